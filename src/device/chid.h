@@ -1,0 +1,79 @@
+#pragma once
+// CHid: report I/O and the interface search over the HID backend. Keeps no state of its own
+// beyond the backend it talks to; every operation acts only on the handle passed to it.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ports/hid_backend.h"
+
+namespace ombrix {
+
+inline constexpr std::chrono::milliseconds kWriteTimeout{10};
+inline constexpr std::chrono::milliseconds kReadTimeout{3000};
+
+// The writes of one exchange that had not ended within their 10 ms. They belong to the
+// exchange (SendCommand, GetDeviceVersion) that issued them; destroying this cancels each and
+// awaits its end, so an exchange declares it first and returns with nothing in flight.
+class PendingWrites {
+ public:
+  PendingWrites() = default;
+  PendingWrites(const PendingWrites&) = delete;
+  PendingWrites& operator=(const PendingWrites&) = delete;
+  ~PendingWrites();
+  void Adopt(std::unique_ptr<PendingWrite> write);
+  std::size_t Count() const { return m_writes.size(); }
+
+ private:
+  std::vector<std::unique_ptr<PendingWrite>> m_writes;
+};
+
+class CHid {
+ public:
+  explicit CHid(HidBackend& backend) : m_backend(&backend) {}
+  virtual ~CHid() = default;
+
+  // Writes `count` bytes as one output report. 1 when the write ended within 10 ms, else -1.
+  // A write still in flight is handed to `pending`.
+  int WriteReport(DeviceHandle device, const std::uint8_t* bytes, std::size_t count, PendingWrites& pending);
+
+  // Reads one input report into `buffer` (`count` bytes). 1 when one arrived within 3000 ms,
+  // else -1 (the read was cancelled and has ended).
+  int ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count);
+
+  // Searches the HID interfaces (indices 0..127, "mi_02" paths only, first match by index)
+  // for one with these ids. 1 and the open handle in *device when found (the caller owns it);
+  // 0 and kNoDevice otherwise. Every handle it opened and did not deliver is closed.
+  int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId);
+
+  // Closes a handle that FindDevice delivered; kNoDevice is ignored.
+  void CloseDevice(DeviceHandle device);
+
+  HidBackend& Backend() { return *m_backend; }
+
+ private:
+  HidBackend* m_backend;
+};
+
+// Owns one device handle and closes it when it goes. Moving leaves kNoDevice behind.
+class UniqueDevice {
+ public:
+  UniqueDevice() = default;
+  UniqueDevice(CHid& hid, DeviceHandle device) : m_hid(&hid), m_device(device) {}
+  UniqueDevice(UniqueDevice&& other) noexcept : m_hid(other.m_hid), m_device(other.Release()) {}
+  UniqueDevice& operator=(UniqueDevice&& other) noexcept;
+  UniqueDevice(const UniqueDevice&) = delete;
+  UniqueDevice& operator=(const UniqueDevice&) = delete;
+  ~UniqueDevice() { Reset(); }
+
+  DeviceHandle Get() const { return m_device; }
+  DeviceHandle Release();
+  void Reset();
+
+ private:
+  CHid* m_hid = nullptr;
+  DeviceHandle m_device = kNoDevice;
+};
+
+}  // namespace ombrix

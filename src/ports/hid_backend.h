@@ -1,0 +1,75 @@
+#pragma once
+// The HID backend port: everything the device link needs of the operating system's HID stack.
+// Implemented on SetupAPI/HidD_*/overlapped I/O (Windows), hidraw/libudev (Linux) and by the
+// simulated controller.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ports/device_handle.h"
+
+namespace ombrix {
+
+enum class IoStatus {
+  Done,      // the report went out / arrived within the wait
+  TimedOut,  // nothing within the wait; the device may still be there
+  Gone,      // the device is no longer there (unplugged, handle invalid, I/O error)
+};
+
+// A write that had not ended when its wait ran out. The kernel may still read its report
+// bytes and write its completion record, so the object owns both. Destroying it cancels the
+// write and waits (bounded) for its end; only then is its memory released. If the end never
+// comes within the bound, the implementation must leak the memory rather than free it.
+class PendingWrite {
+ public:
+  virtual ~PendingWrite() = default;
+};
+
+// One snapshot of the HID interfaces present, taken when the list is made. Destroying it
+// releases the snapshot.
+class InterfaceList {
+ public:
+  enum class Entry {
+    Ok,                // path holds the interface's device path (UTF-8)
+    Missing,           // no interface at this index
+    AllocationFailed,  // the detail record could not be allocated
+    DetailFailed,      // the detail record could not be read
+  };
+  virtual ~InterfaceList() = default;
+  // Looks up the interface at the index and, when there is one, reads its device path.
+  virtual Entry GetInterface(std::uint32_t index, std::string& path) = 0;
+};
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+
+  // The interfaces present now; nullptr when the set cannot be obtained.
+  virtual std::unique_ptr<InterfaceList> ListInterfaces() = 0;
+
+  // Opens a device path for reading and writing (overlapped on Windows, non-blocking on Linux).
+  // Returns kNoDevice when it cannot be opened. The caller owns the handle and must Close it.
+  virtual DeviceHandle Open(const std::string& path) = 0;
+
+  // Reads the USB vendor and product id of an open interface. False when they cannot be read.
+  virtual bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) = 0;
+
+  // Closes a handle that Open gave out. kNoDevice is ignored.
+  virtual void Close(DeviceHandle device) = 0;
+
+  // Starts writing one output report and waits at most `timeout` for it to end.
+  // Done: the write ended. Otherwise, when the write is still in flight, `pending` receives
+  // it (see PendingWrite) and the status is TimedOut; Gone when it failed outright.
+  virtual IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report,
+                         std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) = 0;
+
+  // Reads one input report into `buffer`, waiting at most `timeout`. On TimedOut the read
+  // has been cancelled and has ended: nothing is written into `buffer` afterwards.
+  // Bytes of `buffer` beyond the report that arrived are left as they were.
+  virtual IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer,
+                        std::chrono::milliseconds timeout) = 0;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,13 @@
+#pragma once
+// The worker's input, built once when its thread starts.
+#include "firmware/firmware_header.h"
+#include "ports/device_handle.h"
+
+namespace ombrix {
+
+struct UpdateJob {
+  DeviceHandle device = kNoDevice;  // the controller in boot-loader mode; the worker owns it
+  FirmwareHeader header{};          // a whole copy of the dialog's m_header
+};
+
+}  // namespace ombrix
