@@ -1,0 +1,149 @@
+#pragma once
+// Recording stand-ins for the interface-side ports. Each records what the core asked of it, so
+// a test can check the texts, captions, positions and button states exactly.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/ports.h"
+#include "texts/localized_texts.h"
+
+namespace ombrix::testing {
+
+struct ShownMessage {
+  std::string text;
+  std::optional<std::string> caption;  // nullopt: the application's title
+  MessageButtons buttons;
+};
+
+// Message boxes: recorded; answered from a script (Ok once the script is used up).
+// Thread-safe: the worker and the interface thread both show boxes.
+class RecordingMessages final : public MessageSink {
+ public:
+  MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override {
+    std::lock_guard lock(m_mutex);
+    m_shown.push_back({std::string(text), caption ? std::optional<std::string>(*caption) : std::nullopt, buttons});
+    if (onShow) onShow(m_shown.back());
+    if (m_answers.empty()) return MessageAnswer::Ok;
+    MessageAnswer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+  }
+  void AnswerNext(MessageAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back(answer);
+  }
+  std::vector<ShownMessage> Shown() const {
+    std::lock_guard lock(m_mutex);
+    return m_shown;
+  }
+  std::vector<std::string> Texts() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> texts;
+    for (const auto& m : m_shown) texts.push_back(m.text);
+    return texts;
+  }
+  // Called (under the lock) for every box shown; e.g. to unplug a device mid-update.
+  std::function<void(const ShownMessage&)> onShow;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<ShownMessage> m_shown;
+  std::deque<MessageAnswer> m_answers;
+};
+
+class RecordingProgress final : public ProgressSink {
+ public:
+  void SetProgress(int position, const ProgressDetail& detail) override {
+    std::lock_guard lock(m_mutex);
+    m_positions.push_back(position);
+    m_details.push_back(detail);
+    if (onProgress) onProgress(position);
+  }
+  std::vector<int> Positions() const {
+    std::lock_guard lock(m_mutex);
+    return m_positions;
+  }
+  std::vector<ProgressDetail> Details() const {
+    std::lock_guard lock(m_mutex);
+    return m_details;
+  }
+  std::function<void(int)> onProgress;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<int> m_positions;
+  std::vector<ProgressDetail> m_details;
+};
+
+// The button and the label. Interface thread only, like the real controls.
+class FakeControls final : public DialogControls {
+ public:
+  void EnableUpdateButton(bool enabled) override { buttonStates.push_back(enabled); }
+  void HideDoneLabel() override { ++doneLabelHidden; }
+  // nullopt until a detection or a handler set it.
+  std::optional<bool> ButtonEnabled() const {
+    return buttonStates.empty() ? std::nullopt : std::optional<bool>(buttonStates.back());
+  }
+  std::vector<bool> buttonStates;
+  int doneLabelHidden = 0;
+};
+
+class FakeChooser final : public FileChooser {
+ public:
+  std::optional<std::filesystem::path> CurrentFolder(std::size_t bufferChars) override {
+    askedBufferChars = bufferChars;
+    if (currentFolder.native().size() + 1 > bufferChars) return std::nullopt;
+    return currentFolder;
+  }
+  std::optional<std::filesystem::path> ChooseFile(const std::string& filter,
+                                                  const std::optional<std::filesystem::path>& initialFolder) override {
+    ++shown;
+    lastFilter = filter;
+    lastInitialFolder = initialFolder;
+    return choice;
+  }
+  std::filesystem::path currentFolder = "/work/images";
+  std::optional<std::filesystem::path> choice;  // nullopt: the user cancels
+  std::size_t askedBufferChars = 0;
+  int shown = 0;
+  std::string lastFilter;
+  std::optional<std::filesystem::path> lastInitialFolder;
+};
+
+// Texts from the product's own table in the chosen set; debugger lines recorded.
+class FakeTexts final : public TextSource {
+ public:
+  explicit FakeTexts(TextSet set = TextSet::English) : m_set(set) {}
+  std::string LoadLocalizedString(int index) override {
+    loaded.push_back(index);
+    return std::string(LocalizedText(m_set, index));
+  }
+  void DebugOutput(std::string_view line) override { debugLines.emplace_back(line); }
+  std::vector<int> loaded;
+  std::vector<std::string> debugLines;
+
+ private:
+  TextSet m_set;
+};
+
+// Records the hand-over; StartWorker runs `start` (if set) and returns `startSucceeds`.
+class FakeWorkerStarter final : public WorkerStarter {
+ public:
+  void HandOverDevice(DeviceHandle device) override { handedOver.push_back(device); }
+  bool StartWorker() override {
+    ++starts;
+    if (startSucceeds && start) start(handedOver.empty() ? kNoDevice : handedOver.back());
+    return startSucceeds;
+  }
+  std::function<void(DeviceHandle)> start;
+  bool startSucceeds = true;
+  std::vector<DeviceHandle> handedOver;
+  int starts = 0;
+};
+
+}  // namespace ombrix::testing
