@@ -1,0 +1,89 @@
+#include "device/chid.h"
+
+#include <span>
+#include <string>
+
+#include "device/device_ids.h"
+
+namespace ombrix {
+
+PendingWrites::~PendingWrites() {
+  // Each PendingWrite cancels its write and awaits its end as it goes; oldest first.
+  for (auto& write : m_writes) write.reset();
+}
+
+void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
+  if (write) m_writes.push_back(std::move(write));
+}
+
+int CHid::WriteReport(DeviceHandle device, const std::uint8_t* bytes, std::size_t count, PendingWrites& pending) {
+  std::unique_ptr<PendingWrite> stillPending;
+  const IoStatus status =
+      m_backend->Write(device, std::span<const std::uint8_t>(bytes, count), kWriteTimeout, stillPending);
+  // A write that has not ended is not cancelled here: the exchange reads its answer meanwhile
+  // and ends the write before it returns.
+  pending.Adopt(std::move(stillPending));
+  return status == IoStatus::Done ? 1 : -1;
+}
+
+int CHid::ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count) {
+  return m_backend->Read(device, std::span<std::uint8_t>(buffer, count), kReadTimeout) == IoStatus::Done ? 1 : -1;
+}
+
+int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId) {
+  if (device == nullptr) return 0;
+  *device = kNoDevice;
+  const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
+  if (!interfaces) return 0;
+
+  std::string path;
+  // All 128 indices are tried whatever the list length: a gap in the list does not end it.
+  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
+    path.clear();
+    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
+    if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
+    if (entry == InterfaceList::Entry::DetailFailed) return 0;  // ends the search, even if later ones match
+
+    // The boot loader is interface 2 of the composite device; the marker is matched exactly as
+    // the system writes it, in small letters.
+    if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
+    const DeviceHandle opened = m_backend->Open(path);
+    *device = opened;
+    if (opened == kNoDevice) continue;
+    std::uint16_t foundVendor = 0;
+    std::uint16_t foundProduct = 0;
+    if (m_backend->GetAttributes(opened, foundVendor, foundProduct) && foundVendor == vendorId &&
+        foundProduct == productId) {
+      return 1;  // first match by index wins; the caller now owns the handle
+    }
+    m_backend->Close(opened);
+    *device = kNoDevice;
+  }
+  return 0;
+}
+
+void CHid::CloseDevice(DeviceHandle device) {
+  if (device != kNoDevice) m_backend->Close(device);
+}
+
+UniqueDevice& UniqueDevice::operator=(UniqueDevice&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    m_hid = other.m_hid;
+    m_device = other.Release();
+  }
+  return *this;
+}
+
+DeviceHandle UniqueDevice::Release() {
+  const DeviceHandle device = m_device;
+  m_device = kNoDevice;
+  return device;
+}
+
+void UniqueDevice::Reset() {
+  if (m_device != kNoDevice && m_hid != nullptr) m_hid->CloseDevice(m_device);
+  m_device = kNoDevice;
+}
+
+}  // namespace ombrix

@@ -1,0 +1,79 @@
+#include "device/device_link.h"
+
+#include <array>
+
+#include "device/flash_commands.h"
+#include "device/reports.h"
+
+namespace ombrix {
+
+namespace {
+constexpr char kCrcErrorText[] = "crc error";
+}  // namespace
+
+DeviceLink::DeviceLink(const Ports& ports) : m_hid(*ports.hid), m_ports(ports) {}
+
+MessageAnswer DeviceLink::ShowMessage(const char* text) {
+  if (m_ports.messages == nullptr) return MessageAnswer::Ok;
+  // No caption of our own: the box shows the application's title, with one OK button.
+  return m_ports.messages->ShowMessageBox(text, nullptr, MessageButtons::Ok);
+}
+
+bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::uint16_t length,
+                             std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
+                             std::uint8_t* answer) {
+  if (device == kNoDevice) return false;
+  // Built once: every try, and every resend after a discarded answer, writes the same bytes.
+  const Report report = BuildCommandReport(command, length, param1, param2, data);
+  // Writes that outlast their 10 ms belong to this exchange; leaving this scope cancels them
+  // and awaits their end, so nothing is in flight once we return.
+  PendingWrites pending;
+
+  int triesLeft = kSendCommandTries;
+  int resends = 0;
+  while (triesLeft > 0) {
+    // Whether the write ended in time decides nothing: the answer is what counts.
+    m_hid.WriteReport(device, report.data(), report.size(), pending);
+    Report received{};  // zeroed for every read: bytes the device did not send count as 0
+    if (m_hid.ReadReport(device, received.data(), received.size()) != 1) {
+      --triesLeft;
+      continue;
+    }
+    if (!IsAcceptedResponse(received, command)) {
+      // Not ours (another exchange's echo) or refused: write the same report again without
+      // using a try, but not for ever.
+      if (resends == kMaxResends) return false;
+      ++resends;
+      continue;
+    }
+    if (answer != nullptr) CopyResponseData(received, answer);
+    return true;
+  }
+  return false;
+}
+
+std::uint16_t DeviceLink::GetDevicePid(DeviceHandle device) {
+  std::array<std::uint8_t, kMaxReportData> answer{};  // an answer shorter than 2 bytes reads as 0s
+  if (!SendCommand(device, command_code::kGetDevicePid, 0, 0, 0, nullptr, answer.data())) {
+    ShowMessage(kCrcErrorText);
+    return 0;
+  }
+  return GetLe16(answer.data());
+}
+
+std::uint32_t DeviceLink::GetDeviceVersion(DeviceHandle device) {
+  if (device == kNoDevice) return 0;
+  const Report request = BuildVersionRequest();
+  PendingWrites pending;
+  for (int attempt = 0; attempt < kVersionTries; ++attempt) {
+    m_hid.WriteReport(device, request.data(), request.size(), pending);
+    // The read's result decides nothing either: a read that timed out leaves the buffer at 0,
+    // which is no version answer.
+    Report received{};
+    m_hid.ReadReport(device, received.data(), received.size());
+    if (received[0] == kResponseReportId && received[1] == kVersionAnswerMarker) return GetLe32(&received[2]);
+  }
+  return 0;
+}
+
+}  // namespace ombrix
