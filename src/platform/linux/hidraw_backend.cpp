@@ -1,0 +1,126 @@
+#include "platform/linux/hidraw_backend.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "platform/linux/hidraw_io.h"
+
+namespace ombrix {
+namespace {
+
+using linux_platform::LookupResult;
+
+class HidrawInterfaceList final : public InterfaceList {
+ public:
+  explicit HidrawInterfaceList(std::vector<HidrawInterface> interfaces) : m_interfaces(std::move(interfaces)) {}
+
+  Entry GetInterface(std::uint32_t index, std::string& path) override {
+    if (index >= m_interfaces.size()) return Entry::Missing;
+    path = m_interfaces[index].path;
+    return Entry::Ok;
+  }
+
+ private:
+  std::vector<HidrawInterface> m_interfaces;
+};
+
+// A handle is a descriptor only when it fits one; anything else was never given out by us.
+int FdOf(DeviceHandle device) {
+  return device >= 0 && device <= INT_MAX ? static_cast<int>(device) : -1;
+}
+
+OpenError OpenErrorOf(int systemError) {
+  switch (systemError) {
+    case EACCES:
+    case EPERM: return OpenError::PermissionDenied;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return OpenError::NotPresent;
+    default: return OpenError::Failed;
+  }
+}
+
+DeviceHandle OpenListed(const std::string& path, OpenError& error, int& systemError) {
+  systemError = 0;
+  HidrawInterface listed;
+  switch (linux_platform::FindListedInterface(path, listed)) {
+    case LookupResult::NotOurs: error = OpenError::NotListed; return kNoDevice;
+    case LookupResult::NotPresent: error = OpenError::NotPresent; return kNoDevice;
+    case LookupResult::Found: break;
+  }
+  int fd = -1;
+  do {
+    fd = ::open(listed.devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    systemError = errno;
+    error = OpenErrorOf(systemError);
+    return kNoDevice;
+  }
+  error = OpenError::None;
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<InterfaceList> HidrawBackend::ListInterfaces() {
+  std::optional<std::vector<HidrawInterface>> interfaces = Enumerate();
+  if (!interfaces) return nullptr;
+  return std::make_unique<HidrawInterfaceList>(std::move(*interfaces));
+}
+
+std::optional<std::vector<HidrawInterface>> HidrawBackend::Enumerate() { return linux_platform::EnumerateHidraw(); }
+
+DeviceHandle HidrawBackend::Open(const std::string& path, OpenError& error) {
+  int systemError = 0;
+  return OpenListed(path, error, systemError);
+}
+
+DeviceHandle HidrawBackend::Open(const std::string& path) {
+  OpenError error = OpenError::None;
+  int systemError = 0;
+  const DeviceHandle device = OpenListed(path, error, systemError);
+  if (device == kNoDevice) {
+    std::lock_guard lock(m_failuresMutex);
+    if (m_failures.size() < kMaxOpenFailures) m_failures.push_back({path, error, systemError});
+  }
+  return device;
+}
+
+std::vector<OpenFailure> HidrawBackend::TakeOpenFailures() {
+  std::lock_guard lock(m_failuresMutex);
+  return std::exchange(m_failures, {});
+}
+
+bool HidrawBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {
+  const int fd = FdOf(device);
+  if (fd < 0) return false;
+  hidraw_devinfo info{};
+  if (::ioctl(fd, HIDIOCGRAWINFO, &info) < 0) return false;
+  // The kernel declares the ids as signed 16-bit fields; they are USB's unsigned ids.
+  vendorId = static_cast<std::uint16_t>(info.vendor);
+  productId = static_cast<std::uint16_t>(info.product);
+  return true;
+}
+
+void HidrawBackend::Close(DeviceHandle device) {
+  const int fd = FdOf(device);
+  if (fd >= 0) ::close(fd);
+}
+
+IoStatus HidrawBackend::Write(DeviceHandle device, std::span<const std::uint8_t> report,
+                              std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& /*pending*/) {
+  return linux_platform::WriteHidrawReport(FdOf(device), report, timeout);
+}
+
+IoStatus HidrawBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
+  return linux_platform::ReadHidrawReport(FdOf(device), buffer, timeout);
+}
+
+}  // namespace ombrix

@@ -1,0 +1,84 @@
+#pragma once
+// The HID backend on Linux: hidraw nodes found through libudev, opened non-blocking, report
+// I/O bounded with poll(). Paths carry the USB interface number as "mi_NN" (form and mapping
+// in hidraw_enumeration.h), so the core's search by index and "mi_02" runs unchanged.
+//
+// Thread safety: every member may be called from several threads at once (the interface
+// thread's detection runs beside the update worker); each call makes its own libudev context.
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/hidraw_enumeration.h"
+#include "ports/hid_backend.h"
+
+namespace ombrix {
+
+// Why Open gave out no handle.
+enum class OpenError {
+  None,              // opened
+  NotListed,         // not a path our list gives for a present interface: nothing was opened
+  NotPresent,        // the path has our form but its node is not there (unplugged)
+  PermissionDenied,  // open() failed with EACCES or EPERM: this user may not use the node
+  Failed,            // open() failed otherwise (systemError says how)
+};
+
+struct OpenFailure {
+  std::string path;
+  OpenError error = OpenError::None;
+  int systemError = 0;  // errno of open(), 0 when open() was not reached
+};
+
+class HidrawBackend final : public HidBackend {
+ public:
+  // Failures kept between two TakeOpenFailures calls; the search never opens more than 128.
+  static constexpr std::size_t kMaxOpenFailures = 128;
+
+  // The hidraw nodes present now, in increasing node number; nullptr when libudev cannot list
+  // them. GetInterface(i) gives the path of the i-th and Missing past the end; it never
+  // reports AllocationFailed or DetailFailed (the paths are built when the list is made).
+  std::unique_ptr<InterfaceList> ListInterfaces() override;
+
+  // Opens a path that ListInterfaces gives for a present interface, and nothing else: the
+  // path is looked up afresh and must come out identical, so a crafted string can never
+  // open another file. O_RDWR | O_NONBLOCK | O_CLOEXEC (and O_NOCTTY: a node is never to
+  // become our controlling terminal). The handle is the file descriptor; the caller owns it
+  // and must Close it. kNoDevice on failure; the failure is recorded for TakeOpenFailures.
+  DeviceHandle Open(const std::string& path) override;
+  // The same, with the reason for kNoDevice in `error` (None on success). Records nothing.
+  DeviceHandle Open(const std::string& path, OpenError& error);
+
+  // Vendor and product id of the open node, from HIDIOCGRAWINFO on the descriptor itself,
+  // so they belong to the device really opened even if the node number was reused since the
+  // list was made. False when the ioctl fails (not a hidraw node, device gone).
+  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
+
+  // Closes the descriptor; kNoDevice is ignored.
+  void Close(DeviceHandle device) override;
+
+  // One output report (report id in byte 0), bounded by `timeout`; see WriteHidrawReport.
+  // Never hands out a PendingWrite: hidraw's write() completes or fails before it returns,
+  // so `pending` is left untouched and a TimedOut write has nothing in flight.
+  IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
+                 std::unique_ptr<PendingWrite>& pending) override;
+
+  // One input report (report id in byte 0), bounded by `timeout`; see ReadHidrawReport.
+  IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
+
+  // Everything known of each interface present (devnode, ids, interface number, name), in the
+  // order of ListInterfaces. nullopt when libudev cannot list them. For `list` and messages.
+  static std::optional<std::vector<HidrawInterface>> Enumerate();
+
+  // The failures of Open(path), on any thread, since the last call, oldest first (at most
+  // kMaxOpenFailures). A front end that found no controller looks here for PermissionDenied
+  // to tell the user how to get access.
+  std::vector<OpenFailure> TakeOpenFailures();
+
+ private:
+  std::mutex m_failuresMutex;
+  std::vector<OpenFailure> m_failures;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,23 @@
+#pragma once
+// Owning pointers for the libudev objects we use; each drops its reference when it goes.
+// A libudev context is not safe to share between threads, so every operation that may run on
+// the interface thread and on the worker at once makes a context of its own.
+#include <libudev.h>
+
+#include <memory>
+
+namespace ombrix::linux_platform {
+
+struct UdevUnref {
+  void operator()(udev* p) const { udev_unref(p); }
+  void operator()(udev_enumerate* p) const { udev_enumerate_unref(p); }
+  void operator()(udev_device* p) const { udev_device_unref(p); }
+  void operator()(udev_monitor* p) const { udev_monitor_unref(p); }
+};
+
+using UdevPtr = std::unique_ptr<udev, UdevUnref>;
+using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, UdevUnref>;
+using UdevDevicePtr = std::unique_ptr<udev_device, UdevUnref>;
+using UdevMonitorPtr = std::unique_ptr<udev_monitor, UdevUnref>;
+
+}  // namespace ombrix::linux_platform
