@@ -19,9 +19,6 @@ std::string FormatRefusal(std::uint32_t imageProductId, std::uint16_t controller
 std::string FormatConfirmation(const std::string& imageLabel, const std::string& currentLabel,
                                const FirmwareHeader& header, std::uint32_t deviceVersion);
 
-// The worker's final text for the version the controller came back with.
-std::string FormatVersionResult(std::uint32_t deviceVersion, std::uint32_t imageVersion);
-
 class FirmwareSelection : public UpdateProcedure {
  public:
   // Needs every port.

@@ -3,6 +3,7 @@
 // verification pass, end and restart, reconnection poll, version check, result box.
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "device/device_detection.h"
 #include "firmware/firmware_header.h"
@@ -25,7 +26,12 @@ inline constexpr char kFirmwareFileErrorText[] = "firmware file error";
 
 // The position after `blockAddress` bytes of `scale` (imageSize as float), computed in single
 // precision as the bar has always shown it: 409600 bytes give 52 after block 53.
+// 0..100; a `scale` that is not above 0 gives 100 (nothing to program is complete).
 int ProgressPosition(std::uint32_t blockAddress, float scale);
+
+// The worker's final text for the version the controller came back with: " update success \n"
+// when the two are equal, else " update error :%x -- %x \n" (controller's value, then image's).
+std::string FormatVersionResult(std::uint32_t deviceVersion, std::uint32_t imageVersion);
 
 class UpdateProcedure : public DeviceDetection {
  public:
@@ -33,10 +39,29 @@ class UpdateProcedure : public DeviceDetection {
   explicit UpdateProcedure(const Ports& ports);
 
   // Runs one update for `job` and returns when it has ended; closes every handle it owns.
+  // Takes ownership of job.device (kNoDevice: ends at once, silently). Waits for every exchange,
+  // every progress position and every message box it raises, and sleeps through ports.clock in
+  // the reconnection poll (at most 20 x 500 ms plus the probes). Ends in exactly one of:
+  //   - "Initialization error": the boot loader refused the start;
+  //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
+  //     or the controller did not come back with the image's product id within 20 probes;
+  //   - "firmware file error": the image could not be read in full during the update;
+  //   - the text of FormatVersionResult, once the controller is back.
+  // Sends EndUpdate only after a clean verification, and never touches the button.
   void UpdateWorker(UpdateJob job);
 
   // Header of the chosen image, exactly as in the file; all zero until one is chosen.
+  // Written on the interface thread only while no worker runs; the worker reads its productId
+  // at every probe.
   FirmwareHeader m_header{};
+
+ private:
+  // Each pass returns nullptr when it went through, or the text the update ends with.
+  const char* ProgrammingPass(DeviceHandle device, std::uint32_t imageSize);
+  const char* VerificationPass(DeviceHandle device, std::uint32_t imageSize);
+  // Probes for the restarted controller; the open handle of the one that answered with
+  // m_header's productId, or an empty UniqueDevice after the last probe.
+  UniqueDevice AwaitReconnection();
 };
 
 }  // namespace ombrix
