@@ -1,0 +1,192 @@
+// The programming commands with answers scripted one by one: how WriteFirmware cuts and
+// repeats pieces, and what each command reports when its exchange or the image fails.
+#include <gtest/gtest.h>
+
+#include "device/scripted_fixture.h"
+#include "firmware/crc16.h"
+
+namespace ombrix {
+namespace {
+
+using testing::Answer;
+using Pieces = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+
+class FlashCommandsTest : public testing::ScriptedDeviceTest {
+ protected:
+  FlashCommandsTest() {
+    payload.resize(3 * 4096);
+    for (std::size_t a = 0; a < payload.size(); ++a) payload[a] = static_cast<std::uint8_t>(a * 7 + (a >> 8));
+    image.SetPayload(payload);
+  }
+  std::vector<std::uint8_t> payload;
+};
+
+TEST_F(FlashCommandsTest, WriteFirmwareCutsThe46BytePieces) {
+  backend.acceptEverything = true;
+  struct Case {
+    std::uint32_t address;
+    std::uint16_t length;
+    std::size_t pieces;
+    std::pair<std::uint32_t, std::uint16_t> last;
+  };
+  const Case cases[] = {
+      {8192, 100, 3, {8284, 8}},
+      {0, 4096, 90, {4094, 2}},
+      {4096, 46, 1, {4096, 46}},
+      {4096, 47, 2, {4142, 1}},
+  };
+  for (const auto& c : cases) {
+    backend.written.clear();
+    EXPECT_EQ(device.WriteFirmware(kDevice, c.address, c.length), 1);
+    ASSERT_EQ(backend.written.size(), c.pieces) << c.address << "+" << c.length;
+    EXPECT_EQ(WrittenPieces().back(), c.last);
+    std::uint32_t next = c.address;
+    for (const auto& report : backend.written) {
+      const std::uint16_t n = GetLe16(&report[6]);
+      EXPECT_EQ(GetLe32(&report[2]), 3U);
+      EXPECT_EQ(GetLe32(&report[10]), n);  // param1 repeats the piece size
+      EXPECT_EQ(GetLe32(&report[14]), next);
+      const std::span<const std::uint8_t> data(&report[18], n);
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), payload.begin() + next)) << next;
+      EXPECT_EQ(GetLe16(&report[8]), Crc16(data));
+      next += n;
+    }
+    EXPECT_EQ(next, c.address + c.length);
+  }
+  EXPECT_EQ(WrittenPieces(), (Pieces{{4096, 46}, {4142, 1}}));
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(FlashCommandsTest, WriteFirmwareOfNothingSendsAndReadsNothing) {
+  BlockFailure failure = BlockFailure::Exchange;
+  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 0, &failure), 1);
+  EXPECT_EQ(failure, BlockFailure::None);
+  EXPECT_TRUE(backend.written.empty());
+  EXPECT_EQ(image.opens, 0);
+}
+
+TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
+  backend.Queue(Answer(3));  // piece 1
+  backend.QueueTimeout(3);   // piece 2, first attempt
+  backend.acceptEverything = true;
+  // While the message box is up, the image changes: the next attempt must carry what the file
+  // holds now, not a copy kept from before.
+  messages.onShow = [this](const auto&) { image.contents[28 + 50] ^= 0xFF; };
+
+  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100), 1);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"writeFirmware error"});
+  EXPECT_EQ(WrittenPieces(), (Pieces{{0, 46}, {46, 46}, {46, 46}, {46, 46}, {46, 46}, {92, 8}}));
+  EXPECT_EQ(backend.written[1], backend.written[3]);  // one attempt: the same report three times
+  EXPECT_EQ(backend.written[4][18 + 4], static_cast<std::uint8_t>(backend.written[3][18 + 4] ^ 0xFF));
+  EXPECT_EQ(image.opens, 4);  // one read per attempt
+}
+
+TEST_F(FlashCommandsTest, WriteFirmwareGivesUpAfterThreeFailedAttemptsOfOnePiece) {
+  backend.Queue(Answer(3));
+  BlockFailure failure = BlockFailure::None;
+  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100, &failure), 0);
+  EXPECT_EQ(failure, BlockFailure::Exchange);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>(kWritePieceAttempts, "writeFirmware error"));
+  EXPECT_EQ(backend.written.size(), 1U + 3 * kWritePieceAttempts);
+  EXPECT_EQ(WrittenPieces().back(), (std::pair<std::uint32_t, std::uint16_t>{46, 46}));  // never skipped
+}
+
+TEST_F(FlashCommandsTest, WriteFirmwareSendsNothingItCouldNotReadFromTheImage) {
+  backend.acceptEverything = true;
+  struct Case {
+    const char* name;
+    bool missing;
+    std::size_t payloadSize;
+    Pieces sent;
+  };
+  const Case cases[] = {
+      {"image gone", true, 100, {}},
+      {"image ends inside piece 2", false, 60, {{0, 46}}},
+  };
+  for (const auto& c : cases) {
+    backend.written.clear();
+    image.missing = c.missing;
+    image.SetPayload(std::vector<std::uint8_t>(payload.begin(), payload.begin() + c.payloadSize));
+    BlockFailure failure = BlockFailure::None;
+    EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100, &failure), 0) << c.name;
+    EXPECT_EQ(failure, BlockFailure::ImageRead) << c.name;
+    EXPECT_EQ(WrittenPieces(), c.sent) << c.name;
+  }
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
+  const std::uint16_t blockCrc = Crc16(std::span(payload).subspan(4096, 4096));
+  const auto crcAnswer = [](std::uint16_t crc) {
+    return Answer(0xC3, {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)});
+  };
+  struct Case {
+    const char* name;
+    std::optional<Report> answer;  // none: the boot loader stays silent
+    bool imageMissing;
+    int result;
+    BlockFailure failure;
+    std::vector<std::string> messages;
+    int imageOpens;
+  };
+  const Case cases[] = {
+      {"equal", crcAnswer(blockCrc), false, 1, BlockFailure::None, {}, 1},
+      {"differs", crcAnswer(blockCrc ^ 0x0100), false, 0, BlockFailure::Mismatch, {}, 1},
+      {"exchange fails", std::nullopt, false, 0, BlockFailure::Exchange, {"crc error"}, 0},
+      {"image gone", crcAnswer(blockCrc), true, 0, BlockFailure::ImageRead, {}, 1},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingMessages shown;
+    ports.messages = &shown;
+    DeviceDetection commands(ports);
+    backend.replies.clear();
+    if (c.answer) backend.Queue(*c.answer);
+    image.missing = c.imageMissing;
+    image.opens = 0;
+    BlockFailure failure = BlockFailure::None;
+    EXPECT_EQ(commands.CompareBlockCrc(kDevice, 4096, 4096, &failure), c.result) << c.name;
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(shown.Texts(), c.messages) << c.name;
+    EXPECT_EQ(image.opens, c.imageOpens) << c.name;
+  }
+}
+
+TEST_F(FlashCommandsTest, CompareBlockCrcCountsMissingAnswerBytesAsZero) {
+  // Region 00 BF has the CRC 0x0040: an answer of one byte, 40, matches it, whatever the report
+  // holds behind that byte.
+  image.SetPayload({0x00, 0xBF});
+  backend.Queue(Answer(0xC3, {0x40, 0xFF}, 1));
+  EXPECT_EQ(device.CompareBlockCrc(kDevice, 0, 2), 1);
+  backend.Queue(Answer(0xC3, {0x40, 0xFF}, 2));
+  EXPECT_EQ(device.CompareBlockCrc(kDevice, 0, 2), 0);
+}
+
+TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage) {
+  struct Case {
+    const char* name;
+    std::function<bool(DeviceDetection&)> run;
+    const char* message;  // on failure; null: none
+  };
+  FirmwareHeader header{};
+  const Case cases[] = {
+      {"BeginUpdate", [](auto& d) { return d.BeginUpdate(kDevice); }, nullptr},
+      {"EraseFlash", [](auto& d) { return d.EraseFlash(kDevice, 4096) == 1; }, "eraseFlash error"},
+      {"EndUpdate", [&header](auto& d) { return d.EndUpdate(kDevice, header); }, nullptr},
+      {"RestartDevice", [](auto& d) { return d.RestartDevice(kDevice); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingMessages shown;
+    ports.messages = &shown;
+    DeviceDetection commands(ports);
+    backend.acceptEverything = false;
+    EXPECT_FALSE(c.run(commands)) << c.name;
+    EXPECT_EQ(shown.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+        << c.name;
+    backend.acceptEverything = true;
+    EXPECT_TRUE(c.run(commands)) << c.name;
+    EXPECT_EQ(shown.Texts().size(), c.message ? 1U : 0U) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,40 @@
+#pragma once
+// The device operations over a scripted backend and an image held in memory.
+#include <gtest/gtest.h>
+
+#include "device/device_detection.h"
+#include "device/scripted_backend.h"
+#include "firmware/memory_image_file.h"
+#include "support/fake_ports.h"
+
+namespace ombrix::testing {
+
+class ScriptedDeviceTest : public ::testing::Test {
+ protected:
+  static constexpr DeviceHandle kDevice = 7;
+
+  Ports MakePorts() {
+    Ports made;
+    made.hid = &backend;
+    made.imageFile = &image;
+    made.messages = &messages;
+    made.controls = &controls;
+    return made;
+  }
+
+  // The parameters of every report written, in order: (param2, length).
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> WrittenPieces() const {
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> pieces;
+    for (const auto& report : backend.written) pieces.emplace_back(GetLe32(&report[14]), GetLe16(&report[6]));
+    return pieces;
+  }
+
+  ScriptedBackend backend;
+  MemoryImageFile image;
+  RecordingMessages messages;
+  FakeControls controls;
+  Ports ports = MakePorts();  // after the stand-ins it points to
+  DeviceDetection device{ports};
+};
+
+}  // namespace ombrix::testing
