@@ -1,8 +1,20 @@
 #pragma once
 // A HidBackend whose interfaces are simulated controllers and decoys: the list, the opens and
 // the report I/O behave as the real backends do, on the clock of the simulation.
+//
+// - The list is a snapshot: a controller that is off the bus when it is taken is not in it,
+//   and the interfaces after it move up one index, as in a real device set.
+// - Handles are small positive numbers, never reused within one backend. A handle belongs to
+//   one enumeration of its controller: once the controller has left the bus (unplugged or
+//   restarted) the handle answers Gone for good, even after the controller is back.
+// - Every open handle of a controller receives every answer, as HID input reports reach every
+//   handle of an interface; each keeps the last 32 it has not read.
+// - Waits pass on the backend's clock, in slices of at most 20 ms, so a read under real time
+//   notices an answer that another thread's write caused without waiting out its timeout.
+// - Thread-safe; an InterfaceList or PendingWrite it gave out must not outlive it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,8 +32,13 @@ class SimBackend final : public HidBackend {
   // Adds an interface at the next index. A decoy opens but answers nothing.
   void AddController(SimController& controller, std::string path);
   void AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId);
-  // The usual bus around one controller: decoys with another id on "mi_00", the boot ids on
-  // "MI_02", another vendor on "mi_02", then the controller on "...&mi_02#...".
+  // The Windows-style device path of an interface: "\\?\hid#vid_xxxx&pid_xxxx&<interface>#...".
+  static std::string DevicePath(std::uint16_t vendorId, std::uint16_t productId, const std::string& interface,
+                                int instance);
+  // The usual bus around one controller, indices 0 to 4: another product of the vendor on
+  // "mi_00"; the controller's own interface 0 ("mi_00", boot ids); the boot ids with "MI_02"
+  // in capitals; another vendor (0x1209) with the boot product id on "mi_02"; then the
+  // controller on "...&mi_02#...". Only the last one answers.
   void AddStandardBus(SimController& controller);
 
   // List faults.
@@ -44,6 +61,39 @@ class SimBackend final : public HidBackend {
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override;
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
+
+ private:
+  struct Interface {
+    std::string path;
+    SimController* controller;  // null for a decoy
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+  };
+  struct OpenHandle {
+    const Interface* interface;
+    std::uint64_t generation = 0;  // the controller's enumeration it was opened in
+    std::size_t cursor = 0;        // its place in the controller's answers; the controller guards it
+  };
+  class List;
+  class HeldWrite;
+
+  std::shared_ptr<OpenHandle> FindHandle(DeviceHandle device) const;
+  void Wait(std::chrono::milliseconds duration);
+  void NoteExamined(std::uint32_t index);
+  void NoteCancelled();
+
+  Clock& m_clock;
+  mutable std::mutex m_mutex;
+  std::vector<std::unique_ptr<Interface>> m_interfaces;
+  std::map<DeviceHandle, std::shared_ptr<OpenHandle>> m_handles;
+  DeviceHandle m_nextHandle = 1;
+  bool m_listUnavailable = false;
+  std::set<std::uint32_t> m_failAllocation;
+  std::set<std::uint32_t> m_failDetail;
+  std::set<std::string> m_failOpen;
+  std::vector<std::string> m_openedPaths;
+  std::set<std::uint32_t> m_examined;
+  int m_cancelled = 0;
 };
 
 }  // namespace ombrix::sim

@@ -11,6 +11,7 @@
 // 0 — see SimStatus — which the host discards and answers with the same report again.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,6 +25,12 @@ inline constexpr std::uint32_t kSimBlockSize = 4096;
 // The version request (81 05 00 21 01 ...) read as a CommandReport carries this command field;
 // faults can name it like any other command.
 inline constexpr std::uint32_t kVersionRequestCommand = 0x00012100;
+// After an accepted RestartDevice the boot loader's answer goes out first; the controller
+// drops off the bus this long after the answer arrived, and re-enters it `restartDelay` later
+// as a new enumeration (handles of the old one stay dead).
+inline constexpr std::chrono::milliseconds kRestartLeaveDelay{50};
+// Input reports a HID handle keeps before the oldest is dropped.
+inline constexpr std::size_t kHandleQueueLength = 32;
 
 enum class SimStatus : std::uint16_t {
   Ok = 0,
@@ -32,7 +39,8 @@ enum class SimStatus : std::uint16_t {
   BadCommand = 3,   // unknown command code
   BadAddress = 4,   // address out of flash or (erase) not on a block boundary
   NotErased = 5,    // write into flash that is not erased
-  Refused = 6,      // refused by an injected fault
+  Refused = 6,      // refused by an injected fault (FaultKind::Refuse)
+  Busy = 7,         // a non-zero word injected by FaultKind::NonZeroWord
 };
 
 struct SimConfig {
@@ -42,27 +50,38 @@ struct SimConfig {
   std::uint32_t version = 230;               // version value: version low, beta high
   std::chrono::milliseconds restartDelay{1500};  // off the bus after a restart for this long
   std::chrono::milliseconds answerDelay{0};      // time from a command to its answer
+  // Input reports a handle keeps unread before the oldest is dropped (HID keeps 32). Under a
+  // virtual clock time does not pass while a thread is merely descheduled, so a test that
+  // hammers one controller from two threads may want more room than a real handle has.
+  std::size_t handleQueueLength = kHandleQueueLength;
 };
 
 enum class FaultKind {
   NoAnswer,        // the command is taken but not answered
   LateAnswer,      // answered `delay` after the command
   WrongEcho,       // answered with another command code
-  NonZeroWord,     // answered with a non-zero word at offset 2
+  NonZeroWord,     // answered with status Busy (non-zero word at offset 2); no effect
   ForeignAnswers,  // `count` answers to other commands arrive before the real one
-  OverlongLength,  // answer length field set to `length` (data past 46 bytes filled with 0xEE)
+  OverlongLength,  // answer length field set to `length`; data bytes after the real ones are 0xEE
   Refuse,          // answered with status Refused; the command has no effect
-  CorruptWrite,    // the write is accepted but one bit of the piece lands flipped in flash
-  Unplug,          // leaves the bus when this command arrives, unanswered
-  WriteStaysPending,  // the host's write of this report does not end within its wait
+  CorruptWrite,    // the write is accepted but bit 0 of the piece's first byte lands flipped
+  Unplug,          // leaves the bus when this command arrives, unanswered, until Plug()
+  WriteStaysPending,  // the host's write of this report is still in flight when its wait ends:
+                      // with `delay` 0 it never ends until the host cancels it (the boot
+                      // loader never sees it); otherwise it reaches the boot loader `delay`
+                      // after the write began, unless cancelled before.
 };
 
 // One scripted fault. It applies to reports whose command field matches `command` (any when
-// empty) and, for erase and write, whose address (param2) lies in [addressFrom, addressTo).
+// empty; the version request counts as kVersionRequestCommand) and, when the range is narrowed
+// from its default, only to erase, write and CRC requests whose address (param2 of erase and
+// write, the first data word of the CRC request) lies in [addressFrom, addressTo).
 // The first `after` matching reports pass; the next `times` get the fault (-1: all from then on).
+// "Taken" commands (NoAnswer, LateAnswer, WrongEcho, ForeignAnswers, OverlongLength) are carried
+// out as usual; only their answer is bent. Several faults may hit the same report.
 struct Fault {
   FaultKind kind = FaultKind::NoAnswer;
-  std::optional<std::uint32_t> command;
+  std::optional<std::uint32_t> command{};
   int after = 0;
   int times = 1;
   std::uint32_t addressFrom = 0;
@@ -72,11 +91,11 @@ struct Fault {
   std::uint16_t length = 0;
 };
 
-// What happens at the next restart.
+// What happens at the next restart (used once; later restarts behave normally again).
 struct RestartBehaviour {
   bool comesBack = true;
-  std::optional<std::uint32_t> version;            // default: the version EndUpdate recorded
-  std::optional<std::uint16_t> reportedProductId;  // default: unchanged
+  std::optional<std::uint32_t> version{};           // default: the version EndUpdate recorded
+  std::optional<std::uint16_t> reportedProductId{};  // default: unchanged
 };
 
 struct TranscriptEntry {
@@ -88,6 +107,9 @@ struct TranscriptEntry {
 class SimController {
  public:
   SimController(Clock& clock, SimConfig config = {});
+  ~SimController();
+  SimController(const SimController&) = delete;
+  SimController& operator=(const SimController&) = delete;
 
   // --- flash and recorded state
   std::vector<std::uint8_t> Flash() const;
@@ -97,7 +119,10 @@ class SimController {
   std::optional<std::uint32_t> EndedVersion() const;  // version value EndUpdate recorded
   int EraseCount() const;                   // blocks erased so far
   std::vector<std::uint32_t> ErasedBlocks() const;   // addresses, in order
-  int RestartCount() const;
+  int RestartCount() const;                 // RestartDevice commands accepted
+  int BeginCount() const;                   // BeginUpdate commands accepted
+  std::uint16_t ReportedProductId() const;  // what command 8 answers now
+  const SimConfig& Config() const { return m_config; }
 
   // --- faults
   void AddFault(const Fault& fault);
@@ -106,46 +131,58 @@ class SimController {
   // --- the bus
   bool Present();            // on the bus now (evaluated against the clock)
   void Unplug();             // leaves the bus now; open handles go dead
-  void Plug();               // comes back now
+  void Plug();               // comes back now (also ends the absence after a restart early)
   std::uint64_t Generation();  // changes each time it re-enters the bus
   std::uint16_t UsbProductId() const;
 
   // --- the wire, used by SimBackend
-  // A report from the host. Returns false if the controller is not on the bus.
+  // A handle being opened: false when the controller is off the bus. Otherwise `generation`
+  // is the enumeration the handle belongs to, and `cursor` its place in the answer stream (it
+  // sees only answers that arrive from now on).
+  bool Attach(std::uint64_t& generation, std::size_t& cursor);
+
+  enum class WriteOutcome { Gone, Delivered, Pending };
+  // The host writes a report through a handle of `generation`. Gone when the controller is
+  // off the bus or the handle is of an earlier enumeration. Pending when a WriteStaysPending
+  // fault holds it in flight: `pendingId` names it for CancelWrite, and `arrivesAt` says when
+  // it will reach the boot loader (nullopt: never by itself).
+  WriteOutcome Deliver(const Report& report, std::uint64_t generation, std::uint64_t& pendingId,
+                       std::optional<std::chrono::milliseconds>& arrivesAt);
+  // Cancels a write still in flight. True when it was (it then never reaches the boot loader);
+  // false when it had already arrived.
+  bool CancelWrite(std::uint64_t pendingId);
+
+  enum class ReadOutcome { Answer, Gone, Wait };
+  // One look at a reader's queue. Answer: the oldest report that reached this reader and was
+  // not handed out yet is in `answer`. Gone: off the bus or an earlier enumeration. Wait:
+  // nothing there now; `wakeAt` (at most `deadline`) is when something may change.
+  // A reader holds at most handleQueueLength (32) reports, as a HID handle does: older ones are
+  // dropped.
+  ReadOutcome ReadStep(std::size_t& cursor, std::uint64_t generation, std::chrono::milliseconds deadline,
+                       Report& answer, std::chrono::milliseconds& wakeAt);
+
+  // A report from the host through a handle of the current enumeration. Returns false if the
+  // controller is not on the bus; `writeStaysPending` tells that a fault holds it in flight.
   bool Receive(const Report& report, bool& writeStaysPending);
-  // The next answer for one reader, if one is due by `deadline`. `cursor` is the reader's
-  // position in the answer stream: every open handle sees every answer, as HID input reports
-  // reach all handles of an interface.
+  // ReadStep for a reader of the current enumeration: the next answer that has arrived, or
+  // nullopt with `dueAt` set to when to look again (at most `deadline`).
   std::optional<Report> NextAnswer(std::size_t& cursor, std::chrono::milliseconds deadline,
                                    std::chrono::milliseconds& dueAt);
-  std::size_t AnswerCount() const;
+  std::size_t AnswerCount() const;  // answers that have arrived at the host so far
 
-  // --- transcript of every report both ways
+  // --- transcript of every report both ways: the host's when written, answers when they arrive
   std::vector<TranscriptEntry> Transcript() const;
   // Only the host's reports, optionally of one command.
   std::vector<Report> Sent(std::optional<std::uint32_t> command = std::nullopt) const;
 
  private:
   struct Impl;
-  // (members defined by the implementation)
+  // Locks and plays every event the clock has reached; `now` receives the time it used.
+  std::unique_lock<std::mutex> Sync(std::chrono::milliseconds* now = nullptr) const;
   mutable std::mutex m_mutex;
   Clock& m_clock;
-  SimConfig m_config;
-  std::vector<std::uint8_t> m_flash;
-  std::vector<Fault> m_faults;
-  std::vector<int> m_faultSeen;
-  RestartBehaviour m_restart;
-  std::optional<std::uint32_t> m_endedSize, m_endedVersion;
-  std::uint32_t m_version;
-  std::uint16_t m_reportedPid;
-  std::vector<std::uint32_t> m_erased;
-  int m_restarts = 0;
-  bool m_plugged = true;
-  std::optional<std::chrono::milliseconds> m_backAt;  // set while off the bus after a restart
-  std::uint64_t m_generation = 1;
-  struct Answer { Report bytes; std::chrono::milliseconds due; };
-  std::vector<Answer> m_answers;
-  std::vector<TranscriptEntry> m_transcript;
+  const SimConfig m_config;
+  std::unique_ptr<Impl> m_impl;  // everything the clock can change; guarded by m_mutex
 };
 
 }  // namespace ombrix::sim

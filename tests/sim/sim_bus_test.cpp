@@ -1,0 +1,141 @@
+// The controller on the bus: restart and re-enumeration, answers reaching every handle, and the
+// interface list with its faults.
+#include "sim_test_support.h"
+
+namespace ombrix::sim::testing {
+namespace {
+
+using Bus = SimFixture;
+
+TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
+  ASSERT_EQ(StatusOf(EndUpdate(4096, 231)), 0);
+  const std::optional<Report> answer = Ask(Restart());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Echo(*answer), 7);
+  EXPECT_TRUE(controller.Present());  // its answer goes out before it drops off
+  clock.Sleep(kRestartLeaveDelay);
+  EXPECT_FALSE(controller.Present());
+  EXPECT_EQ(backend.ListInterfaces()->GetInterface(4, *std::make_unique<std::string>()),
+            InterfaceList::Entry::Missing);
+  clock.Sleep(milliseconds{1499});
+  EXPECT_FALSE(controller.Present());
+  clock.Sleep(milliseconds{1});
+  EXPECT_TRUE(controller.Present());
+  EXPECT_EQ(controller.Version(), 231u);
+
+  // The handle of the old enumeration stays dead; a fresh open reaches the controller.
+  Report buffer{};
+  EXPECT_EQ(Send(PidRequest()), IoStatus::Gone);
+  EXPECT_EQ(backend.Read(handle, buffer, milliseconds{10}), IoStatus::Gone);
+  std::uint16_t vid = 0, pid = 0;
+  EXPECT_FALSE(backend.GetAttributes(handle, vid, pid));
+  handle = OpenController();
+  ASSERT_NE(handle, kNoDevice);
+  EXPECT_EQ(bytes::GetLe32(&(*Ask(VersionRequest()))[2]), 231u);
+}
+
+TEST_F(Bus, RestartBehaviourIsUsedOnce) {
+  controller.SetRestartBehaviour({.version = 0x00010005, .reportedProductId = 0x1234});
+  ASSERT_TRUE(Ask(Restart()));
+  clock.Sleep(milliseconds{2000});
+  EXPECT_EQ(controller.Version(), 0x00010005u);
+  EXPECT_EQ(controller.ReportedProductId(), 0x1234);
+
+  controller.SetRestartBehaviour({.comesBack = false});
+  handle = OpenController();
+  ASSERT_TRUE(Ask(Restart()));
+  clock.Sleep(milliseconds{60000});
+  EXPECT_FALSE(controller.Present());
+  EXPECT_EQ(OpenController(), kNoDevice);
+  controller.Plug();  // a user plugs it in again
+  handle = OpenController();
+  ASSERT_TRUE(Ask(Restart()));
+  clock.Sleep(milliseconds{2000});
+  EXPECT_TRUE(controller.Present());  // later restarts come back as usual
+  EXPECT_EQ(controller.RestartCount(), 3);
+}
+
+TEST_F(Bus, EveryHandleSeesEveryAnswerFromItsOpeningOn) {
+  ASSERT_TRUE(Ask(Command(0xC1, 0, 0, 0)));
+  const DeviceHandle second = OpenController();
+  ASSERT_NE(second, kNoDevice);
+  EXPECT_NE(second, handle);
+  ASSERT_EQ(Send(PidRequest(), second), IoStatus::Done);
+  EXPECT_EQ(Echo(*Receive(second)), 8);  // not the answer from before it was opened
+  EXPECT_EQ(Echo(*Receive(handle)), 8);  // the first handle sees the second one's answer
+  EXPECT_FALSE(Receive(handle, milliseconds{0}));
+}
+
+TEST_F(Bus, AHandleKeepsOnlyTheLast32Answers) {
+  for (std::uint32_t i = 0; i < 40; ++i) ASSERT_EQ(Send(Erase(i * 4096)), IoStatus::Done);
+  int received = 0;
+  std::optional<Report> first;
+  while (std::optional<Report> answer = Receive(kNoDevice, milliseconds{0})) {
+    if (!first) first = answer;
+    ++received;
+  }
+  EXPECT_EQ(received, 32);
+  EXPECT_EQ(controller.AnswerCount(), 40u);
+  EXPECT_EQ(controller.ErasedBlocks()[8], 8u * 4096);  // all 40 were carried out
+  EXPECT_EQ(*first, controller.Transcript()[2 * 8 + 1].bytes);  // the 9th answer is the oldest kept
+}
+
+TEST_F(Bus, StandardBusListsDecoysAndTheController) {
+  std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
+  ASSERT_TRUE(list);
+  std::vector<std::string> paths;
+  std::string path;
+  for (std::uint32_t i = 0; list->GetInterface(i, path) == InterfaceList::Entry::Ok; ++i) paths.push_back(path);
+  ASSERT_EQ(paths.size(), 5u);
+  EXPECT_EQ(paths[4], "\\\\?\\hid#vid_e7a3&pid_c3a7&mi_02#7&1a2b3c4d&0&0004#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+  EXPECT_NE(paths[2].find("MI_02"), std::string::npos);
+  EXPECT_EQ(backend.ExaminedIndices(), (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+
+  // Decoys open, tell their ids, take reports and never answer.
+  const DeviceHandle decoy = backend.Open(paths[3]);
+  ASSERT_NE(decoy, kNoDevice);
+  std::uint16_t vid = 0, pid = 0;
+  ASSERT_TRUE(backend.GetAttributes(decoy, vid, pid));
+  EXPECT_EQ(vid, 0x1209);
+  EXPECT_EQ(pid, 0xC3A7);
+  EXPECT_EQ(Send(PidRequest(), decoy), IoStatus::Done);
+  const milliseconds before = clock.Now();
+  EXPECT_FALSE(Receive(decoy));
+  EXPECT_EQ(clock.Now() - before, milliseconds{3000});
+
+  EXPECT_EQ(backend.OpenHandleCount(), 2);
+  backend.Close(decoy);
+  backend.Close(decoy);
+  backend.Close(kNoDevice);
+  EXPECT_EQ(backend.OpenHandleCount(), 1);
+  EXPECT_GT(backend.Open(paths[3]), decoy);  // handle numbers are never reused
+  EXPECT_EQ(backend.OpenedPaths().size(), 3u);
+}
+
+TEST_F(Bus, ListFaults) {
+  backend.SetListUnavailable(true);
+  EXPECT_FALSE(backend.ListInterfaces());
+  backend.SetListUnavailable(false);
+  backend.FailAllocationAt(1);
+  backend.FailDetailAt(3);
+  backend.FailOpen(ControllerPath());
+  std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
+  std::string path;
+  EXPECT_EQ(list->GetInterface(0, path), InterfaceList::Entry::Ok);
+  EXPECT_EQ(list->GetInterface(1, path), InterfaceList::Entry::AllocationFailed);
+  EXPECT_EQ(list->GetInterface(3, path), InterfaceList::Entry::DetailFailed);
+  EXPECT_EQ(list->GetInterface(4, path), InterfaceList::Entry::Ok);
+  EXPECT_EQ(list->GetInterface(200, path), InterfaceList::Entry::Missing);
+  EXPECT_EQ(backend.Open(path), kNoDevice);
+  EXPECT_EQ(backend.Open("\\\\?\\hid#nothing"), kNoDevice);
+}
+
+TEST_F(Bus, WrongSizedWriteFails) {
+  std::unique_ptr<PendingWrite> pending;
+  const std::uint8_t shortReport[63] = {0x81, 0x05, 0x08};
+  EXPECT_EQ(backend.Write(handle, shortReport, milliseconds{10}, pending), IoStatus::Gone);
+  EXPECT_TRUE(controller.Sent().empty());
+}
+
+}  // namespace
+}  // namespace ombrix::sim::testing

@@ -1,0 +1,59 @@
+// Two threads talking to one controller through handles of their own, as the update worker and
+// a detection do: each picks out the answers to its own command. Run under ThreadSanitizer too.
+#include <thread>
+
+#include "sim_test_support.h"
+
+namespace ombrix::sim::testing {
+namespace {
+
+constexpr std::size_t kRoom = 4096;
+
+// Writes `request` and reads until an answer with `echo` arrives: true when it did. The other
+// thread's answers reach this handle too and are passed over.
+bool Exchange(SimBackend& backend, DeviceHandle device, const Report& request, std::uint16_t echo) {
+  std::unique_ptr<PendingWrite> pending;
+  if (backend.Write(device, request, milliseconds{10}, pending) != IoStatus::Done) return false;
+  for (std::size_t reads = 0; reads < kRoom; ++reads) {
+    Report answer{};
+    if (backend.Read(device, answer, milliseconds{3000}) != IoStatus::Done) return false;
+    if (Echo(answer) == echo && Status(answer) == 0) return true;
+  }
+  return false;
+}
+
+template <typename ClockType>
+void TwoThreadsShareTheController(int rounds) {
+  ClockType clock;
+  // A descheduled thread lets no virtual time pass, so the other one can run far more than 32
+  // exchanges between two of its reads: give the handles room enough for that.
+  SimController controller(clock, SimConfig{.answerDelay = milliseconds{1}, .handleQueueLength = kRoom});
+  SimBackend backend(clock);
+  backend.AddStandardBus(controller);
+  const std::string path = SimBackend::DevicePath(0xE7A3, 0xC3A7, "mi_02", 4);
+  int workerOk = 0, detectionOk = 0;
+  std::thread worker([&] {
+    const DeviceHandle device = backend.Open(path);
+    for (int i = 0; i < rounds; ++i) workerOk += Exchange(backend, device, CrcRequest(0, 4096), 0xC3);
+    backend.Close(device);
+  });
+  std::thread detection([&] {
+    for (int i = 0; i < rounds; ++i) {
+      const DeviceHandle device = backend.Open(path);
+      detectionOk += Exchange(backend, device, PidRequest(), 8);
+      backend.Close(device);
+    }
+  });
+  worker.join();
+  detection.join();
+  EXPECT_EQ(workerOk, rounds);
+  EXPECT_EQ(detectionOk, rounds);
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+  EXPECT_EQ(controller.Sent().size(), 2u * rounds);
+}
+
+TEST(SharedController, TwoThreadsOnTheVirtualClock) { TwoThreadsShareTheController<VirtualClock>(200); }
+TEST(SharedController, TwoThreadsInRealTime) { TwoThreadsShareTheController<SteadyClock>(20); }
+
+}  // namespace
+}  // namespace ombrix::sim::testing
