@@ -1,0 +1,164 @@
+#pragma once
+// One dialog core wired to a simulated controller on the usual bus, with recording stand-ins
+// for the interface side and an image file in memory. Virtual time: nothing in these tests
+// waits for real.
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/device_ids.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_controller.h"
+#include "sim/virtual_clock.h"
+#include "support/fake_ports.h"
+#include "update/firmware_selection.h"
+#include "update/memory_image_file.h"
+
+namespace ombrix::testing {
+
+inline constexpr std::uint32_t kControllerProductId = 0xC3BE;
+inline const std::filesystem::path kImagePath = "/images/pad.dat";
+
+// The version value as the header and the boot loader both hold it.
+constexpr std::uint32_t VersionValue(std::uint16_t version, std::uint16_t beta) {
+  return std::uint32_t{version} | (std::uint32_t{beta} << 16);
+}
+
+struct ImageSpec {
+  std::uint32_t imageSize = 8192;
+  std::uint16_t version = 231;
+  std::uint16_t beta = 0;
+  std::uint32_t productId = kControllerProductId;
+};
+
+inline FirmwareHeader MakeHeader(const ImageSpec& spec) {
+  FirmwareHeader header{};
+  auto put = [](auto& field, std::uint32_t value) {
+    for (std::size_t i = 0; i < field.bytes.size(); ++i) field.bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(header.version, spec.version);
+  put(header.beta, spec.beta);
+  put(header.imageSize, spec.imageSize);
+  put(header.productId, spec.productId);
+  return header;
+}
+
+// The payload: never 0xFF, so each block differs from erased flash, and each block differs
+// from every other.
+inline std::vector<std::uint8_t> MakePayload(std::uint32_t size) {
+  std::vector<std::uint8_t> payload(size);
+  for (std::uint32_t i = 0; i < size; ++i) payload[i] = static_cast<std::uint8_t>((i * 7 + (i >> 12) * 13) % 251);
+  return payload;
+}
+
+inline std::vector<std::uint8_t> MakeImageFile(const FirmwareHeader& header, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> file(sizeof header);
+  std::memcpy(file.data(), &header, sizeof header);
+  file.insert(file.end(), payload.begin(), payload.end());
+  return file;
+}
+
+// The worker's time port: forwards to the simulation's clock and records each sleep, with the
+// device handles open at that moment.
+class RecordingClock final : public Clock {
+ public:
+  RecordingClock(sim::VirtualClock& clock, sim::SimBackend& backend) : m_clock(clock), m_backend(backend) {}
+  std::chrono::milliseconds Now() override { return m_clock.Now(); }
+  void Sleep(std::chrono::milliseconds duration) override {
+    std::lock_guard lock(m_mutex);
+    sleeps.push_back(duration);
+    openHandlesAtSleep.push_back(m_backend.OpenHandleCount());
+    m_clock.Sleep(duration);
+  }
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::vector<int> openHandlesAtSleep;
+
+ private:
+  std::mutex m_mutex;
+  sim::VirtualClock& m_clock;
+  sim::SimBackend& m_backend;
+};
+
+inline sim::SimConfig DefaultSimConfig() {
+  sim::SimConfig config;
+  config.flashSize = 512 * 1024;  // room for a 409600-byte image
+  config.version = VersionValue(230, 0);
+  config.restartDelay = std::chrono::milliseconds{100};  // back before the first probe
+  return config;
+}
+
+struct UpdateRig {
+  explicit UpdateRig(sim::SimConfig config = DefaultSimConfig()) : controller(clock, config) {
+    backend.AddStandardBus(controller);
+  }
+
+  Ports MakePorts() {
+    Ports ports;
+    ports.hid = &backend;
+    ports.imageFile = &imageFile;
+    ports.messages = &messages;
+    ports.progress = &progress;
+    ports.controls = &controls;
+    ports.chooser = &chooser;
+    ports.texts = &texts;
+    ports.worker = &worker;
+    ports.clock = &workerClock;
+    return ports;
+  }
+
+  // Puts the image where the chooser will find it and returns its header.
+  FirmwareHeader StoreImage(const ImageSpec& spec) {
+    header = MakeHeader(spec);
+    payload = MakePayload(spec.imageSize);
+    imageFile.Store(kImagePath, MakeImageFile(header, payload));
+    chooser.choice = kImagePath;
+    return header;
+  }
+
+  // The state the button's handler leaves behind on confirmation, then the worker on this
+  // thread, as the worker thread would run it.
+  // StoreImage first.
+  void RunWorker() {
+    dialog.m_firmwarePath = kImagePath;
+    dialog.m_header = header;
+    DeviceHandle device = kNoDevice;
+    dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+    dialog.UpdateWorker(UpdateJob{device, header});
+  }
+
+  void RunWorker(const ImageSpec& spec) {
+    StoreImage(spec);
+    RunWorker();
+  }
+
+  // A confirmed update then runs its worker on this thread, inside StartWorker, as the worker
+  // thread would: its job from the handed-over handle and a copy of the dialog's header.
+  void RunWorkerWhenStarted() {
+    worker.start = [this](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
+  }
+
+  // Flash equal to the image, so no block needs rewriting.
+  void FlashHoldsImage() { controller.SetFlash(0, payload); }
+
+  sim::VirtualClock clock;
+  sim::SimController controller;
+  sim::SimBackend backend{clock};
+  RecordingClock workerClock{clock, backend};
+  MemoryImageFile imageFile;
+  RecordingMessages messages;
+  RecordingProgress progress;
+  FakeControls controls;
+  FakeChooser chooser;
+  FakeTexts texts;
+  FakeWorkerStarter worker;
+  FirmwareSelection dialog{MakePorts()};
+
+  FirmwareHeader header{};
+  std::vector<std::uint8_t> payload;
+};
+
+}  // namespace ombrix::testing
