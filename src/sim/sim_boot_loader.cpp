@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "sim/sim_bytes.h"
+#include "firmware/crc16.h"
 
 namespace ombrix::sim {
 
@@ -13,7 +13,7 @@ constexpr std::uint16_t kCrcOfNothing = 0xFFFF;
 
 std::vector<std::uint8_t> Le16Data(std::uint16_t value) {
   std::vector<std::uint8_t> data(2);
-  bytes::PutLe16(data.data(), value);
+  PutLe16(data.data(), value);
   return data;
 }
 
@@ -24,7 +24,7 @@ SimBootLoader::SimBootLoader(const SimConfig& config)
 
 CommandResult SimBootLoader::Execute(const Report& report, Tamper tamper) {
   CommandResult result;
-  const std::uint32_t command = bytes::GetLe32(&report[command_report::command]);
+  const std::uint32_t command = GetLe32(&report[command_report::command]);
   result.echo = static_cast<std::uint16_t>(command);
   if (report[command_report::reportId] != kCommandReportId || report[command_report::marker] != kMarker) {
     result.status = SimStatus::BadFrame;
@@ -37,20 +37,20 @@ CommandResult SimBootLoader::Execute(const Report& report, Tamper tamper) {
     if (result.status != SimStatus::Ok) return result;
     result.versionAnswer = true;
     result.data.resize(4);
-    bytes::PutLe32(result.data.data(), version);
+    PutLe32(result.data.data(), version);
     return result;
   }
-  const std::uint16_t length = bytes::GetLe16(&report[command_report::length]);
+  const std::uint16_t length = GetLe16(&report[command_report::length]);
   if (length > kMaxReportData) {
     result.status = SimStatus::BadFrame;
     return result;
   }
-  const std::uint16_t crc = bytes::GetLe16(&report[command_report::crc]);
+  const std::uint16_t crc = GetLe16(&report[command_report::crc]);
   // RestartDevice goes out with length 8 but no data, so its crc is that of no bytes: the boot
   // loader takes it in exactly that form and checks no data for it.
   const std::uint16_t expected = command == sim_command::restartDevice
                                      ? kCrcOfNothing
-                                     : bytes::Crc16(std::span(report).subspan(command_report::data, length));
+                                     : Crc16(std::span(report).subspan(command_report::data, length));
   if (crc != expected) {
     result.status = SimStatus::BadCrc;
     return result;
@@ -60,9 +60,9 @@ CommandResult SimBootLoader::Execute(const Report& report, Tamper tamper) {
 }
 
 SimStatus SimBootLoader::Run(std::uint32_t command, const Report& report, Tamper tamper, CommandResult& result) {
-  const std::uint16_t length = bytes::GetLe16(&report[command_report::length]);
-  const std::uint32_t param1 = bytes::GetLe32(&report[command_report::param1]);
-  const std::uint32_t param2 = bytes::GetLe32(&report[command_report::param2]);
+  const std::uint16_t length = GetLe16(&report[command_report::length]);
+  const std::uint32_t param1 = GetLe32(&report[command_report::param1]);
+  const std::uint32_t param2 = GetLe32(&report[command_report::param2]);
   const std::uint8_t* data = &report[command_report::data];
   const auto refusal = [tamper]() -> SimStatus {
     return tamper == Tamper::Refuse ? SimStatus::Refused : tamper == Tamper::Busy ? SimStatus::Busy : SimStatus::Ok;
@@ -89,15 +89,15 @@ SimStatus SimBootLoader::Run(std::uint32_t command, const Report& report, Tamper
       if (length != 12) return SimStatus::BadFrame;
       if (refusal() != SimStatus::Ok) return refusal();
       std::uint16_t crc = 0;
-      const SimStatus status = flash.RegionCrc(bytes::GetLe32(data), bytes::GetLe32(data + 4), crc);
+      const SimStatus status = flash.RegionCrc(GetLe32(data), GetLe32(data + 4), crc);
       if (status == SimStatus::Ok) result.data = Le16Data(crc);
       return status;
     }
     case sim_command::endUpdate:
       if (length != 8) return SimStatus::BadFrame;
       if (refusal() != SimStatus::Ok) return refusal();
-      endedSize = bytes::GetLe32(data);
-      endedVersion = bytes::GetLe32(data + 4);
+      endedSize = GetLe32(data);
+      endedVersion = GetLe32(data + 4);
       return SimStatus::Ok;
     case sim_command::restartDevice:
       if (refusal() != SimStatus::Ok) return refusal();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "sim/sim_boot_loader.h"
-#include "sim/sim_bytes.h"
 #include "sim/sim_faults.h"
 
 namespace ombrix::sim {
@@ -24,12 +23,12 @@ Report BuildAnswer(const CommandResult& result, bool wrongEcho, std::optional<st
     return answer;
   }
   answer[1] = kAnswerMarker;
-  bytes::PutLe16(&answer[response_report::zeroWord], static_cast<std::uint16_t>(result.status));
-  bytes::PutLe16(&answer[response_report::command], static_cast<std::uint16_t>(result.echo + (wrongEcho ? 1 : 0)));
-  bytes::PutLe16(&answer[response_report::length], static_cast<std::uint16_t>(result.data.size()));
+  PutLe16(&answer[response_report::zeroWord], static_cast<std::uint16_t>(result.status));
+  PutLe16(&answer[response_report::command], static_cast<std::uint16_t>(result.echo + (wrongEcho ? 1 : 0)));
+  PutLe16(&answer[response_report::length], static_cast<std::uint16_t>(result.data.size()));
   std::copy(result.data.begin(), result.data.end(), answer.begin() + response_report::data);
   if (overlong) {
-    bytes::PutLe16(&answer[response_report::length], *overlong);
+    PutLe16(&answer[response_report::length], *overlong);
     std::fill(answer.begin() + static_cast<std::ptrdiff_t>(response_report::data + result.data.size()), answer.end(),
               kOverlongFill);
   }
@@ -41,7 +40,7 @@ Report ForeignAnswer(std::uint16_t ownEcho, std::uint16_t productId) {
   CommandResult foreign;
   foreign.echo = ownEcho == sim_command::getDevicePid ? sim_command::beginUpdate : sim_command::getDevicePid;
   foreign.data.resize(2);
-  bytes::PutLe16(foreign.data.data(), productId);
+  PutLe16(foreign.data.data(), productId);
   return BuildAnswer(foreign, false, std::nullopt);
 }
 
@@ -363,7 +362,7 @@ std::vector<Report> SimController::Sent(std::optional<std::uint32_t> command) co
   std::vector<Report> sent;
   for (const TranscriptEntry& entry : m_impl->transcript) {
     if (entry.direction != TranscriptEntry::Direction::HostToDevice) continue;
-    if (command && bytes::GetLe32(&entry.bytes[command_report::command]) != *command) continue;
+    if (command && GetLe32(&entry.bytes[command_report::command]) != *command) continue;
     sent.push_back(entry.bytes);
   }
   return sent;

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "sim/sim_boot_loader.h"
-#include "sim/sim_bytes.h"
 
 namespace ombrix::sim {
 
@@ -12,19 +11,19 @@ namespace {
 // The flash address a report is about: param2 of erase and write, the first data word of the
 // CRC request. Other reports carry none.
 std::optional<std::uint32_t> AddressOf(const Report& report) {
-  switch (bytes::GetLe32(&report[command_report::command])) {
+  switch (GetLe32(&report[command_report::command])) {
     case sim_command::eraseFlash:
     case sim_command::writeFirmware:
-      return bytes::GetLe32(&report[command_report::param2]);
+      return GetLe32(&report[command_report::param2]);
     case sim_command::compareBlockCrc:
-      return bytes::GetLe32(&report[command_report::data]);
+      return GetLe32(&report[command_report::data]);
     default:
       return std::nullopt;
   }
 }
 
 bool Matches(const Fault& fault, const Report& report) {
-  if (fault.command && *fault.command != bytes::GetLe32(&report[command_report::command])) return false;
+  if (fault.command && *fault.command != GetLe32(&report[command_report::command])) return false;
   const bool narrowed = fault.addressFrom != 0 || fault.addressTo != 0xFFFFFFFF;
   if (!narrowed) return true;
   // A fault narrowed to an address range never hits a report that carries no address.

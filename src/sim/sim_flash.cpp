@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/sim_bytes.h"
+#include "firmware/crc16.h"
 
 namespace ombrix::sim {
 
@@ -31,7 +31,7 @@ SimStatus SimFlash::Program(std::uint32_t address, std::span<const std::uint8_t>
 
 SimStatus SimFlash::RegionCrc(std::uint32_t address, std::uint32_t length, std::uint16_t& crc) const {
   if (!Inside(address, length)) return SimStatus::BadAddress;
-  crc = bytes::Crc16(std::span(m_bytes).subspan(address, length));
+  crc = Crc16(std::span(m_bytes).subspan(address, length));
   return SimStatus::Ok;
 }
 

@@ -31,7 +31,7 @@ TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
   EXPECT_FALSE(backend.GetAttributes(handle, vid, pid));
   handle = OpenController();
   ASSERT_NE(handle, kNoDevice);
-  EXPECT_EQ(bytes::GetLe32(&(*Ask(VersionRequest()))[2]), 231u);
+  EXPECT_EQ(GetLe32(&(*Ask(VersionRequest()))[2]), 231u);
 }
 
 TEST_F(Bus, RestartBehaviourIsUsedOnce) {

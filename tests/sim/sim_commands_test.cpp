@@ -19,7 +19,7 @@ TEST_F(Commands, AnswerCarriesStatusEchoLengthAndData) {
 
 TEST_F(Commands, CrcOfErasedAndEmptyRegions) {
   std::vector<std::uint8_t> erased(4096, 0xFF);
-  EXPECT_EQ(AnswerWord(*Ask(CrcRequest(8192, 4096))), bytes::Crc16(erased));
+  EXPECT_EQ(AnswerWord(*Ask(CrcRequest(8192, 4096))), Crc16(erased));
   EXPECT_EQ(AnswerWord(*Ask(CrcRequest(0, 0))), 0xFFFF);
 }
 
@@ -49,7 +49,7 @@ TEST_F(Commands, IdentificationAndRecordedState) {
   ASSERT_TRUE(version);
   EXPECT_EQ((*version)[0], 2);
   EXPECT_EQ((*version)[1], 0x22);
-  EXPECT_EQ(bytes::GetLe32(&(*version)[2]), 230u);
+  EXPECT_EQ(GetLe32(&(*version)[2]), 230u);
 
   const std::optional<Report> pid = Ask(PidRequest());
   ASSERT_TRUE(pid);
@@ -78,7 +78,7 @@ Report With(Report report, std::size_t offset, std::uint8_t value) {
 TEST_F(Commands, ReportsItCannotAcceptAreAnsweredWithANonZeroWordAndDoNothing) {
   controller.SetFlash(0, std::vector<std::uint8_t>(4096, 0x00));
   Report restartWithDataCrc = Restart();
-  bytes::PutLe16(&restartWithDataCrc[command_report::crc], bytes::Crc16(std::vector<std::uint8_t>(8, 0)));
+  PutLe16(&restartWithDataCrc[command_report::crc], Crc16(std::vector<std::uint8_t>(8, 0)));
   const BadReport cases[] = {
       {"report id", With(Erase(0), 0, 0x80), SimStatus::BadFrame},
       {"marker byte", With(Erase(0), 1, 0x06), SimStatus::BadFrame},
@@ -100,7 +100,7 @@ TEST_F(Commands, ReportsItCannotAcceptAreAnsweredWithANonZeroWordAndDoNothing) {
     ASSERT_TRUE(answer) << bad.what;
     EXPECT_EQ((*answer)[0], 2) << bad.what;
     EXPECT_EQ(Status(*answer), static_cast<std::uint16_t>(bad.status)) << bad.what;
-    EXPECT_EQ(Echo(*answer), bytes::GetLe16(&bad.report[command_report::command])) << bad.what;
+    EXPECT_EQ(Echo(*answer), GetLe16(&bad.report[command_report::command])) << bad.what;
   }
   EXPECT_EQ(controller.Flash()[0], 0x00);
   EXPECT_EQ(controller.Flash()[8192], 0xFF);

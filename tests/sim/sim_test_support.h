@@ -10,7 +10,7 @@
 
 #include "device/reports.h"
 #include "sim/sim_backend.h"
-#include "sim/sim_bytes.h"
+#include "firmware/crc16.h"
 #include "sim/sim_controller.h"
 #include "sim/virtual_clock.h"
 
@@ -25,12 +25,12 @@ inline Report Command(std::uint32_t command, std::uint16_t length, std::uint32_t
   Report report{};
   report[0] = kCommandReportId;
   report[1] = 0x05;
-  bytes::PutLe32(&report[command_report::command], command);
-  bytes::PutLe16(&report[command_report::length], length);
+  PutLe32(&report[command_report::command], command);
+  PutLe16(&report[command_report::length], length);
   std::copy(data.begin(), data.end(), report.begin() + command_report::data);
-  bytes::PutLe16(&report[command_report::crc], bytes::Crc16(data));
-  bytes::PutLe32(&report[command_report::param1], param1);
-  bytes::PutLe32(&report[command_report::param2], param2);
+  PutLe16(&report[command_report::crc], Crc16(data));
+  PutLe32(&report[command_report::param1], param1);
+  PutLe32(&report[command_report::param2], param2);
   return report;
 }
 
@@ -41,14 +41,14 @@ inline Report Write(std::uint32_t address, const std::vector<std::uint8_t>& piec
 }
 inline Report CrcRequest(std::uint32_t address, std::uint32_t length) {
   std::vector<std::uint8_t> data(12, 0);
-  bytes::PutLe32(&data[0], address);
-  bytes::PutLe32(&data[4], length);
+  PutLe32(&data[0], address);
+  PutLe32(&data[4], length);
   return Command(0xC3, 12, 0, 0, data);
 }
 inline Report EndUpdate(std::uint32_t size, std::uint32_t version) {
   std::vector<std::uint8_t> data(8);
-  bytes::PutLe32(&data[0], size);
-  bytes::PutLe32(&data[4], version);
+  PutLe32(&data[0], size);
+  PutLe32(&data[4], version);
   return Command(0xC4, 8, 8, 0, data);
 }
 inline Report Restart() { return Command(7, 8, 8, 0); }  // length 8, no data: crc 0xFFFF
@@ -60,10 +60,10 @@ inline Report VersionRequest() {
   return report;
 }
 
-inline std::uint16_t Status(const Report& answer) { return bytes::GetLe16(&answer[response_report::zeroWord]); }
-inline std::uint16_t Echo(const Report& answer) { return bytes::GetLe16(&answer[response_report::command]); }
-inline std::uint16_t AnswerLength(const Report& answer) { return bytes::GetLe16(&answer[response_report::length]); }
-inline std::uint16_t AnswerWord(const Report& answer) { return bytes::GetLe16(&answer[response_report::data]); }
+inline std::uint16_t Status(const Report& answer) { return GetLe16(&answer[response_report::zeroWord]); }
+inline std::uint16_t Echo(const Report& answer) { return GetLe16(&answer[response_report::command]); }
+inline std::uint16_t AnswerLength(const Report& answer) { return GetLe16(&answer[response_report::length]); }
+inline std::uint16_t AnswerWord(const Report& answer) { return GetLe16(&answer[response_report::data]); }
 
 class SimFixture : public ::testing::Test {
  protected:
