@@ -1,0 +1,81 @@
+// The interface side of the update procedure's ports, on the dialog's controls.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <vector>
+
+#include "platform/win32/framework/cfiledialog.h"
+#include "platform/win32/utf8.h"
+#include "ui/globals.h"
+#include "ui/localized_string.h"
+#include "ui/update_dlg.h"
+#include "ui/update_thread.h"
+
+namespace {
+
+// Our texts are valid UTF-8; should one not be, it is shown with U+FFFD rather than dropped.
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide;
+  if (ombrix::WideFromUtf8(utf8, wide)) return wide;
+  wide.clear();
+  for (const char c : utf8) wide += static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'\xFFFD';
+  return wide;
+}
+
+}  // namespace
+
+std::string CUpdateDlg::LoadLocalizedString(int index) {
+  return ombrix::Utf8FromWide(LoadLocalizedText(index).Str());
+}
+
+ombrix::MessageAnswer CUpdateDlg::ShowMessageBox(std::string_view text, const std::string* caption,
+                                                 ombrix::MessageButtons buttons) {
+  const std::wstring wideText = Wide(text);
+  const std::wstring wideCaption = caption ? Wide(*caption) : std::wstring();
+  const UINT type = buttons == ombrix::MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+  const int answer = MessageBox(wideText.c_str(), caption ? wideCaption.c_str() : nullptr, type);
+  return answer == IDOK ? ombrix::MessageAnswer::Ok : ombrix::MessageAnswer::Cancel;
+}
+
+void CUpdateDlg::SetProgress(int position, const ombrix::ProgressDetail& /*detail*/) {
+  ::SendMessageW(g_progressBar->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void CUpdateDlg::EnableUpdateButton(bool enabled) { g_updateButton->EnableWindow(enabled ? TRUE : FALSE); }
+
+void CUpdateDlg::HideDoneLabel() { g_doneLabel->ShowWindow(SW_HIDE); }
+
+std::optional<std::filesystem::path> CUpdateDlg::CurrentFolder(std::size_t bufferChars) {
+  std::vector<wchar_t> buffer(bufferChars);
+  const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  // 0: it failed; bufferChars or more: it did not fit and the buffer holds nothing.
+  if (length == 0 || length >= bufferChars) return std::nullopt;
+  return std::filesystem::path(std::wstring(buffer.data(), length));
+}
+
+std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& filter,
+                                                            const std::optional<std::filesystem::path>& initialFolder) {
+  const std::wstring wideFilter = Wide(filter);
+  CFileDialog dialog(TRUE, L"*.*", L"", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, wideFilter.c_str(), this, 0, TRUE);
+  const std::wstring folder = initialFolder ? initialFolder->wstring() : std::wstring();
+  if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+  if (dialog.DoModal() != IDOK) return std::nullopt;
+  return std::filesystem::path(dialog.GetPathName().Str());
+}
+
+void CUpdateDlg::DebugOutput(std::string_view line) { ::OutputDebugStringW(Wide(line).c_str()); }
+
+void CUpdateDlg::HandOverDevice(ombrix::DeviceHandle device) { g_workerDevice = device; }
+
+bool CUpdateDlg::StartWorker() {
+  // Closed again when the worker tells us it has ended (OnUpdateWorkerEnded).
+  AllowClosing(false);
+  HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, nullptr, 0, nullptr);
+  if (!thread) {
+    AllowClosing(true);
+    return false;
+  }
+  // Nothing waits for the worker or keeps its handle: it tells the dialog when it ends.
+  ::CloseHandle(thread);
+  return true;
+}

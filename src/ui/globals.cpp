@@ -1,0 +1,8 @@
+#include "ui/globals.h"
+
+CWnd* g_updateButton = nullptr;
+CWnd* g_progressBar = nullptr;
+CWnd* g_doneLabel = nullptr;
+CWnd* g_hintLabel = nullptr;
+CUpdateDlg* g_updateDlg = nullptr;
+ombrix::DeviceHandle g_workerDevice = 0;

@@ -1,0 +1,143 @@
+#include "ui/update_dlg.h"
+
+#include <commctrl.h>
+
+#include <iterator>
+
+#include "platform/win32/framework/cwinapp.h"
+#include "ui/globals.h"
+#include "ui/localized_string.h"
+#include "ui/resource.h"
+
+namespace {
+
+// Localized texts that the dialog shows by itself.
+constexpr int kDoneText = 4;
+constexpr int kTitleText = 6;
+constexpr int kButtonText = 12;
+constexpr int kHintText = 14;
+
+}  // namespace
+
+ombrix::Ports CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices& services) {
+  // The interface bases are complete by now: they come before FirmwareSelection.
+  ombrix::Ports ports;
+  ports.hid = &services.hid;
+  ports.imageFile = &services.imageFile;
+  ports.clock = &services.clock;
+  ports.messages = &self;
+  ports.progress = &self;
+  ports.controls = &self;
+  ports.chooser = &self;
+  ports.texts = &self;
+  ports.worker = &self;
+  return ports;
+}
+
+CUpdateDlg::CUpdateDlg(CWnd* pParent, const DeviceServices& services)
+    : CDialog(IDD_UPDATE_DIALOG, pParent),
+      FirmwareSelection(MakePorts(*this, services)),
+      m_hIcon(::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+
+const MessageMap* CUpdateDlg::GetThisMessageMap() {
+  static const MessageMapEntry entries[] = {
+      OnMessage<CUpdateDlg, &CUpdateDlg::OnPaint>(WM_PAINT),
+      OnMessage<CUpdateDlg, &CUpdateDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+      OnMessage<CUpdateDlg, &CUpdateDlg::OnDeviceChange>(WM_DEVICECHANGE),
+      OnCtlColorMessage<CUpdateDlg, &CUpdateDlg::OnCtlColor>(),
+      OnMessage<CUpdateDlg, &CUpdateDlg::OnTimer>(WM_TIMER),
+      OnCommand<CUpdateDlg, &CUpdateDlg::OnUsbUpdate>(IDC_UPDATE_BUTTON, BN_CLICKED),
+      OnMessage<CUpdateDlg, &CUpdateDlg::OnUpdateWorkerEnded>(WM_UPDATE_WORKER_ENDED),
+  };
+  static const MessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
+  return &map;
+}
+
+void CUpdateDlg::DoDataExchange(CDataExchange* /*pDX*/) {
+  // No member is bound to a control: the controls are reached through the g_ globals.
+}
+
+BOOL CUpdateDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+  g_updateButton = GetDlgItem(IDC_UPDATE_BUTTON);
+  g_progressBar = GetDlgItem(IDC_PROGRESS);
+  g_doneLabel = GetDlgItem(IDC_DONE_LABEL);
+  g_doneLabel->ShowWindow(SW_HIDE);
+  g_doneLabel->SetWindowText(LoadLocalizedText(kDoneText));
+
+  g_hintLabel = GetDlgItem(IDC_HINT);
+  g_hintLabel->SetWindowText(LoadLocalizedText(kHintText));
+
+  g_progressBar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  g_progressBar->SendMessage(PBM_SETPOS, 0, 0);
+
+  m_header = ombrix::FirmwareHeader{};
+
+  g_updateButton->SetWindowText(LoadLocalizedText(kButtonText));
+  SetWindowText(LoadLocalizedText(kTitleText));
+
+  g_updateDlg = this;
+  // Still hidden: a "crc error" from the detection shows before the dialog does.
+  DetectDevice();
+  return TRUE;
+}
+
+void CUpdateDlg::OnOK() {
+  if (IsUpdateRunning()) return;
+  CDialog::OnOK();
+}
+
+void CUpdateDlg::OnCancel() {
+  // The worker uses the dialog, its window and the progress bar until it has ended.
+  if (IsUpdateRunning()) return;
+  CDialog::OnCancel();
+}
+
+void CUpdateDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(m_hWnd, &paint);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+  const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(&client);
+  const int x = (client.right - client.left - iconWidth + 1) / 2;
+  const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+  ::DrawIcon(dc, x, y, m_hIcon);
+  ::EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CUpdateDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+HBRUSH CUpdateDlg::OnCtlColor(HDC dc, CWnd* control, UINT ctlColor) {
+  return CDialog::OnCtlColor(dc, control, ctlColor);
+}
+
+void CUpdateDlg::OnTimer(UINT_PTR id) { CDialog::OnTimer(id); }
+
+void CUpdateDlg::OnUpdateWorkerEnded() {
+  AllowClosing(true);
+  OnUpdateEnded();
+}
+
+void CUpdateDlg::AllowClosing(bool allow) {
+  if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
+    ::EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (allow ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+void CUpdateDlg::NotifyWorkerEnded() {
+  if (PostMessage(WM_UPDATE_WORKER_ENDED)) return;
+  // Only a full message queue refuses a post; the dialog must hear of the end all the same,
+  // or it would never close again. The interface thread never waits for the worker, so
+  // waiting for it here cannot deadlock.
+  SendMessage(WM_UPDATE_WORKER_ENDED);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The worker thread's entry.
+#include <windows.h>
+
+// Takes the dialog from g_updateDlg and the device handle from g_workerDevice (read once,
+// first of all), builds the UpdateJob with a whole copy of the dialog's m_header, runs
+// UpdateWorker, and then tells the dialog that the worker has ended. Ignores its parameter.
+DWORD WINAPI UpdateThreadProc(LPVOID parameter);
