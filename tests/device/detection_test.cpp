@@ -1,0 +1,132 @@
+// Detection over the simulated bus: which product ids are probed, how the button ends, which
+// messages appear, and that no handle is left open; and which device changes run it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "device/sim_fixture.h"
+
+namespace ombrix {
+namespace {
+
+using sim::SimConfig;
+
+class DetectionTest : public testing::SimDeviceTest {
+ protected:
+  // A boot loader on the bus under `usbProductId` that answers `answer` to command 8, or
+  // nothing at all.
+  sim::SimController& AddBootLoader(std::uint16_t usbProductId, std::optional<std::uint16_t> answer) {
+    SimConfig config;
+    config.usbProductId = usbProductId;
+    config.reportedProductId = answer.value_or(0);
+    auto& added = *m_bootLoaders.emplace_back(std::make_unique<sim::SimController>(clock, config));
+    if (!answer) added.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
+    backend.AddController(added, BootPath(usbProductId, static_cast<int>(m_bootLoaders.size())));
+    return added;
+  }
+  std::size_t PidRequests(const sim::SimController& bootLoader) const {
+    return bootLoader.Sent(command_code::kGetDevicePid).size();
+  }
+
+  std::vector<std::unique_ptr<sim::SimController>> m_bootLoaders;
+};
+
+TEST_F(DetectionTest, ExpectedAnswerUnderTheFirstIdEnablesAndStops) {
+  auto& first = AddBootLoader(0xC3A7, 0xC3BE);
+  auto& second = AddBootLoader(0xC3B2, 0xC3BE);
+  device.DetectDevice();
+  EXPECT_EQ(controls.buttonStates, std::vector<bool>{true});
+  EXPECT_EQ(PidRequests(first), 1U);
+  EXPECT_EQ(PidRequests(second), 0U);
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint16_t> firstAnswer, secondAnswer;  // nullopt: silent
+    bool secondOnBus;
+    bool enabled;
+    std::size_t crcErrors;
+  };
+  const Case cases[] = {
+      {"second answers as expected", 0x1234, 0xC3BE, true, true, 0},
+      {"neither answers as expected", 0xC3A7, 0xC3B2, true, false, 0},
+      {"only the first, with another answer", 0x1234, {}, false, false, 0},
+      {"first silent, second answers", std::nullopt, 0xC3BE, true, true, 1},
+      {"both silent", std::nullopt, std::nullopt, true, false, 2},
+  };
+  for (const auto& c : cases) {
+    testing::FakeControls buttons;
+    testing::RecordingMessages shown;
+    sim::SimBackend bus(clock);
+    Ports own = ports;
+    own.hid = &bus;
+    own.controls = &buttons;
+    own.messages = &shown;
+    testing::TestDevice detection(own);
+    SimConfig config;
+    config.reportedProductId = c.firstAnswer.value_or(0);
+    sim::SimController first(clock, config);
+    if (!c.firstAnswer) first.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
+    config.usbProductId = 0xC3B2;
+    config.reportedProductId = c.secondAnswer.value_or(0);
+    sim::SimController second(clock, config);
+    if (!c.secondAnswer) second.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
+    bus.AddStandardBus(first);
+    if (c.secondOnBus) bus.AddStandardBus(second);
+
+    detection.DetectDevice();
+    EXPECT_EQ(buttons.buttonStates, std::vector<bool>{c.enabled}) << c.name;
+    EXPECT_EQ(shown.Texts(), std::vector<std::string>(c.crcErrors, "crc error")) << c.name;
+    // One request to a boot loader that answers; a silent one is asked three times.
+    EXPECT_EQ(first.Sent(command_code::kGetDevicePid).size(), c.firstAnswer ? 1U : 3U) << c.name;
+    const std::size_t secondRequests = !c.secondOnBus ? 0U : c.secondAnswer ? 1U : 3U;
+    EXPECT_EQ(second.Sent(command_code::kGetDevicePid).size(), secondRequests) << c.name;
+    EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+TEST_F(DetectionTest, NoBootLoaderDisablesWithoutAMessage) {
+  backend.AddDecoy(BootPath(0x0A11, 0), kBootVendorId, 0x0A11);
+  controls.EnableUpdateButton(true);
+  device.DetectDevice();
+  EXPECT_EQ(controls.ButtonEnabled(), false);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+TEST_F(DetectionTest, WhileAnUpdateRunsNothingIsOpenedAndTheButtonStaysDisabled) {
+  auto& bootLoader = AddBootLoader(0xC3A7, 0xC3BE);
+  device.SetUpdateRunning(true);
+  device.DetectDevice();
+  EXPECT_EQ(controls.buttonStates, std::vector<bool>{false});
+  EXPECT_TRUE(backend.OpenedPaths().empty());
+  EXPECT_TRUE(bootLoader.Sent().empty());
+
+  device.SetUpdateRunning(false);
+  device.DetectDevice();
+  EXPECT_EQ(controls.ButtonEnabled(), true);
+}
+
+TEST_F(DetectionTest, DeviceChangesThatRunADetection) {
+  AddBootLoader(0xC3A7, 0xC3BE);
+  struct Case {
+    std::uint32_t eventType;
+    bool detects;
+  };
+  const Case cases[] = {
+      {0x0007, true},  {0x8000, true},  {0x8004, true},  {0x10007, true},  {0xFFFF8004, true},
+      {0x8001, false}, {0x8003, false}, {0x0018, false}, {0x0000, false}, {0x00070000, false},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = controls.buttonStates.size();
+    EXPECT_TRUE(device.OnDeviceChange(c.eventType, 0xDEAD)) << std::hex << c.eventType;
+    EXPECT_EQ(controls.buttonStates.size() - before, c.detects ? 1U : 0U) << std::hex << c.eventType;
+  }
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,116 @@
+// The interface search over the simulated bus: which interfaces are examined and opened, which
+// one wins, and that nothing opened stays open unless it is delivered.
+#include <gtest/gtest.h>
+
+#include "device/sim_fixture.h"
+
+namespace ombrix {
+namespace {
+
+class FindDeviceTest : public testing::SimDeviceTest {
+ protected:
+  int Find(DeviceHandle& found, std::uint16_t productId = 0xC3A7) {
+    found = 12345;  // anything but what the search delivers
+    const int result = device.m_hid.FindDevice(&found, kBootVendorId, productId);
+    opened = UniqueDevice(device.m_hid, found);
+    return result;
+  }
+  // The standard bus's interface 2 of another vendor, under the boot product id.
+  static std::string OtherVendorPath() { return sim::SimBackend::DevicePath(0x1209, 0xC3A7, "mi_02", 3); }
+  std::uint32_t LastExamined() const { return *backend.ExaminedIndices().rbegin(); }
+};
+
+TEST_F(FindDeviceTest, StandardBusOpensOnlyLowerCaseMarkerPathsAndDeliversTheController) {
+  backend.AddStandardBus(controller);
+  DeviceHandle found = kNoDevice;
+  EXPECT_EQ(Find(found), 1);
+  ASSERT_NE(found, kNoDevice);
+  // The other vendor's "mi_02" interface is opened, read and closed; "MI_02" and "mi_00" never.
+  EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), BootPath(0xC3A7, 4)}));
+  EXPECT_EQ(backend.OpenHandleCount(), 1);
+  EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
+  EXPECT_EQ(device.GetDevicePid(found), kExpectedProductIdAnswer);
+  opened.Reset();
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+TEST_F(FindDeviceTest, NoMatchTriesAll128IndicesAndLeavesNothingOpen) {
+  backend.AddStandardBus(controller);
+  DeviceHandle found = kNoDevice;
+  EXPECT_EQ(Find(found, 0xC3B2), 0);
+  EXPECT_EQ(found, kNoDevice);
+  EXPECT_EQ(backend.ExaminedIndices().size(), kMaxInterfaceIndex);
+  EXPECT_EQ(LastExamined(), kMaxInterfaceIndex - 1);
+  EXPECT_EQ(backend.OpenedPaths().size(), 2U);
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+TEST_F(FindDeviceTest, InterfaceAtIndex128IsNeverExamined) {
+  for (int i = 0; i < 128; ++i) backend.AddDecoy(BootPath(0x0A11, i, "mi_00"), kBootVendorId, 0x0A11);
+  backend.AddController(controller, BootPath(0xC3A7, 128));
+  DeviceHandle found = kNoDevice;
+  EXPECT_EQ(Find(found), 0);
+  EXPECT_EQ(LastExamined(), 127U);
+  EXPECT_TRUE(backend.OpenedPaths().empty());
+}
+
+TEST_F(FindDeviceTest, MarkerInCapitalsIsNotMatched) {
+  backend.AddController(controller, BootPath(0xC3A7, 0, "MI_02"));
+  DeviceHandle found = kNoDevice;
+  EXPECT_EQ(Find(found), 0);
+  EXPECT_TRUE(backend.OpenedPaths().empty());
+}
+
+TEST_F(FindDeviceTest, ListFaults) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimBackend&)> fault;
+    int result;
+    std::uint32_t lastExamined;
+  };
+  // The standard bus puts the controller at index 4.
+  const Case cases[] = {
+      {"detail read fails before the controller: the search ends", [](auto& b) { b.FailDetailAt(2); }, 0, 2},
+      {"detail read fails after it: never reached", [](auto& b) { b.FailDetailAt(5); }, 1, 4},
+      {"allocation fails before it: skipped", [](auto& b) { b.FailAllocationAt(3); }, 1, 4},
+      {"allocation fails at it: skipped", [](auto& b) { b.FailAllocationAt(4); }, 0, 127},
+      {"the other vendor's interface cannot be opened",
+       [](auto& b) { b.FailOpen(OtherVendorPath()); }, 1, 4},
+  };
+  for (const auto& c : cases) {
+    sim::SimBackend bus(clock);
+    bus.AddStandardBus(controller);
+    c.fault(bus);
+    CHid hid(bus);
+    DeviceHandle found = 12345;
+    EXPECT_EQ(hid.FindDevice(&found, kBootVendorId, 0xC3A7), c.result) << c.name;
+    EXPECT_EQ(found != kNoDevice, c.result == 1) << c.name;
+    EXPECT_EQ(*bus.ExaminedIndices().rbegin(), c.lastExamined) << c.name;
+    hid.CloseDevice(found);
+    EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
+  }
+}
+
+TEST_F(FindDeviceTest, UnavailableListFindsNothing) {
+  backend.AddStandardBus(controller);
+  backend.SetListUnavailable(true);
+  DeviceHandle found = 12345;
+  EXPECT_EQ(Find(found), 0);
+  EXPECT_EQ(found, kNoDevice);
+  EXPECT_TRUE(backend.OpenedPaths().empty());
+}
+
+TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
+  sim::SimController second(clock);
+  backend.AddController(controller, BootPath(0xC3A7, 0));
+  backend.AddController(second, BootPath(0xC3A7, 1));
+  DeviceHandle found = kNoDevice;
+  ASSERT_EQ(Find(found), 1);
+  EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{BootPath(0xC3A7, 0)});
+  device.GetDevicePid(found);
+  EXPECT_EQ(controller.Sent(command_code::kGetDevicePid).size(), 1U);
+  EXPECT_TRUE(second.Sent().empty());
+}
+
+}  // namespace
+}  // namespace ombrix
