@@ -134,6 +134,7 @@ struct FileCase {
   std::string name;
   std::function<void(UpdateRig&)> arrange;
   bool refused;  // text 17; otherwise the handler goes on to the confirmation
+  friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImageFileTest : public SelectionTest, public ::testing::WithParamInterface<FileCase> {};
@@ -222,6 +223,7 @@ struct RefusalCase {
   std::uint32_t imageProductId;
   bool silentQuery;
   std::vector<std::string> texts;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusalTest : public SelectionTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -259,6 +261,7 @@ struct ConfirmationCase {
   std::uint16_t imageBeta;
   std::uint32_t deviceVersion;
   std::string text;
+  friend void PrintTo(const ConfirmationCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class ConfirmationTest : public ::testing::TestWithParam<ConfirmationCase> {};

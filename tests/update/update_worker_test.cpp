@@ -57,6 +57,7 @@ struct PositionCase {
   std::uint32_t imageSize;
   std::size_t positionCount;
   std::map<std::size_t, int> positions;  // index of the position sent -> its value
+  friend void PrintTo(const PositionCase& c, std::ostream* os) { *os << "imageSize " << c.imageSize; }
 };
 
 class PositionTest : public WorkerTest, public ::testing::WithParamInterface<PositionCase> {};
@@ -208,6 +209,7 @@ struct VersionCase {
   std::uint16_t imageVersion;
   std::uint16_t imageBeta;
   std::string text;
+  friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class ReturnedVersionTest : public WorkerTest, public ::testing::WithParamInterface<VersionCase> {};
@@ -255,6 +257,7 @@ struct RetryCase {
   std::vector<int> positions;
   std::vector<std::string> texts;
   bool succeeds;
+  friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BlockRetryTest : public WorkerTest, public ::testing::WithParamInterface<RetryCase> {};
@@ -324,6 +327,7 @@ struct ImageLossCase {
   std::optional<std::size_t> cutTo;  // the file is cut to this size instead of going away
   std::vector<std::uint32_t> erased;
   std::vector<int> positions;
+  friend void PrintTo(const ImageLossCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImageLossTest : public WorkerTest, public ::testing::WithParamInterface<ImageLossCase> {};
