@@ -1,0 +1,87 @@
+#pragma once
+// umockdev fixtures for the hidraw backend: a testbed with hidraw nodes under their HID parent
+// and (for USB) their usb_interface, HIDIOCGRAWINFO answered from the node's ids, and a boot
+// loader played by a thread on the device end of a node.
+//
+// Each test makes its own testbed (umockdev cannot re-create a node name in one testbed, and
+// a reused pty number can trip it). Only nodes the testbed made are ever opened.
+#include <umockdev.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ombrix::testing {
+
+using Report = std::vector<std::uint8_t>;
+
+// One hidraw node of the fake tree.
+struct FakeNode {
+  unsigned number = 0;  // /dev/hidraw<number>
+  std::uint16_t vendorId = 0xE7A3;
+  std::uint16_t productId = 0xC3A7;
+  // bInterfaceNumber as sysfs writes it (hexadecimal text); nullopt: not on USB (Bluetooth).
+  std::optional<std::string> usbInterface = "02";
+  // Whether the testbed answers HIDIOCGRAWINFO on the node.
+  bool answersRawInfo = true;
+};
+
+class FakeHidrawBed {
+ public:
+  FakeHidrawBed();
+  ~FakeHidrawBed();
+  FakeHidrawBed(const FakeHidrawBed&) = delete;
+  FakeHidrawBed& operator=(const FakeHidrawBed&) = delete;
+
+  // Adds the node with its parents; udev sees "add" events for each. False on failure.
+  bool Add(const FakeNode& node);
+  // Sends a udev event for the node's hidraw device ("remove", "change").
+  void Uevent(unsigned number, const char* action);
+  // Takes the node away as an unplug does: its device end hangs up, udev hears "remove",
+  // the node and its parents leave sysfs. Stop a FakeBootLoader on the node first.
+  void Unplug(unsigned number);
+  // The device end of the node (owned by the testbed).
+  int DeviceEnd(unsigned number);
+  // Adds a device of another subsystem (an input device) to check filters.
+  bool AddOtherDevice();
+
+ private:
+  UMockdevTestbed* m_bed;
+  // Per node, the sysfs paths of the node and its parents, parents first.
+  std::map<unsigned, std::vector<std::string>> m_sysPaths;
+  std::vector<UMockdevIoctlBase*> m_handlers;
+};
+
+// The boot loader on the device end of a node: reads 64-byte requests and writes what
+// `answer` returns for each (nothing for nullopt). Stops and joins when it goes.
+class FakeBootLoader {
+ public:
+  using Answer = std::function<std::optional<Report>(const Report& request)>;
+  FakeBootLoader(int deviceEnd, Answer answer);
+  ~FakeBootLoader();
+  FakeBootLoader(const FakeBootLoader&) = delete;
+  FakeBootLoader& operator=(const FakeBootLoader&) = delete;
+
+  std::vector<Report> Requests() const;
+
+  // Answers command 8 (the product id query) with id 0xC3BE, as the boot loader does;
+  // ignores every other request.
+  static std::optional<Report> AnswerProductId(const Report& request);
+
+ private:
+  void Run();
+  int m_fd;
+  Answer m_answer;
+  std::atomic<bool> m_stop{false};
+  mutable std::mutex m_mutex;
+  std::vector<Report> m_requests;
+  std::thread m_thread;
+};
+
+}  // namespace ombrix::testing

@@ -1,0 +1,78 @@
+// The core's search, product id query and detection running unchanged over the hidraw
+// backend, with hot-plug fed from the udev monitor.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "device/device_detection.h"
+#include "device/device_ids.h"
+#include "fake_hidraw.h"
+#include "platform/linux/hidraw_backend.h"
+#include "platform/linux/hotplug_monitor.h"
+#include "support/fake_ports.h"
+
+namespace ombrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CoreOverHidraw : public ::testing::Test {
+ protected:
+  CoreOverHidraw() {
+    ports.hid = &backend;
+    ports.messages = &messages;
+    ports.controls = &controls;
+  }
+
+  FakeHidrawBed bed;
+  HidrawBackend backend;
+  RecordingMessages messages;
+  FakeControls controls;
+  Ports ports;
+};
+
+TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
+  // Same ids on interface 0 and on a Bluetooth node: only "mi_02" is opened.
+  ASSERT_TRUE(bed.Add({.number = 0, .usbInterface = "00"}));
+  ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = std::nullopt}));
+  ASSERT_TRUE(bed.Add({.number = 2, .usbInterface = "02"}));
+  FakeBootLoader loader(bed.DeviceEnd(2), FakeBootLoader::AnswerProductId);
+
+  DeviceDetection link(ports);
+  DeviceHandle found = kNoDevice;
+  ASSERT_EQ(link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]), 1);
+  const UniqueDevice device(link.m_hid, found);
+  EXPECT_EQ(link.GetDevicePid(device.Get()), kExpectedProductIdAnswer);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(loader.Requests().size(), 1U);
+
+  DeviceHandle other = kNoDevice;
+  EXPECT_EQ(link.m_hid.FindDevice(&other, kBootVendorId, g_bootProductIds[1]), 0);
+  EXPECT_EQ(other, kNoDevice);
+  EXPECT_TRUE(backend.TakeOpenFailures().empty());
+}
+
+TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {
+  HotplugMonitor monitor;
+  ASSERT_TRUE(monitor.IsOpen());
+  DeviceDetection detection(ports);
+  detection.DetectDevice();
+  EXPECT_EQ(controls.ButtonEnabled(), false);
+
+  ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02"}));
+  {
+    FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
+    ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
+    EXPECT_TRUE(detection.OnDeviceChange(kDbtDevNodesChanged, 0));
+    EXPECT_EQ(controls.ButtonEnabled(), true);
+  }  // the boot loader stops answering before its node goes
+
+  bed.Unplug(1);
+  ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
+  detection.OnDeviceChange(kDbtDevNodesChanged, 0);
+  EXPECT_EQ(controls.ButtonEnabled(), false);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+}  // namespace
+}  // namespace ombrix::testing

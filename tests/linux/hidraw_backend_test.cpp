@@ -1,0 +1,196 @@
+// The hidraw backend's list, its paths and their "mi_NN" marker, attributes, and what Open
+// accepts, against fake nodes under umockdev.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "fake_hidraw.h"
+#include "platform/linux/hidraw_backend.h"
+
+namespace ombrix::testing {
+namespace {
+
+constexpr char kLoaderPath[] = "/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02";
+
+// The boot loader on interface 2 and a decoy with the same ids on interface 0 of another
+// device: only the interface number tells them apart.
+void AddLoaderAndDecoy(FakeHidrawBed& bed) {
+  ASSERT_TRUE(bed.Add({.number = 0, .usbInterface = "00"}));
+  ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02"}));
+}
+
+TEST(HidrawList, GivesEveryNodeInNodeOrderWithItsIdsAndInterfaceNumber) {
+  FakeHidrawBed bed;
+  // Added out of order; hidraw10 must come after hidraw2 (a text sort would put it first).
+  ASSERT_TRUE(bed.Add({.number = 10, .usbInterface = std::nullopt}));  // Bluetooth: no USB interface
+  ASSERT_TRUE(bed.Add({.number = 2, .vendorId = 0x045E, .productId = 0x028E, .usbInterface = "12"}));
+  AddLoaderAndDecoy(bed);
+
+  HidrawBackend backend;
+  const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
+  ASSERT_NE(list, nullptr);
+  // bInterfaceNumber is hexadecimal text: "12" is interface 0x12, never "mi_0c".
+  const char* const expected[] = {
+      "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_00",
+      kLoaderPath,
+      "/dev/hidraw2?vid_045e&pid_028e&mi_12",
+      "/dev/hidraw10?vid_e7a3&pid_c3a7",
+  };
+  std::uint32_t index = 0;
+  for (const char* path : expected) {
+    std::string got = "unchanged";
+    EXPECT_EQ(list->GetInterface(index, got), InterfaceList::Entry::Ok) << index;
+    EXPECT_EQ(got, path) << index;
+    ++index;
+  }
+  for (const std::uint32_t past : {4U, 127U}) {
+    std::string got = "unchanged";
+    EXPECT_EQ(list->GetInterface(past, got), InterfaceList::Entry::Missing);
+    EXPECT_EQ(got, "unchanged");
+  }
+
+  const std::optional<std::vector<HidrawInterface>> details = HidrawBackend::Enumerate();
+  ASSERT_TRUE(details);
+  ASSERT_EQ(details->size(), 4U);
+  EXPECT_EQ((*details)[1].devnode, "/dev/hidraw1");
+  EXPECT_EQ((*details)[1].interfaceNumber, 2);
+  EXPECT_EQ((*details)[1].name, "Fake 1");
+  EXPECT_EQ((*details)[2].vendorId, 0x045E);
+  EXPECT_EQ((*details)[2].productId, 0x028E);
+  EXPECT_EQ((*details)[2].interfaceNumber, 0x12);
+  EXPECT_EQ((*details)[3].interfaceNumber, -1);
+}
+
+TEST(HidrawList, IsEmptyWithoutNodes) {
+  FakeHidrawBed bed;
+  ASSERT_TRUE(bed.AddOtherDevice());
+  HidrawBackend backend;
+  const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
+  ASSERT_NE(list, nullptr);
+  std::string path;
+  EXPECT_EQ(list->GetInterface(0, path), InterfaceList::Entry::Missing);
+}
+
+TEST(HidrawAttributes, AreReadFromTheOpenNode) {
+  FakeHidrawBed bed;
+  ASSERT_TRUE(bed.Add({.number = 0, .vendorId = 0x1234, .productId = 0xABCD, .usbInterface = "02"}));
+  ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02", .answersRawInfo = false}));
+  HidrawBackend backend;
+
+  const DeviceHandle answering = backend.Open("/dev/hidraw0?vid_1234&pid_abcd&mi_02");
+  ASSERT_NE(answering, kNoDevice);
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  EXPECT_TRUE(backend.GetAttributes(answering, vendorId, productId));
+  EXPECT_EQ(vendorId, 0x1234);
+  EXPECT_EQ(productId, 0xABCD);  // above 0x7FFF: the kernel's field is signed
+  backend.Close(answering);
+
+  // A node whose ids cannot be read is reported so; the search then closes it and goes on.
+  const DeviceHandle silent = backend.Open(kLoaderPath);
+  ASSERT_NE(silent, kNoDevice);
+  EXPECT_FALSE(backend.GetAttributes(silent, vendorId, productId));
+  backend.Close(silent);
+
+  EXPECT_FALSE(backend.GetAttributes(kNoDevice, vendorId, productId));
+}
+
+TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
+  FakeHidrawBed bed;
+  AddLoaderAndDecoy(bed);
+  HidrawBackend backend;
+
+  OpenError error = OpenError::Failed;
+  const DeviceHandle listed = backend.Open(kLoaderPath, error);
+  EXPECT_NE(listed, kNoDevice);
+  EXPECT_EQ(error, OpenError::None);
+  backend.Close(listed);
+
+  const struct {
+    std::string path;
+    OpenError error;
+  } refused[] = {
+      {"", OpenError::NotListed},
+      {"/etc/passwd", OpenError::NotListed},
+      {"/dev/hidraw1", OpenError::NotListed},  // the bare node of a USB interface
+      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_00", OpenError::NotListed},
+      {"/dev/hidraw1?vid_e7a3&pid_c3a7&MI_02", OpenError::NotListed},
+      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02 ", OpenError::NotListed},
+      {std::string(kLoaderPath) + std::string(1, '\0') + "x", OpenError::NotListed},
+      {"/dev/hidraw01?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev/hidraw1/../hidraw0?vid_e7a3&pid_c3a7&mi_00", OpenError::NotListed},
+      {"/dev/./hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev//hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev/hidraw-1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/sys/class/hidraw/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"dev/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev/hidraw7?vid_e7a3&pid_c3a7&mi_02", OpenError::NotPresent},
+      {"/dev/hidraw99999999999?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+  };
+  for (const auto& c : refused) {
+    error = OpenError::None;
+    EXPECT_EQ(backend.Open(c.path, error), kNoDevice) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+
+  // The port's Open records each refusal for the front end; taking them empties the record.
+  EXPECT_EQ(backend.Open("/etc/passwd"), kNoDevice);
+  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].path, "/etc/passwd");
+  EXPECT_EQ(failures[0].error, OpenError::NotListed);
+  EXPECT_TRUE(backend.TakeOpenFailures().empty());
+}
+
+TEST(HidrawOpen, RefusesAPathWhoseDeviceWasUnplugged) {
+  FakeHidrawBed bed;
+  AddLoaderAndDecoy(bed);
+  HidrawBackend backend;
+  const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();  // made before the unplug
+  bed.Unplug(1);
+  std::string path;
+  ASSERT_EQ(list->GetInterface(1, path), InterfaceList::Entry::Ok);
+  OpenError error = OpenError::None;
+  EXPECT_EQ(backend.Open(path, error), kNoDevice);
+  EXPECT_EQ(error, OpenError::NotPresent);
+}
+
+// Drops, for the calling thread only, the capabilities that let root ignore file modes.
+bool DropFileModeOverrideOnThisThread() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH) | (1U << CAP_FOWNER));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(HidrawOpen, TellsPermissionDeniedApart) {
+  FakeHidrawBed bed;
+  AddLoaderAndDecoy(bed);
+  ASSERT_EQ(chmod("/dev/hidraw1", 0), 0) << errno;  // the fake node, through the preload
+  HidrawBackend backend;
+
+  DeviceHandle opened = 0;
+  bool dropped = false;
+  // capset acts on one thread: drop the override on a thread of its own, as a normal user.
+  std::thread([&] {
+    dropped = DropFileModeOverrideOnThisThread();
+    opened = backend.Open(kLoaderPath);
+  }).join();
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(opened, kNoDevice);
+  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].path, kLoaderPath);
+  EXPECT_EQ(failures[0].error, OpenError::PermissionDenied);
+  EXPECT_EQ(failures[0].systemError, EACCES);
+  if (opened != kNoDevice) backend.Close(opened);
+}
+
+}  // namespace
+}  // namespace ombrix::testing
