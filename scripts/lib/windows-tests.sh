@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The Windows builds and their tests: builds the i686 release and the x86_64 build, then runs
+# the x86_64 tests under Wine in a prefix of our own, headless on an Xvfb display of our own.
+# Never touches ~/.wine: WINEPREFIX is set before anything of Wine runs.
+#
+# OMBRIX_BUILD_ROOT: where the build trees and the prefix go (default: build/ of the checkout).
+# Extra arguments are passed to ctest (e.g. -R Win32Backend).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+root=${OMBRIX_BUILD_ROOT:-$repo/build}
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+log() { echo "=== $*"; }
+
+# build PRESET: one configure per tree (kept between runs), then an incremental build.
+build() {
+  local preset=$1 dir=$root/$1
+  [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" -B "$dir" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# The release must be a 32-bit GUI program for Intel 80386; checked once the tree builds it.
+check_release() {
+  local exe
+  exe=$(find "$root/win32" -name update.exe -type f -print -quit)
+  if [ -z "$exe" ]; then
+    echo "no update.exe in the win32 tree yet; libraries built"
+    return 0
+  fi
+  local headers
+  headers=$(i686-w64-mingw32-objdump -f -p "$exe")
+  grep -q 'file format pei-i386' <<<"$headers" || { echo "$exe is not a PE32 i386 program" >&2; return 1; }
+  grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "$exe is not a GUI program" >&2; return 1; }
+  echo "$exe: PE32, Intel 80386, Windows GUI"
+}
+
+log win32
+build win32
+check_release
+
+log win64
+build win64
+
+# --- the prefix -----------------------------------------------------------------------------
+export WINEPREFIX=$root/wineprefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts; no menu entries written into the user's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export CTEST_OUTPUT_ON_FAILURE=1
+
+xvfb_pid=""
+server_started=""
+cleanup() {
+  local status=$?
+  if [ -n "$server_started" ]; then "$WINESERVER" -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -f "$root/xvfb-display"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+rm -f "$root/xvfb-display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/xvfb-display" 2>"$root/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$root/xvfb-display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$root/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$root/xvfb-display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' <"$root/xvfb-display")"
+
+# A fresh prefix every run: nothing a previous run left behind can make a test pass or fail.
+# The server is persistent from the start, so wineboot, regedit and every test process share
+# one warm server (a process then starts in about 0.1 s instead of a second or more).
+log "wine prefix $WINEPREFIX (display $DISPLAY)"
+if [ -d "$WINEPREFIX" ]; then "$WINESERVER" -k 2>/dev/null || true; fi  # a run of ours cut short
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+server_started=1
+"$WINESERVER" -p
+"$WINE" wineboot --init >"$root/wineboot.log" 2>&1 || { cat "$root/wineboot.log" >&2; exit 1; }
+
+# Debian's Wine does not load its own fonts by itself; the Chinese texts need WenQuanYi.
+cp /usr/share/wine/fonts/*.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+
+# hex(7) value of a REG_MULTI_SZ holding one string.
+multi_sz() { printf '%s\0\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
+
+# A virtual desktop (without a window manager every hidden or closed window waits 2 s), crash
+# exits instead of a crash dialog, and Chinese glyphs through WenQuanYi Micro Hei.
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1024x768"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  printf '"SimSun"="WenQuanYi Micro Hei"\r\n"宋体"="WenQuanYi Micro Hei"\r\n"NSimSun"="WenQuanYi Micro Hei"\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+  printf '"Tahoma"=hex(7):%s\r\n\r\n' "$(multi_sz 'wqy-microhei.ttc,WenQuanYi Micro Hei')"
+} | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$root/wine-harness.reg"
+"$WINE" regedit /S "Z:${root//\//\\}\\wine-harness.reg" >/dev/null 2>&1
+
+# GUI suites keep the virtual desktop up between their processes with a small hidden-window
+# program; it ends with the server.
+keepalive=$(find "$root/win64" -name wine-keepalive.exe -type f -print -quit)
+if [ -n "$keepalive" ]; then
+  "$WINE" "$keepalive" >/dev/null 2>&1 &
+fi
+
+log "win64 tests under Wine"
+ctest --test-dir "$root/win64" --output-on-failure -j "$(nproc)" "$@"

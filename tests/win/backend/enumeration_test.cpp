@@ -1,0 +1,83 @@
+// SetupAPI enumeration as the system really answers it. Under Wine the HID class lists Wine's
+// own virtual devices (vendor 0x845E) and nothing of ours: nothing may match, nothing may
+// crash, and every handle must be closed again.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "device/chid.h"
+#include "platform/win32/win32_hid_backend.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::uint16_t kWineVendorId = 0x845E;
+
+bool RunningUnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+  return count;
+}
+
+TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
+  Win32HidBackend backend;
+  // The first enumeration loads SetupAPI's own state; count from the second on.
+  backend.ListInterfaces().reset();
+  const DWORD handlesBefore = HandleCount();
+
+  std::vector<std::string> paths;
+  {
+    const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
+    ASSERT_NE(list, nullptr);
+    for (std::uint32_t index = 0; index < 128; ++index) {
+      std::string path = "stale";
+      const InterfaceList::Entry entry = list->GetInterface(index, path);
+      ASSERT_TRUE(entry == InterfaceList::Entry::Ok || entry == InterfaceList::Entry::Missing) << index;
+      if (entry == InterfaceList::Entry::Ok) {
+        EXPECT_FALSE(path.empty());
+        paths.push_back(path);
+      } else {
+        EXPECT_TRUE(path.empty()) << index;
+      }
+    }
+  }
+
+  int wineDevices = 0;
+  for (const std::string& path : paths) {
+    const DeviceHandle device = backend.Open(path);
+    if (device == kNoDevice) continue;  // Windows keeps keyboards and mice to itself
+    std::uint16_t vendor = 0, product = 0;
+    EXPECT_TRUE(backend.GetAttributes(device, vendor, product)) << path;
+    if (vendor == kWineVendorId) ++wineDevices;
+    backend.Close(device);
+  }
+  if (RunningUnderWine()) {
+    EXPECT_GE(wineDevices, 2);
+  }
+
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+  EXPECT_EQ(HandleCount(), handlesBefore);
+}
+
+TEST(Win32Enumeration, SearchFindsNoBootLoaderAndLeavesNothingOpen) {
+  Win32HidBackend backend;
+  CHid hid(backend);
+  backend.ListInterfaces().reset();
+  const DWORD handlesBefore = HandleCount();
+
+  for (const std::uint16_t productId : {std::uint16_t{0xC3A7}, std::uint16_t{0xC3B2}}) {
+    DeviceHandle device = 12345;
+    EXPECT_EQ(hid.FindDevice(&device, 0xE7A3, productId), 0);
+    EXPECT_EQ(device, kNoDevice);
+  }
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+  EXPECT_EQ(HandleCount(), handlesBefore);
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,221 @@
+// The report transfers of the Windows backend against a stand-in device (a named pipe served
+// by the test): completed exchanges, timed-out reads, writes still pending, a device that goes
+// away. Every test ends with no transfer abandoned, no handle of the backend open and no
+// event left behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "pipe_device.h"
+#include "platform/win32/overlapped_transfer.h"
+#include "platform/win32/win32_hid_backend.h"
+
+namespace ombrix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PipeDevice;
+using test::Report;
+
+constexpr std::uint8_t kSentinel = 0xA5;
+
+Report MakeReport(std::uint8_t first, std::uint8_t fill) {
+  Report report{};
+  report.fill(fill);
+  report[0] = first;
+  return report;
+}
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+  return count;
+}
+
+class OverlappedIoTest : public ::testing::Test {
+ protected:
+  void Connect(DWORD hostBuffer = 4096) {
+    m_device = std::make_unique<PipeDevice>(hostBuffer);
+    ASSERT_TRUE(m_device->Created());
+    m_host = m_backend.Open(m_device->Path());
+    ASSERT_NE(m_host, kNoDevice);
+    ASSERT_TRUE(m_device->Accept());
+    m_abandonedBefore = OverlappedTransfer::AbandonedCount();
+    m_handlesBefore = HandleCount();
+  }
+
+  void TearDown() override {
+    if (m_host == kNoDevice) return;
+    // Every transfer's event was closed and none was given up.
+    EXPECT_EQ(HandleCount(), m_handlesBefore);
+    EXPECT_EQ(OverlappedTransfer::AbandonedCount(), m_abandonedBefore);
+    m_backend.Close(m_host);
+    EXPECT_EQ(m_backend.OpenHandleCount(), 0);
+  }
+
+  IoStatus Write(const Report& report, std::unique_ptr<PendingWrite>& pending, std::chrono::milliseconds wait = 10ms) {
+    return m_backend.Write(m_host, report, wait, pending);
+  }
+
+  Win32HidBackend m_backend;
+  std::unique_ptr<PipeDevice> m_device;
+  DeviceHandle m_host = kNoDevice;
+  unsigned m_abandonedBefore = 0;
+  DWORD m_handlesBefore = 0;
+};
+
+TEST_F(OverlappedIoTest, ExchangesReportsInOrder) {
+  Connect();
+  const Report request = MakeReport(0x81, 0x11);
+  std::thread device([&] {
+    Report received{};
+    ASSERT_TRUE(m_device->ReceiveReport(received));
+    EXPECT_EQ(received, request);
+    // Two answers queue up; the host takes them oldest first.
+    EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x22)));
+    EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x33)));
+  });
+
+  std::unique_ptr<PendingWrite> pending;
+  EXPECT_EQ(Write(request, pending), IoStatus::Done);
+  EXPECT_EQ(pending, nullptr);
+  Report answer{};
+  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(answer, MakeReport(2, 0x22));
+  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(answer, MakeReport(2, 0x33));
+  device.join();
+}
+
+TEST_F(OverlappedIoTest, TimedOutReadIsCancelledAndNeverWritesTheBufferLater) {
+  Connect();
+  Report buffer{};
+  buffer.fill(kSentinel);
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 50ms), IoStatus::TimedOut);
+
+  // The device answers after the read gave up: the cancelled read must not take the answer
+  // into the caller's buffer, and the answer stays for the next read.
+  ASSERT_TRUE(m_device->SendReport(MakeReport(2, 0x44)));
+  ::Sleep(100);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kSentinel; }));
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(buffer, MakeReport(2, 0x44));
+}
+
+TEST_F(OverlappedIoTest, ShortReportLeavesTheRestOfTheBuffer) {
+  Connect();
+  std::thread device([&] { EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x55))); });
+  std::array<std::uint8_t, 80> buffer{};
+  buffer.fill(kSentinel);
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(buffer[0], 2);
+  EXPECT_EQ(buffer[63], 0x55);
+  EXPECT_EQ(buffer[64], kSentinel);
+  EXPECT_EQ(buffer[79], kSentinel);
+  device.join();
+}
+
+TEST_F(OverlappedIoTest, PendingWriteOwnsItsReportUntilTheDeviceTakesIt) {
+  Connect(0);  // no room: the write waits for the device
+  Report request = MakeReport(0x81, 0x66);
+  std::unique_ptr<PendingWrite> pending;
+  ASSERT_EQ(Write(request, pending), IoStatus::TimedOut);
+  ASSERT_NE(pending, nullptr);
+
+  request.fill(0);  // the caller's bytes are free again at once
+  Report received{};
+  EXPECT_TRUE(m_device->ReceiveReport(received));
+  EXPECT_EQ(received, MakeReport(0x81, 0x66));
+  pending.reset();  // already ended: nothing to cancel
+}
+
+TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
+  Connect(0);
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<PendingWrite> pending;
+    ASSERT_EQ(Write(MakeReport(0x81, static_cast<std::uint8_t>(i)), pending), IoStatus::TimedOut);
+    ASSERT_NE(pending, nullptr);
+    pending.reset();  // cancels and awaits the end; TearDown checks none was abandoned
+  }
+  // The link still works after the cancelled writes.
+  std::thread device([&] {
+    Report received{};
+    EXPECT_TRUE(m_device->ReceiveReport(received));
+    EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x77)));
+  });
+  std::unique_ptr<PendingWrite> pending;
+  const IoStatus written = Write(MakeReport(0x81, 0x70), pending, 3000ms);
+  EXPECT_EQ(written, IoStatus::Done);
+  Report answer{};
+  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(answer, MakeReport(2, 0x77));
+  device.join();
+}
+
+TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
+  Connect();
+  std::thread device([&] {
+    ::Sleep(50);
+    m_device->Unplug();
+  });
+  Report buffer{};
+  buffer.fill(kSentinel);
+  // Ends by the device's departure, not by the 3 s wait.
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+  device.join();
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kSentinel; }));
+
+  // A transfer that cannot even start must not pass for one that ended: the event of a new
+  // transfer starts out signalled.
+  std::unique_ptr<PendingWrite> pending;
+  EXPECT_EQ(Write(MakeReport(0x81, 1), pending), IoStatus::Gone);
+  EXPECT_EQ(pending, nullptr);
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+}
+
+TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
+  Connect(0);
+  std::unique_ptr<PendingWrite> pending;
+  ASSERT_EQ(Write(MakeReport(0x81, 2), pending), IoStatus::TimedOut);
+  m_device->Unplug();
+  pending.reset();  // ends at once, nothing abandoned
+  Report buffer{};
+  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+}
+
+TEST(Win32BackendHandles, NoDeviceAndWrongPathsAreRefused) {
+  Win32HidBackend backend;
+  std::unique_ptr<PendingWrite> pending;
+  Report report{};
+  EXPECT_EQ(backend.Write(kNoDevice, report, 10ms, pending), IoStatus::Gone);
+  EXPECT_EQ(pending, nullptr);
+  EXPECT_EQ(backend.Read(kNoDevice, report, 10ms), IoStatus::Gone);
+  std::uint16_t vendor = 0, product = 0;
+  EXPECT_FALSE(backend.GetAttributes(kNoDevice, vendor, product));
+  backend.Close(kNoDevice);
+
+  for (const char* path : {"", "\\\\.\\pipe\\ombrix-nobody-listens", "\\\\?\\hid#bad\xff\xfeutf8"}) {
+    EXPECT_EQ(backend.Open(path), kNoDevice) << path;
+  }
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+TEST(Win32BackendHandles, AttributesOfSomethingThatIsNoHidInterface) {
+  Win32HidBackend backend;
+  PipeDevice device;
+  const DeviceHandle host = backend.Open(device.Path());
+  ASSERT_NE(host, kNoDevice);
+  EXPECT_EQ(backend.OpenHandleCount(), 1);
+  std::uint16_t vendor = 0x1234, product = 0x5678;
+  EXPECT_FALSE(backend.GetAttributes(host, vendor, product));
+  backend.Close(host);
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
+}  // namespace
+}  // namespace ombrix
