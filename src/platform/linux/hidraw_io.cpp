@@ -4,63 +4,61 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/linux/poll_wait.h"
 
 namespace ombrix::linux_platform {
 namespace {
 
-constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+// Waits until `events` is ready on `fd` and runs `attempt`, which gives the status or nullopt
+// to wait on (EAGAIN, EINTR); all of it within `timeout`. When the descriptor is ready the
+// attempt runs even if the device has hung up as well: a report queued before an unplug is
+// still delivered, and a write to a gone device fails by itself.
+template <typename Attempt>
+IoStatus WhenReady(int fd, short events, std::chrono::milliseconds timeout, Attempt attempt) {
+  const Deadline deadline(timeout);
+  for (;;) {
+    short revents = 0;
+    switch (PollUntil(fd, events, deadline, revents)) {
+      case PollResult::TimedOut: return IoStatus::TimedOut;
+      case PollResult::Failed: return IoStatus::Gone;
+      case PollResult::Ready: break;
+    }
+    if (revents & events) {
+      if (const std::optional<IoStatus> status = attempt()) return *status;
+    } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      return IoStatus::Gone;
+    }
+    // Nothing done yet: wait on, but never past the bound even if poll keeps saying "ready".
+    if (deadline.Passed()) return IoStatus::TimedOut;
+  }
+}
 
 }  // namespace
 
 IoStatus ReadHidrawReport(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
   if (fd < 0 || buffer.empty()) return IoStatus::Gone;
-  const Deadline deadline(timeout);
-  for (;;) {
-    short revents = 0;
-    switch (PollUntil(fd, POLLIN, deadline, revents)) {
-      case PollResult::TimedOut: return IoStatus::TimedOut;
-      case PollResult::Failed: return IoStatus::Gone;
-      case PollResult::Ready: break;
-    }
-    // A report that is queued is delivered even when the device has just gone.
-    if ((revents & POLLIN) == 0) {
-      if (revents & kHangUp) return IoStatus::Gone;
-      if (deadline.Passed()) return IoStatus::TimedOut;
-      continue;
-    }
+  return WhenReady(fd, POLLIN, timeout, [&]() -> std::optional<IoStatus> {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n > 0) return IoStatus::Done;
     if (n == 0) return IoStatus::Gone;
-    if (errno != EAGAIN && errno != EINTR) return IoStatus::Gone;  // ENODEV, EIO, EBADF...
-    // Someone else took the report (another reader of this descriptor) or a signal came:
-    // wait on, but never past the bound even if poll keeps saying "readable".
-    if (deadline.Passed()) return IoStatus::TimedOut;
-  }
+    // EAGAIN: another reader of this descriptor took the report first. EINTR: a signal.
+    if (errno == EAGAIN || errno == EINTR) return std::nullopt;
+    return IoStatus::Gone;  // ENODEV, EIO, EBADF...
+  });
 }
 
 IoStatus WriteHidrawReport(int fd, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) {
   if (fd < 0 || report.empty()) return IoStatus::Gone;
-  const Deadline deadline(timeout);
-  for (;;) {
-    short revents = 0;
-    switch (PollUntil(fd, POLLOUT, deadline, revents)) {
-      case PollResult::TimedOut: return IoStatus::TimedOut;
-      case PollResult::Failed: return IoStatus::Gone;
-      case PollResult::Ready: break;
-    }
-    if (revents & kHangUp) return IoStatus::Gone;
-    if ((revents & POLLOUT) == 0) {
-      if (deadline.Passed()) return IoStatus::TimedOut;
-      continue;
-    }
+  return WhenReady(fd, POLLOUT, timeout, [&]() -> std::optional<IoStatus> {
     const ssize_t n = ::write(fd, report.data(), report.size());
+    // A part of a report is no report: the device would take a truncated command.
     if (n >= 0) return static_cast<std::size_t>(n) == report.size() ? IoStatus::Done : IoStatus::Gone;
-    if (errno == ETIMEDOUT) return IoStatus::TimedOut;
-    if (errno != EAGAIN && errno != EINTR) return IoStatus::Gone;
-    if (deadline.Passed()) return IoStatus::TimedOut;
-  }
+    if (errno == ETIMEDOUT) return IoStatus::TimedOut;  // the USB transfer timed out in the kernel
+    if (errno == EAGAIN || errno == EINTR) return std::nullopt;
+    return IoStatus::Gone;  // ENODEV, EIO, EPIPE, EBADF...
+  });
 }
 
 }  // namespace ombrix::linux_platform
