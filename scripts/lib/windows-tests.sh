@@ -86,6 +86,7 @@ export DISPLAY=":$(tr -d '[:space:]' <"$root/xvfb-display")"
 # The server is persistent from the start, so wineboot, regedit and every test process share
 # one warm server (a process then starts in about 0.1 s instead of a second or more).
 log "wine prefix $WINEPREFIX (display $DISPLAY)"
+prefix_start=$SECONDS
 if [ -d "$WINEPREFIX" ]; then "$WINESERVER" -k 2>/dev/null || true; fi  # a run of ours cut short
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
@@ -119,6 +120,8 @@ keepalive=$(find "$root/win64" -name wine-keepalive.exe -type f -print -quit)
 if [ -n "$keepalive" ]; then
   "$WINE" "$keepalive" >/dev/null 2>&1 &
 fi
+
+echo "prefix ready in $((SECONDS - prefix_start)) s"
 
 log "win64 tests under Wine"
 ctest --test-dir "$root/win64" --output-on-failure -j "$(nproc)" "$@"

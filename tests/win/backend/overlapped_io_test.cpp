@@ -11,9 +11,12 @@
 #include <memory>
 #include <thread>
 
+#include "device/device_link.h"
+#include "device/reports.h"
 #include "pipe_device.h"
 #include "platform/win32/overlapped_transfer.h"
 #include "platform/win32/win32_hid_backend.h"
+#include "support/fake_ports.h"
 
 namespace ombrix {
 namespace {
@@ -186,6 +189,54 @@ TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
   pending.reset();  // ends at once, nothing abandoned
   Report buffer{};
   EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+}
+
+// The core's exchanges over the real overlapped I/O. The device reads a request only 30 ms
+// after it was written, so each write is still pending when the exchange starts its read.
+TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
+  Connect(0);
+  std::thread device([&] {
+    Report request{};
+    ::Sleep(30);
+    ASSERT_TRUE(m_device->ReceiveReport(request));
+    EXPECT_EQ(request[0], 0x81);
+    EXPECT_EQ(request[2], 8);  // the product id query
+    Report answer{};
+    answer[0] = 2;
+    answer[4] = 8;                  // echo of the command
+    answer[6] = 2;                  // two data bytes
+    answer[18] = 0xBE, answer[19] = 0xC3;
+    ASSERT_TRUE(m_device->SendReport(answer));
+
+    ::Sleep(30);
+    ASSERT_TRUE(m_device->ReceiveReport(request));
+    EXPECT_EQ(request, BuildVersionRequest());
+    ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x66, 0x00, 0x01, 0x00}));
+  });
+
+  testing::RecordingMessages messages;
+  Ports ports;
+  ports.hid = &m_backend;
+  ports.messages = &messages;
+  DeviceLink link(ports);
+  EXPECT_EQ(link.GetDevicePid(m_host), 0xC3BE);
+  EXPECT_EQ(link.GetDeviceVersion(m_host), 0x00010066u);
+  EXPECT_TRUE(messages.Shown().empty());
+  device.join();
+}
+
+// A device that answers without ever taking the request: the exchange returns with its write
+// cancelled and ended, and the request never reaches the device afterwards.
+TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
+  Connect(0);
+  ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
+  testing::RecordingMessages messages;
+  Ports ports;
+  ports.hid = &m_backend;
+  ports.messages = &messages;
+  EXPECT_EQ(DeviceLink(ports).GetDeviceVersion(m_host), 5u);
+  Report late{};
+  EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }
 
 TEST(Win32BackendHandles, NoDeviceAndWrongPathsAreRefused) {
