@@ -12,7 +12,9 @@
 
 namespace ombrix::sim {
 
-// Command codes the boot loader knows.
+// Command codes the boot loader knows. The simulator keeps its own copy of the protocol's
+// numbers rather than the host's, so a wrong code on the host side fails against it instead of
+// being mirrored.
 namespace sim_command {
 inline constexpr std::uint32_t writeFirmware = 3;
 inline constexpr std::uint32_t eraseFlash = 4;

@@ -47,10 +47,9 @@ Report ForeignAnswer(std::uint16_t ownEcho, std::uint16_t productId) {
 }  // namespace
 
 struct SimController::Impl {
-  Impl(const SimConfig& config_, Clock& clock_) : config(config_), clock(clock_), loader(config_) {}
+  explicit Impl(const SimConfig& config_) : config(config_), loader(config_) {}
 
   const SimConfig& config;
-  Clock& clock;
   SimBootLoader loader;
   FaultScript faults;
   RestartBehaviour nextRestart;                 // applies to the next accepted restart
@@ -185,7 +184,7 @@ struct SimController::Impl {
 };
 
 SimController::SimController(Clock& clock, SimConfig config)
-    : m_clock(clock), m_config(config), m_impl(std::make_unique<Impl>(m_config, m_clock)) {}
+    : m_clock(clock), m_config(config), m_impl(std::make_unique<Impl>(m_config)) {}
 
 SimController::~SimController() = default;
 

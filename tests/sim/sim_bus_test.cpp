@@ -15,8 +15,8 @@ TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
   EXPECT_TRUE(controller.Present());  // its answer goes out before it drops off
   clock.Sleep(kRestartLeaveDelay);
   EXPECT_FALSE(controller.Present());
-  EXPECT_EQ(backend.ListInterfaces()->GetInterface(4, *std::make_unique<std::string>()),
-            InterfaceList::Entry::Missing);
+  std::string path;
+  EXPECT_EQ(backend.ListInterfaces()->GetInterface(4, path), InterfaceList::Entry::Missing);  // not listed
   clock.Sleep(milliseconds{1499});
   EXPECT_FALSE(controller.Present());
   clock.Sleep(milliseconds{1});
