@@ -9,6 +9,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/linux/hidraw_enumeration.h"
 #include "platform/linux/hidraw_io.h"
 
 namespace ombrix {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/hidraw_enumeration.h"
+#include "platform/linux/hidraw_interface.h"
 #include "ports/hid_backend.h"
 
 namespace ombrix {

@@ -1,5 +1,7 @@
 #include "platform/linux/hidraw_enumeration.h"
 
+#include <libudev.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>

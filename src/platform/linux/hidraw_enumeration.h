@@ -16,29 +16,13 @@
 // A path maps back to its devnode by the text before '?', and only through
 // FindListedInterface, which accepts a path only when a fresh look at that hidraw node builds
 // exactly the same path again.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/hidraw_interface.h"
 #include "platform/linux/udev_handles.h"
-
-namespace ombrix {
-
-// One hidraw interface as the list saw it.
-struct HidrawInterface {
-  std::string path;     // the path the core sees (form above)
-  std::string devnode;  // "/dev/hidraw<N>"
-  unsigned number = 0;  // N, the order of the list
-  bool hasIds = false;  // the HID parent's HID_ID was readable
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
-  int interfaceNumber = -1;  // bInterfaceNumber, -1 when not a USB interface
-  std::string name;          // HID_NAME of the parent, empty when there is none
-};
-
-}  // namespace ombrix
 
 namespace ombrix::linux_platform {
 

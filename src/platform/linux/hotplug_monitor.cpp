@@ -1,5 +1,6 @@
 #include "platform/linux/hotplug_monitor.h"
 
+#include <libudev.h>
 #include <poll.h>
 
 #include <cerrno>

@@ -2,17 +2,21 @@
 // Owning pointers for the libudev objects we use; each drops its reference when it goes.
 // A libudev context is not safe to share between threads, so every operation that may run on
 // the interface thread and on the worker at once makes a context of its own.
-#include <libudev.h>
-
+// Declared without <libudev.h>, so our public headers do not pull it in.
 #include <memory>
+
+struct udev;
+struct udev_enumerate;
+struct udev_device;
+struct udev_monitor;
 
 namespace ombrix::linux_platform {
 
 struct UdevUnref {
-  void operator()(udev* p) const { udev_unref(p); }
-  void operator()(udev_enumerate* p) const { udev_enumerate_unref(p); }
-  void operator()(udev_device* p) const { udev_device_unref(p); }
-  void operator()(udev_monitor* p) const { udev_monitor_unref(p); }
+  void operator()(udev* p) const;
+  void operator()(udev_enumerate* p) const;
+  void operator()(udev_device* p) const;
+  void operator()(udev_monitor* p) const;
 };
 
 using UdevPtr = std::unique_ptr<udev, UdevUnref>;
