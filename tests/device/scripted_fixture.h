@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/device_detection.h"
+#include "device/device_ports.h"
 #include "device/scripted_backend.h"
 #include "firmware/memory_image_file.h"
 #include "support/fake_ports.h"
@@ -12,15 +13,6 @@ namespace ombrix::testing {
 class ScriptedDeviceTest : public ::testing::Test {
  protected:
   static constexpr DeviceHandle kDevice = 7;
-
-  Ports MakePorts() {
-    Ports made;
-    made.hid = &backend;
-    made.imageFile = &image;
-    made.messages = &messages;
-    made.controls = &controls;
-    return made;
-  }
 
   // The parameters of every report written, in order: (param2, length).
   std::vector<std::pair<std::uint32_t, std::uint16_t>> WrittenPieces() const {
@@ -33,7 +25,7 @@ class ScriptedDeviceTest : public ::testing::Test {
   MemoryImageFile image;
   RecordingMessages messages;
   FakeControls controls;
-  Ports ports = MakePorts();  // after the stand-ins it points to
+  Ports ports = DevicePorts(backend, image, messages, controls);  // after the stand-ins it points to
   DeviceDetection device{ports};
 };
 

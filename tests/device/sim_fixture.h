@@ -8,6 +8,7 @@
 
 #include "device/device_detection.h"
 #include "device/device_ids.h"
+#include "device/device_ports.h"
 #include "firmware/memory_image_file.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_controller.h"
@@ -26,16 +27,6 @@ class TestDevice : public DeviceDetection {
 class SimDeviceTest : public ::testing::Test {
  protected:
   explicit SimDeviceTest(sim::SimConfig config = {}) : controller(clock, config), backend(clock) {}
-
-  Ports MakePorts() {
-    Ports made;
-    made.hid = &backend;
-    made.imageFile = &image;
-    made.messages = &messages;
-    made.controls = &controls;
-    made.clock = &clock;
-    return made;
-  }
 
   // Puts the controller on the usual bus and opens it as the pre-flight check would.
   DeviceHandle Attach() {
@@ -57,7 +48,7 @@ class SimDeviceTest : public ::testing::Test {
   MemoryImageFile image;
   RecordingMessages messages;
   FakeControls controls;
-  Ports ports = MakePorts();  // after the stand-ins it points to
+  Ports ports = DevicePorts(backend, image, messages, controls, &clock);  // after the stand-ins it points to
   TestDevice device{ports};
   UniqueDevice opened;  // closed before the backend goes
 };
