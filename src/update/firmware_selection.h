@@ -12,10 +12,12 @@ inline constexpr std::size_t kFolderBufferChars = 256;
 inline constexpr char kFilterPattern[] = "(*.dat)|*.dat||";
 inline constexpr char kCancelDebugLine[] = "MessageBox == IDCANCEL\n";
 
-// The three-line refusal of an image built for another product.
+// The three-line refusal of an image built for another product: the refusal, the image's id,
+// the controller's id, each in lowercase hexadecimal.
 std::string FormatRefusal(std::uint32_t imageProductId, std::uint16_t controllerProductId);
 
-// The confirmation text (one of four formats, by which beta numbers are not 0).
+// The confirmation text (one of four formats, by which beta numbers are not 0): versions in
+// hundredths shown with two decimals, beta numbers in decimal behind "beta:".
 std::string FormatConfirmation(const std::string& imageLabel, const std::string& currentLabel,
                                const FirmwareHeader& header, std::uint32_t deviceVersion);
 
@@ -24,7 +26,17 @@ class FirmwareSelection : public UpdateProcedure {
   // Needs every port.
   explicit FirmwareSelection(const Ports& ports);
 
-  // The click on the update button. Does nothing while an update runs.
+  // The click on the update button. Does nothing while an update runs. Otherwise, on the
+  // interface thread: hides the done label, lets the user choose an image (stops when none is
+  // chosen), stores its path in m_firmwarePath and reads its header. Stops silently when the
+  // file cannot be opened; refuses with text 17 a file shorter than its header plus imageSize
+  // or that fails to read, and keeps m_header as it was. Shows text 11 and stops when no
+  // controller is found; refuses an image for another product (FormatRefusal). Reads
+  // m_deviceVersion, asks for confirmation (caption text 6, OK/Cancel; Cancel writes
+  // kCancelDebugLine to the debugger output). On OK marks the update running, hands the handle
+  // to ports.worker, disables the button and starts the worker; if no worker starts, closes the
+  // handle, shows " update error  \n" and runs DetectDevice. Every handle it opened and did not
+  // hand over is closed when it returns. Waits for every box it shows.
   void OnUsbUpdate();
 
   // The interface thread's half of a worker's end: allows closing and a new update again and
