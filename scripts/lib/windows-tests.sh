@@ -32,10 +32,10 @@ check_release() {
     echo "no update.exe in the win32 tree yet; libraries built"
     return 0
   fi
-  local headers
-  headers=$(i686-w64-mingw32-objdump -f -p "$exe")
-  grep -q 'file format pei-i386' <<<"$headers" || { echo "$exe is not a PE32 i386 program" >&2; return 1; }
-  grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "$exe is not a GUI program" >&2; return 1; }
+  file -b "$exe" | grep -q '^PE32 executable (GUI) Intel 80386' || {
+    echo "$exe is not a 32-bit GUI program for Intel 80386: $(file -b "$exe")" >&2
+    return 1
+  }
   echo "$exe: PE32, Intel 80386, Windows GUI"
 }
 
