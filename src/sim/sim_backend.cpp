@@ -70,15 +70,17 @@ std::string SimBackend::DevicePath(std::uint16_t vendorId, std::uint16_t product
   return std::string("\\\\?\\hid#") + ids + interface + suffix;
 }
 
-void SimBackend::AddController(SimController& controller, std::string path) {
+void SimBackend::AddInterface(Interface interface) {
   std::lock_guard lock(m_mutex);
-  m_interfaces.push_back(
-      std::make_unique<Interface>(Interface{std::move(path), &controller, kBootVendorId, controller.UsbProductId()}));
+  m_interfaces.push_back(std::make_unique<Interface>(std::move(interface)));
+}
+
+void SimBackend::AddController(SimController& controller, std::string path) {
+  AddInterface({std::move(path), &controller, kBootVendorId, controller.UsbProductId(), true});
 }
 
 void SimBackend::AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId) {
-  std::lock_guard lock(m_mutex);
-  m_interfaces.push_back(std::make_unique<Interface>(Interface{std::move(path), nullptr, vendorId, productId}));
+  AddInterface({std::move(path), nullptr, vendorId, productId, false});
 }
 
 void SimBackend::AddStandardBus(SimController& controller) {
@@ -86,7 +88,7 @@ void SimBackend::AddStandardBus(SimController& controller) {
   // Another device of the same vendor, on its interface 0.
   AddDecoy(DevicePath(kBootVendorId, 0x0A11, "mi_00", 0), kBootVendorId, 0x0A11);
   // The controller's own interface 0: the boot ids, but not the boot loader's interface.
-  AddDecoy(DevicePath(kBootVendorId, pid, "mi_00", 1), kBootVendorId, pid);
+  AddInterface({DevicePath(kBootVendorId, pid, "mi_00", 1), &controller, kBootVendorId, pid, false});
   // The boot ids with the interface marker in capitals: the marker test is case-sensitive.
   AddDecoy(DevicePath(kBootVendorId, pid, "MI_02", 2), kBootVendorId, pid);
   // Another vendor's interface 2 with the same product id.
@@ -169,6 +171,11 @@ DeviceHandle SimBackend::Open(const std::string& path) {
   return device;
 }
 
+bool SimBackend::Alive(const OpenHandle& handle) {
+  SimController* controller = handle.interface->controller;
+  return !controller || (controller->Present() && controller->Generation() == handle.generation);
+}
+
 std::shared_ptr<SimBackend::OpenHandle> SimBackend::FindHandle(DeviceHandle device) const {
   std::lock_guard lock(m_mutex);
   const auto found = m_handles.find(device);
@@ -178,8 +185,7 @@ std::shared_ptr<SimBackend::OpenHandle> SimBackend::FindHandle(DeviceHandle devi
 bool SimBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {
   const std::shared_ptr<OpenHandle> handle = FindHandle(device);
   if (!handle) return false;
-  SimController* controller = handle->interface->controller;
-  if (controller && (!controller->Present() || controller->Generation() != handle->generation)) return false;
+  if (!Alive(*handle)) return false;
   vendorId = handle->interface->vendorId;
   productId = handle->interface->productId;
   return true;
@@ -203,8 +209,8 @@ IoStatus SimBackend::Write(DeviceHandle device, std::span<const std::uint8_t> re
   const std::shared_ptr<OpenHandle> handle = FindHandle(device);
   // HID takes output reports of exactly the report length and fails any other.
   if (!handle || report.size() != kReportSize) return IoStatus::Gone;
+  if (!handle->interface->bootLoader) return Alive(*handle) ? IoStatus::Done : IoStatus::Gone;  // ignored
   SimController* controller = handle->interface->controller;
-  if (!controller) return IoStatus::Done;  // a decoy takes the report and ignores it
   Report bytes{};
   std::copy(report.begin(), report.end(), bytes.begin());
   std::uint64_t pendingId = 0;
@@ -230,11 +236,12 @@ IoStatus SimBackend::Write(DeviceHandle device, std::span<const std::uint8_t> re
 IoStatus SimBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, milliseconds timeout) {
   const std::shared_ptr<OpenHandle> handle = FindHandle(device);
   if (!handle) return IoStatus::Gone;
-  SimController* controller = handle->interface->controller;
-  if (!controller) {  // a decoy never sends an input report
+  if (!handle->interface->bootLoader) {  // a decoy never sends an input report
+    if (!Alive(*handle)) return IoStatus::Gone;
     Wait(timeout);
     return IoStatus::TimedOut;
   }
+  SimController* controller = handle->interface->controller;
   const milliseconds deadline = m_clock.Now() + timeout;
   for (;;) {
     Report answer{};

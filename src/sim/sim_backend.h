@@ -36,9 +36,9 @@ class SimBackend final : public HidBackend {
   static std::string DevicePath(std::uint16_t vendorId, std::uint16_t productId, const std::string& interface,
                                 int instance);
   // The usual bus around one controller, indices 0 to 4: another product of the vendor on
-  // "mi_00"; the controller's own interface 0 ("mi_00", boot ids); the boot ids with "MI_02"
-  // in capitals; another vendor (0x1209) with the boot product id on "mi_02"; then the
-  // controller on "...&mi_02#...". Only the last one answers.
+  // "mi_00"; the controller's own interface 0 ("mi_00", boot ids; it comes and goes with the
+  // controller); the boot ids with "MI_02" in capitals; another vendor (0x1209) with the boot
+  // product id on "mi_02"; then the controller on "...&mi_02#...". Only the last one answers.
   void AddStandardBus(SimController& controller);
 
   // List faults.
@@ -65,9 +65,10 @@ class SimBackend final : public HidBackend {
  private:
   struct Interface {
     std::string path;
-    SimController* controller;  // null for a decoy
+    SimController* controller;  // the device it belongs to; null for a decoy of its own
     std::uint16_t vendorId;
     std::uint16_t productId;
+    bool bootLoader;            // false: a decoy, or another interface of the controller
   };
   struct OpenHandle {
     const Interface* interface;
@@ -77,7 +78,10 @@ class SimBackend final : public HidBackend {
   class List;
   class HeldWrite;
 
+  void AddInterface(Interface interface);
   std::shared_ptr<OpenHandle> FindHandle(DeviceHandle device) const;
+  // False when the handle's device has left the bus since the handle was opened.
+  static bool Alive(const OpenHandle& handle);
   void Wait(std::chrono::milliseconds duration);
   void NoteExamined(std::uint32_t index);
   void NoteCancelled();

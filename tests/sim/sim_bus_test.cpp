@@ -15,8 +15,12 @@ TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
   EXPECT_TRUE(controller.Present());  // its answer goes out before it drops off
   clock.Sleep(kRestartLeaveDelay);
   EXPECT_FALSE(controller.Present());
+  // Its interfaces are not listed while it is away; the other devices' move up.
+  std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
   std::string path;
-  EXPECT_EQ(backend.ListInterfaces()->GetInterface(4, path), InterfaceList::Entry::Missing);  // not listed
+  EXPECT_EQ(list->GetInterface(2, path), InterfaceList::Entry::Ok);
+  EXPECT_NE(path.find("vid_1209"), std::string::npos);
+  EXPECT_EQ(list->GetInterface(3, path), InterfaceList::Entry::Missing);
   clock.Sleep(milliseconds{1499});
   EXPECT_FALSE(controller.Present());
   clock.Sleep(milliseconds{1});
