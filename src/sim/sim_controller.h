@@ -9,6 +9,9 @@
 // data CRC wrong, unknown command, erase address not block-aligned, write into unerased flash
 // or past the end): like the boot loader, with an answer whose status word (offset 2) is not
 // 0 — see SimStatus — which the host discards and answers with the same report again.
+// RestartDevice goes out with length 8 and no data, so it is taken with crc 0xFFFF (the CRC of
+// no bytes) and no data check; any other crc on it is BadCrc. A write is refused whole
+// (NotErased) when any byte it would program is not 0xFF.
 #include <chrono>
 #include <cstdint>
 #include <memory>
