@@ -17,11 +17,25 @@ WINESERVER=/usr/lib/wine/wineserver
 
 log() { echo "=== $*"; }
 
+# Every long step runs as a job of its own process group (set -m), so that a stop signal reaches
+# this script at once and the cleanup ends the whole step: a build with its compilers, ctest
+# with its test programs.
+set -m
+step=""
+run() {
+  "$@" &
+  step=$!
+  local status=0
+  wait "$step" || status=$?
+  step=""
+  return "$status"
+}
+
 # build PRESET: one configure per tree (kept between runs), then an incremental build.
 build() {
   local preset=$1 dir=$root/$1
-  [ -f "$dir/CMakeCache.txt" ] || cmake --preset "$preset" -B "$dir" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  [ -f "$dir/CMakeCache.txt" ] || run cmake --preset "$preset" -B "$dir" >/dev/null
+  run cmake --build "$dir" -j "$(nproc)"
 }
 
 # The release must be a 32-bit GUI program for Intel 80386; checked once the tree builds it.
@@ -39,6 +53,26 @@ check_release() {
   echo "$exe: PE32, Intel 80386, Windows GUI"
 }
 
+xvfb_pid=""
+server_started=""
+cleanup() {
+  local status=$?
+  if [ -n "$step" ]; then
+    kill -TERM -- "-$step" 2>/dev/null || true
+    wait "$step" 2>/dev/null || true
+  fi
+  if [ -n "$server_started" ]; then "$WINESERVER" -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -f "$root/xvfb-display"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 log win32
 build win32
 check_release
@@ -52,23 +86,6 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts; no menu entries written into the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export CTEST_OUTPUT_ON_FAILURE=1
-
-xvfb_pid=""
-server_started=""
-cleanup() {
-  local status=$?
-  if [ -n "$server_started" ]; then "$WINESERVER" -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -f "$root/xvfb-display"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # Xvfb picks a free display itself and writes its number once it accepts connections.
 rm -f "$root/xvfb-display"
@@ -92,7 +109,7 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 server_started=1
 "$WINESERVER" -p
-"$WINE" wineboot --init >"$root/wineboot.log" 2>&1 || { cat "$root/wineboot.log" >&2; exit 1; }
+run "$WINE" wineboot --init >"$root/wineboot.log" 2>&1 || { cat "$root/wineboot.log" >&2; exit 1; }
 
 # Debian's Wine does not load its own fonts by itself; the Chinese texts need WenQuanYi.
 cp /usr/share/wine/fonts/*.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
@@ -124,4 +141,4 @@ fi
 echo "prefix ready in $((SECONDS - prefix_start)) s"
 
 log "win64 tests under Wine"
-ctest --test-dir "$root/win64" --output-on-failure -j "$(nproc)" "$@"
+run ctest --test-dir "$root/win64" --output-on-failure -j "$(nproc)" "$@"
