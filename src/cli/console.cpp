@@ -1,0 +1,63 @@
+#include "cli/console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace ombrix::cli {
+namespace {
+
+void Write(std::FILE* stream, std::string_view text, bool endLine) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  if (endLine && (text.empty() || text.back() != '\n')) std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+bool Console::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool Console::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void Console::Out(std::string_view text) {
+  std::lock_guard lock(m_mutex);
+  EndBarLocked();
+  Write(stdout, text, true);
+}
+
+void Console::Err(std::string_view text) {
+  std::lock_guard lock(m_mutex);
+  EndBarLocked();
+  Write(stderr, text, true);
+}
+
+bool Console::Ask(std::string_view text, std::string& answer) {
+  std::lock_guard lock(m_mutex);
+  EndBarLocked();
+  Write(stdout, text, false);
+  answer.clear();
+  // One line, read a character at a time so no input beyond it is taken; a line of any
+  // length is read to its end but only its start is kept.
+  constexpr std::size_t kKept = 64;
+  for (;;) {
+    const int c = std::fgetc(stdin);
+    if (c == EOF) return false;
+    if (c == '\n') return true;
+    if (answer.size() < kKept) answer.push_back(static_cast<char>(c));
+  }
+}
+
+void Console::Bar(std::string_view line) {
+  std::lock_guard lock(m_mutex);
+  std::fputc('\r', stdout);
+  Write(stdout, line, false);
+  m_barOpen = true;
+}
+
+void Console::EndBarLocked() {
+  if (!m_barOpen) return;
+  Write(stdout, "\n", false);
+  m_barOpen = false;
+}
+
+}  // namespace ombrix::cli

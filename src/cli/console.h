@@ -1,0 +1,33 @@
+#pragma once
+// The terminal, shared by the interface thread and the worker: whole lines to stdout or
+// stderr, and one progress bar line that is redrawn in place and ended before anything else
+// is written. Thread-safe; every write is flushed at once.
+#include <mutex>
+#include <string_view>
+
+namespace ombrix::cli {
+
+class Console {
+ public:
+  // Whether stdout / stdin are terminals (decides the bar and the prompt).
+  static bool StdoutIsTerminal();
+  static bool StdinIsTerminal();
+
+  // `text` as it stands to stdout, plus a line feed when it does not end with one.
+  void Out(std::string_view text);
+  // The same to stderr.
+  void Err(std::string_view text);
+  // Writes `text` to stdout without a line feed (a prompt), then reads one line from stdin.
+  // False at end of input or on a read error. Waits for the user without a bound, as a
+  // modal box does.
+  bool Ask(std::string_view text, std::string& answer);
+  // Redraws the bar line: carriage return, `line`, left open.
+  void Bar(std::string_view line);
+
+ private:
+  void EndBarLocked();
+  std::mutex m_mutex;
+  bool m_barOpen = false;
+};
+
+}  // namespace ombrix::cli

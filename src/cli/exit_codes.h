@@ -1,0 +1,22 @@
+#pragma once
+// What ombrix-update returns to the shell. Scripts rely on these numbers: never renumber them.
+namespace ombrix::cli {
+
+enum ExitCode : int {
+  kExitSuccess = 0,       // done: updated, listed, compared
+  kExitUpdateFailed = 1,  // the update (or the comparison) was tried and did not succeed
+  kExitUsage = 2,         // bad arguments, or an image that cannot be used for this controller
+  kExitNoController = 3,  // no controller in boot mode was found
+  kExitCancelled = 4,     // the confirmation was declined (or could not be asked)
+};
+
+// The table as --help and the README show it.
+inline constexpr char kExitCodeHelp[] =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  update failed (or the comparison could not be completed)\n"
+    "  2  usage error, or an image that is refused (unreadable, too short, other product)\n"
+    "  3  no controller in boot mode found\n"
+    "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n";
+
+}  // namespace ombrix::cli

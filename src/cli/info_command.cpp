@@ -1,0 +1,58 @@
+// info IMAGE: what the header says and whether the file holds it all.
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/image_summary.h"
+#include "cli/version_text.h"
+#include "firmware/std_image_file.h"
+#include "update/update_worker.h"
+
+namespace ombrix::cli {
+
+int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json) {
+  StdImageFile imageFile;
+  const ImageSummary summary = ReadImageSummary(imageFile, image);
+  if (summary.read == ImageRead::OpenFailed) {
+    context.console.Err(DescribeOpenFailure(image));
+    return kExitUsage;
+  }
+  if (summary.read != ImageRead::Ok) {
+    context.console.Err(image.string() + ": " + std::to_string(summary.fileSize) +
+                        " bytes, shorter than the 28-byte header of a firmware image");
+    return kExitUsage;
+  }
+  const FirmwareHeader& header = summary.header;
+  const std::uint32_t blocks = static_cast<std::uint32_t>((std::uint64_t{header.imageSize} + kBlockSize - 1) / kBlockSize);
+  if (json) {
+    const nlohmann::json out = {
+        {"path", image.string()},
+        {"version", FormatVersion(header.version)},
+        {"beta", std::uint16_t{header.beta}},
+        {"versionValue", header.VersionValue()},
+        {"imageSize", std::uint32_t{header.imageSize}},
+        {"blocks", blocks},
+        {"productId", FormatId(header.productId)},
+        {"fileSize", summary.fileSize},
+        {"neededSize", summary.NeededSize()},
+        {"complete", summary.Complete()},
+    };
+    context.console.Out(out.dump(2));
+  } else {
+    std::string text;
+    text += "file        " + image.string() + " (" + std::to_string(summary.fileSize) + " bytes)\n";
+    text += "version     " + FormatVersion(header.version) + "\n";
+    text += "beta        " + std::to_string(std::uint16_t{header.beta}) +
+            (header.beta == 0 ? " (a release)\n" : "\n");
+    text += "image size  " + std::to_string(std::uint32_t{header.imageSize}) + " bytes (" + std::to_string(blocks) +
+            " blocks of up to 4096)\n";
+    text += "product id  " + FormatId(header.productId) + "\n";
+    text += summary.Complete() ? "complete    yes\n"
+                               : "complete    no: " + std::to_string(summary.NeededSize()) +
+                                     " bytes needed (28 + image size), the update would refuse it\n";
+    context.console.Out(text);
+  }
+  return summary.Complete() ? kExitSuccess : kExitUsage;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,123 @@
+// list: the controllers in boot mode. The interfaces are examined by the rules of the core's
+// search (indices below 128, "mi_02" in the path, the boot ids), but every match is listed
+// instead of the first.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/terminal_ports.h"
+#include "cli/version_text.h"
+#include "device/device_ids.h"
+#include "device/device_link.h"
+
+namespace ombrix::cli {
+namespace {
+
+struct ListedController {
+  std::string path;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  bool answered = false;               // the product id query was answered
+  std::uint16_t reportedProductId = 0;
+  std::uint32_t version = 0;           // 0: no version answer
+  bool flashTarget = false;            // the one flash and check take
+};
+
+bool IsBootProduct(std::uint16_t productId) {
+  return std::find(g_bootProductIds.begin(), g_bootProductIds.end(), productId) != g_bootProductIds.end();
+}
+
+// Asks one open controller what the detection asks, and its version.
+void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, ListedController& controller) {
+  controller.reportedProductId = link.GetDevicePid(device);
+  controller.answered = messages.Take().empty();  // a failed query shows "crc error"
+  // A boot loader that does not answer its product id will not answer the version request
+  // either; its five tries would only keep the user waiting.
+  if (controller.answered) controller.version = link.GetDeviceVersion(device);
+}
+
+std::vector<ListedController> FindControllers(HidBackend& hid) {
+  SilentMessages messages;
+  Ports ports;
+  ports.hid = &hid;
+  ports.messages = &messages;
+  DeviceLink link(ports);
+
+  std::vector<ListedController> found;
+  const std::unique_ptr<InterfaceList> interfaces = hid.ListInterfaces();
+  if (!interfaces) return found;
+  bool targetTaken = false;
+  std::string path;
+  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
+    path.clear();
+    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
+    if (entry == InterfaceList::Entry::DetailFailed) break;  // the core's search ends here too
+    if (entry != InterfaceList::Entry::Ok || path.find(kBootInterfaceMarker) == std::string::npos) continue;
+    const UniqueDevice device(link.m_hid, hid.Open(path));
+    ListedController controller;
+    if (device.Get() == kNoDevice ||
+        !hid.GetAttributes(device.Get(), controller.vendorId, controller.productId) ||
+        controller.vendorId != kBootVendorId || !IsBootProduct(controller.productId))
+      continue;
+    controller.path = path;
+    // The update searches under the first product id only, and takes the first match.
+    controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
+    targetTaken = targetTaken || controller.flashTarget;
+    Query(link, messages, device.Get(), controller);
+    found.push_back(std::move(controller));
+  }
+  return found;
+}
+
+nlohmann::json ToJson(const ListedController& controller) {
+  const bool hasVersion = controller.version != 0;
+  return {
+      {"path", controller.path},
+      {"vendorId", FormatId(controller.vendorId)},
+      {"productId", FormatId(controller.productId)},
+      {"reportedProductId", controller.answered ? nlohmann::json(FormatId(controller.reportedProductId)) : nullptr},
+      {"supported", controller.answered && controller.reportedProductId == kExpectedProductIdAnswer},
+      {"version", hasVersion ? nlohmann::json(FormatVersion(static_cast<std::uint16_t>(controller.version))) : nullptr},
+      {"beta", hasVersion ? nlohmann::json(controller.version >> 16) : nullptr},
+      {"versionValue", hasVersion ? nlohmann::json(controller.version) : nullptr},
+      {"flashTarget", controller.flashTarget},
+  };
+}
+
+std::string ToText(const ListedController& controller) {
+  std::string line = controller.flashTarget ? "* " : "  ";
+  line += controller.path + "  usb " + FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
+  if (!controller.answered) return line + "  does not answer";
+  line += "  reports " + FormatId(controller.reportedProductId);
+  if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
+  line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  return line;
+}
+
+}  // namespace
+
+int RunList(const CommandContext& context, DeviceSource& source, bool json) {
+  const std::vector<ListedController> controllers = FindControllers(source.Hid());
+  const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+  if (json) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
+    context.console.Out(out.dump(2));
+  } else {
+    std::string text;
+    for (const ListedController& controller : controllers) text += ToText(controller) + "\n";
+    if (!controllers.empty()) {
+      text += "(* the controller that flash and check use)";
+      context.console.Out(text);
+    }
+  }
+  if (!advice.empty()) context.console.Err(advice);
+  if (controllers.empty()) {
+    if (!json) context.console.Err("No controller in boot mode found.");
+    return kExitNoController;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,92 @@
+// ombrix-update: the Linux command line front end. The update itself is the portable core's,
+// the same the Windows dialog runs; this file only reads the command line.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/hidraw_source.h"
+#include "cli/language.h"
+#include "cli/simulated_source.h"
+
+namespace {
+
+using namespace ombrix::cli;
+
+constexpr char kDescription[] =
+    "Rewrites the firmware of a controller in boot mode (its HID boot loader, on hidraw).\n"
+    "It compares the flash with the image block by block by CRC-16, rewrites only the blocks\n"
+    "that differ, verifies every block, restarts the controller and checks the version it\n"
+    "comes back with. Texts follow the locale (zh_CN: Chinese).";
+
+struct Options {
+  bool simulate = false;
+  std::string scenario = "ready";
+  bool verbose = false;
+  bool json = false;
+  std::string image;
+  bool assumeYes = false;
+  int waitSeconds = 0;
+};
+
+// The built-in simulated controller, or the hidraw nodes of this machine.
+std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
+  if (options.simulate) return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario));
+  return std::make_unique<HidrawSource>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{kDescription, "ombrix-update"};
+  app.set_version_flag("--version", "ombrix-update " OMBRIX_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough();  // the options below may also stand after the command
+  app.footer(kExitCodeHelp);
+  app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
+  app.add_option("--sim-scenario", options.scenario,
+                 std::string("What the simulated controller does: ") + kSimScenarioNames)
+      ->check([](const std::string& name) {
+        return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
+      });
+  app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
+
+  CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
+  list->add_flag("--json", options.json, "Print JSON");
+
+  CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
+  info->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
+  info->add_flag("--json", options.json, "Print JSON");
+
+  CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
+  check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
+  check->add_flag("--json", options.json, "Print JSON");
+
+  CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
+  flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
+  flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
+  flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0, 3600));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);  // prints the help, the version or the error
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  Console console;
+  const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
+  if (info->parsed()) return RunInfo(context, options.image, options.json);
+  const std::unique_ptr<DeviceSource> source = MakeSource(options);
+  if (list->parsed()) return RunList(context, *source, options.json);
+  if (check->parsed()) return RunCheck(context, *source, options.image, options.json);
+  FlashOptions flashOptions;
+  flashOptions.image = options.image;
+  flashOptions.assumeYes = options.assumeYes;
+  flashOptions.wait = std::chrono::seconds{options.waitSeconds};
+  return RunFlash(context, *source, flashOptions);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The ports of the core on a terminal: message boxes printed (OK/Cancel asked as y/N), the
+// file chooser answered by the IMAGE argument, the texts of the locale's set, and the dialog's
+// controls, which a terminal does not have.
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "ports/ports.h"
+#include "texts/localized_texts.h"
+
+namespace ombrix::cli {
+
+// Prints every box's text exactly as the core gives it, its caption (when it has one) on the
+// line before, to stdout (or to stderr with `toStderr`, when stdout carries JSON). An OK/Cancel
+// box is answered OK with `assumeYes`; otherwise asked as y/N when stdin is a terminal;
+// otherwise answered Cancel, with a note on stderr. Thread-safe.
+class TerminalMessages final : public MessageSink {
+ public:
+  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false)
+      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr) {}
+
+  MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
+
+  // The texts shown so far, in order.
+  std::vector<std::string> Texts() const;
+  // The answer to the last OK/Cancel box; nullopt when none was shown.
+  std::optional<MessageAnswer> Confirmation() const;
+
+ private:
+  MessageAnswer Confirm();
+  Console& m_console;
+  const bool m_assumeYes;
+  const bool m_toStderr;
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_texts;
+  std::optional<MessageAnswer> m_confirmation;
+};
+
+// Keeps the texts to itself (answers OK), for queries whose failures the command reports in
+// its own way.
+class SilentMessages final : public MessageSink {
+ public:
+  MessageAnswer ShowMessageBox(std::string_view text, const std::string*, MessageButtons) override;
+  // Texts shown since the last call.
+  std::vector<std::string> Take();
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_texts;
+};
+
+// The chooser "shows" the command line's IMAGE: always chosen, as an absolute path.
+class ImageArgument final : public FileChooser {
+ public:
+  explicit ImageArgument(std::filesystem::path image) : m_image(std::move(image)) {}
+  std::optional<std::filesystem::path> CurrentFolder(std::size_t bufferChars) override;
+  std::optional<std::filesystem::path> ChooseFile(const std::string& filter,
+                                                  const std::optional<std::filesystem::path>& initialFolder) override;
+
+ private:
+  std::filesystem::path m_image;
+};
+
+// Texts of one set; the debugger line goes to stderr with --verbose and nowhere otherwise.
+class TerminalTexts final : public TextSource {
+ public:
+  TerminalTexts(Console& console, TextSet set, bool verbose) : m_console(console), m_set(set), m_verbose(verbose) {}
+  std::string LoadLocalizedString(int index) override;
+  void DebugOutput(std::string_view line) override;
+
+ private:
+  Console& m_console;
+  TextSet m_set;
+  bool m_verbose;
+};
+
+// No button and no label on a terminal.
+class NoControls final : public DialogControls {
+ public:
+  void EnableUpdateButton(bool) override {}
+  void HideDoneLabel() override {}
+};
+
+}  // namespace ombrix::cli

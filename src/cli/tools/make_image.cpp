@@ -1,0 +1,51 @@
+// ombrix-make-image: writes a sample firmware image (header + payload) with the figures asked
+// for, for the demo, the tests and trying the updater without a vendor's image. The payload is
+// the sample firmware the simulated controller holds, so an image made here differs from the
+// simulated flash in a few blocks only.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/exit_codes.h"
+#include "cli/sample_firmware.h"
+#include "cli/version_text.h"
+
+int main(int argc, char** argv) {
+  using namespace ombrix::cli;
+  std::string output;
+  std::string version = FormatVersion(kSampleImageVersion);
+  unsigned beta = 0;
+  std::uint32_t size = kSampleImageSize;
+  std::string productId = FormatId(kSampleProductId);
+
+  CLI::App app{"Writes a sample firmware image: a 28-byte header, then the payload.", "ombrix-make-image"};
+  app.set_version_flag("--version", "ombrix-make-image " OMBRIX_VERSION);
+  app.add_option("-o,--output", output, "The .dat file to write")->required();
+  app.add_option("--image-version", version, "Version, e.g. 2.31")->capture_default_str();
+  app.add_option("--beta", beta, "Beta number, 0 for a release")->check(CLI::Range(0, 65535))->capture_default_str();
+  app.add_option("--size", size, "Payload bytes")->check(CLI::Range(0u, kMaxSampleImageSize))->capture_default_str();
+  app.add_option("--product-id", productId, "Product id the image is for (hex)")->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+  const std::optional<std::uint16_t> hundredths = ParseVersion(version);
+  const std::optional<std::uint32_t> product = ParseHexId(productId);
+  if (!hundredths || !product) {
+    std::fprintf(stderr, "%s\n", !hundredths ? "--image-version: a version such as 2.31 (at most 655.35)"
+                                             : "--product-id: 1 to 8 hex digits, such as c3be");
+    return kExitUsage;
+  }
+  const ombrix::FirmwareHeader header =
+      MakeSampleHeader(*hundredths, static_cast<std::uint16_t>(beta), size, *product);
+  if (const std::string failure = WriteSampleImage(output, header); !failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return kExitUpdateFailed;
+  }
+  std::printf("%s: version %s, %u bytes, product id %s\n", output.c_str(),
+              FormatVersionWithBeta(*hundredths, static_cast<std::uint16_t>(beta)).c_str(), size,
+              FormatId(*product).c_str());
+  return kExitSuccess;
+}

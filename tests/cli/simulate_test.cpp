@@ -1,0 +1,237 @@
+// ombrix-update end to end against the built-in simulated controller: the texts the core
+// gives, the exit codes scripts rely on, the JSON, the prompt and the progress display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+
+namespace ombrix::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kConfirmation[] = "Ombrix Update v2.31\nFirmware Version:  2.31 and current is 2.30 \n";
+constexpr char kNoController[] = "Firmware update failure, please handle work in BOOT mode\n";
+
+TEST_F(CliTest, HelpAndVersionSucceedAndDocumentTheExitCodes) {
+  const ChildResult help = Update({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* text : {"list", "info", "check", "flash", "--simulate", "Exit codes:", "0  success",
+                           "1  update failed", "2  usage error", "3  no controller", "4  cancelled"})
+    EXPECT_TRUE(Contains(help.out, text));
+  const ChildResult flashHelp = Update({"flash", "--help"});
+  EXPECT_EQ(flashHelp.exitCode, 0);
+  EXPECT_TRUE(Contains(flashHelp.out, "--wait"));
+  EXPECT_TRUE(Contains(flashHelp.out, "--yes"));
+
+  const ChildResult version = Update({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("ombrix-update ", 0), 0U) << version.out;
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},                                           // no command
+      {"erase"},                                    // no such command
+      {"info"},                                     // IMAGE missing
+      {"flash", "a.dat", "--wait", "-1"},           // negative bound
+      {"flash", "a.dat", "--wait", "soon"},         // not a number
+      {"--simulate", "--sim-scenario", "x", "list"}, // unknown scenario
+  };
+  for (const auto& args : cases) {
+    const ChildResult run = Update(args);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args) << "\n" << run.err;
+    EXPECT_FALSE(run.err.empty());
+  }
+}
+
+TEST_F(CliTest, ListShowsTheSimulatedControllerAsTheDetectionSeesIt) {
+  const ChildResult text = Update({"--simulate", "list"});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "usb e7a3:c3a7  reports c3be  version 2.30"));
+
+  // Only the boot loader's interface of the simulated bus: not its interface 0, not "MI_02",
+  // not another vendor's interface 2 with the same product id.
+  const ChildResult listed = Update({"list", "--json", "--simulate"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const json controllers = json::parse(listed.out);
+  ASSERT_EQ(controllers.size(), 1U) << listed.out;
+  const json& controller = controllers[0];
+  EXPECT_NE(controller["path"].get<std::string>().find("mi_02"), std::string::npos);
+  EXPECT_EQ(controller["vendorId"], "e7a3");
+  EXPECT_EQ(controller["productId"], "c3a7");
+  EXPECT_EQ(controller["reportedProductId"], "c3be");
+  EXPECT_EQ(controller["supported"], true);
+  EXPECT_EQ(controller["version"], "2.30");
+  EXPECT_EQ(controller["beta"], 0);
+  EXPECT_EQ(controller["flashTarget"], true);
+
+  const ChildResult none = Update({"--simulate", "--sim-scenario", "absent", "list", "--json"});
+  EXPECT_EQ(none.exitCode, 3);
+  EXPECT_EQ(json::parse(none.out), json::array());
+}
+
+TEST_F(CliTest, InfoTellsTheHeaderAndWhetherTheFileIsComplete) {
+  const std::filesystem::path beta =
+      MakeImage("beta.dat", {"--image-version", "12.5", "--beta", "3", "--size", "5000", "--product-id", "1c3be"});
+  const ChildResult text = Update({"info", beta.string()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  for (const char* line : {"version     12.50\n", "beta        3\n", "image size  5000 bytes (2 blocks",
+                           "product id  1c3be\n", "complete    yes\n"})
+    EXPECT_TRUE(Contains(text.out, line));
+
+  const ChildResult complete = Update({"info", "--json", beta.string()});
+  ASSERT_EQ(complete.exitCode, 0);
+  const json info = json::parse(complete.out);
+  EXPECT_EQ(info["version"], "12.50");
+  EXPECT_EQ(info["versionValue"], 3u << 16 | 1250u);
+  EXPECT_EQ(info["imageSize"], 5000);
+  EXPECT_EQ(info["productId"], "1c3be");
+  EXPECT_EQ(info["fileSize"], 5028);
+  EXPECT_EQ(info["complete"], true);
+
+  // One byte short of 28 + imageSize: the update would refuse it.
+  std::filesystem::resize_file(beta, 5027);
+  const ChildResult shortFile = Update({"info", "--json", beta.string()});
+  EXPECT_EQ(shortFile.exitCode, 2);
+  EXPECT_EQ(json::parse(shortFile.out)["complete"], false);
+  EXPECT_TRUE(Contains(Update({"info", beta.string()}).out, "complete    no: 5028 bytes needed"));
+
+  std::filesystem::resize_file(beta, 27);  // not even a header
+  EXPECT_EQ(Update({"info", beta.string()}).exitCode, 2);
+  const ChildResult missing = Update({"info", (m_folder / "none.dat").string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(Contains(missing.err, "No such file or directory"));
+}
+
+TEST_F(CliTest, CheckListsTheBlocksThatDifferAndWritesNothing) {
+  // The simulated controller's flash differs from the sample firmware in blocks 2, 7, 12, ...
+  const std::filesystem::path image = MakeImage("sample.dat");
+  const ChildResult text = Update({"--simulate", "check", image.string()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "controller 2.30, image 2.31\n"));
+  EXPECT_TRUE(Contains(text.out, "block    7  at 0x007000  4096 bytes  differs\n"));
+  EXPECT_TRUE(Contains(text.out, "3 of 16 blocks differ (12288 bytes to rewrite)"));
+
+  // A last block shorter than 4096 is compared over its own length.
+  const std::filesystem::path partial = MakeImage("partial.dat", {"--size", "10000"});
+  const ChildResult listed = Update({"--simulate", "check", "--json", partial.string()});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const json check = json::parse(listed.out);
+  EXPECT_EQ(check["blocks"], 3);
+  EXPECT_EQ(check["differing"], json::parse(R"([{"block": 2, "address": 8192, "length": 1808}])"));
+  EXPECT_EQ(check["bytesToRewrite"], 1808);
+
+  const std::filesystem::path other = MakeImage("other.dat", {"--product-id", "1234"});
+  const ChildResult refused = Update({"--simulate", "check", other.string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(Contains(refused.out, "The firmware is not supported \nfilePid:1234 \nfind pid:c3be \n"));
+  EXPECT_EQ(Update({"--simulate", "--sim-scenario", "absent", "check", image.string()}).exitCode, 3);
+}
+
+TEST_F(CliTest, FlashUpdatesTheSimulatedController) {
+  const std::filesystem::path image = MakeImage("sample.dat");
+  const ChildResult run = Update({"--simulate", "flash", "--yes", image.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, kConfirmation));
+  // Not a terminal: plain lines, one per percentage, up to the whole image.
+  EXPECT_TRUE(Contains(run.out, "progress   6%  1/16 blocks"));
+  EXPECT_TRUE(Contains(run.out, "progress 100%  16/16 blocks"));
+  const std::string ending = " update success \n";
+  ASSERT_GE(run.out.size(), ending.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - ending.size()), ending);
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+struct FlashCase {
+  const char* name;
+  std::vector<std::string> args;  // after "--simulate"; IMAGE is the sample image
+  int exitCode;
+  const char* out;                // expected in stdout
+  const char* err;                // expected in stderr ("" for nothing in particular)
+};
+
+TEST_F(CliTest, FlashEndsWithTheCoresTextAndItsExitCode) {
+  const std::string image = MakeImage("sample.dat").string();
+  const std::string other = MakeImage("other.dat", {"--product-id", "1234"}).string();
+  const std::string truncated = MakeImage("short.dat").string();
+  std::filesystem::resize_file(truncated, 1000);
+  const std::string missing = (m_folder / "missing.dat").string();
+
+  const std::vector<FlashCase> cases = {
+      {"other product", {"flash", "--yes", other}, 2,
+       "The firmware is not supported \nfilePid:1234 \nfind pid:c3be \n", ""},
+      {"file too short", {"flash", "--yes", truncated}, 2, "The Firmware not recognized!\n", ""},
+      {"no such file", {"flash", "--yes", missing}, 2, "", "No such file or directory"},
+      {"no controller", {"--sim-scenario", "absent", "flash", "--yes", image}, 3, kNoController, ""},
+      {"plugged in too late", {"--sim-scenario", "late", "flash", "--yes", image}, 3, kNoController, ""},
+      {"no terminal to ask on", {"flash", image}, 4, kConfirmation, "Run with --yes"},
+      {"the cancel line with -v", {"flash", "-v", image}, 4, kConfirmation, "MessageBox == IDCANCEL\n"},
+      {"comes back with its old version", {"--sim-scenario", "old-version", "flash", "-y", image}, 1,
+       " update error :e6 -- e7 \n", ""},
+      {"waits for the controller", {"--sim-scenario", "late", "flash", "--yes", "--wait", "10", image}, 0,
+       " update success \n", ""},
+  };
+  for (const FlashCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--simulate"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult run = Update(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, c.out));
+    EXPECT_TRUE(Contains(run.err, c.err));
+    // Nothing is asked or started after a refusal.
+    if (c.exitCode == 2 || c.exitCode == 3) {
+      EXPECT_EQ(run.out.find("progress"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CliTest, TheLocaleChoosesTheTextSet) {
+  const std::string image = MakeImage("sample.dat").string();
+  constexpr char kChinese[] = "Ombrix Update v2.31\n固件版本:  2.31 当前版本为 2.30 \n";
+  const std::vector<std::pair<std::map<std::string, std::string>, const char*>> cases = {
+      {{{"LANG", "zh_CN.UTF-8"}}, kChinese},
+      {{{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, kChinese},
+      {{{"LC_ALL", "C"}, {"LANG", "zh_CN.UTF-8"}}, kConfirmation},   // LC_ALL decides first
+      {{{"LC_ALL", ""}, {"LANG", "zh_CN"}}, kChinese},               // empty counts as unset
+      {{{"LANG", "zh_TW.UTF-8"}}, kConfirmation},                    // only Chinese (PRC)
+      {{}, kConfirmation},
+  };
+  for (const auto& [env, expected] : cases) {
+    const ChildResult run = Update({"--simulate", "flash", image}, env);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(Contains(run.out, expected)) << ::testing::PrintToString(env);
+  }
+  const ChildResult absent = Update({"--simulate", "--sim-scenario", "absent", "flash", image}, {{"LANG", "zh_CN.UTF-8"}});
+  EXPECT_TRUE(Contains(absent.out, "固件更新失败,请将手柄工作在 BOOT 模式\n"));
+}
+
+// On a terminal: the y/N prompt, and the bar redrawn in place.
+TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
+  const std::string image = MakeImage("sample.dat").string();
+  ChildOptions options;
+  options.args = {OMBRIX_UPDATE_BIN, "--simulate", "flash", image};
+  options.terminal = true;
+
+  options.input = "n\n";
+  const ChildResult declined = RunChild(options);
+  EXPECT_EQ(declined.exitCode, 4) << declined.out << declined.err;
+  EXPECT_TRUE(Contains(declined.out, std::string(kConfirmation) + "Update the controller now? [y/N] "));
+
+  options.input = "\n";  // the default is no
+  EXPECT_EQ(RunChild(options).exitCode, 4);
+
+  options.input = " Yes\n";
+  const ChildResult accepted = RunChild(options);
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.out << accepted.err;
+  EXPECT_TRUE(Contains(accepted.out, "\r[##"));
+  EXPECT_TRUE(Contains(accepted.out, "\r[##############################] 100%  16/16 blocks  "));
+  EXPECT_TRUE(Contains(accepted.out, "B/s\n update success \n"));  // the bar's line ended first
+  EXPECT_EQ(accepted.out.find("progress "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ombrix::testing
