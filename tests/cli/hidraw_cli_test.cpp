@@ -1,0 +1,238 @@
+// ombrix-update over hidraw, under umockdev. The program runs as a child process, exactly as
+// built, and finds the fake /dev/hidraw nodes this test makes; on the device end of each node
+// the simulated boot loader answers, and when it restarts the test takes its node away and
+// plugs it in again under a new number, as the kernel does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "cli/sample_firmware.h"
+#include "cli/simulated_source.h"
+#include "fake_hidraw.h"
+#include "sim/sim_backend.h"
+#include "sim/virtual_clock.h"
+
+namespace ombrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kRunBound = 40s;
+
+// The simulated controller behind fake hidraw nodes: each report the program writes to the
+// node goes to the boot loader through a handle of the simulator's backend, and its answer
+// comes back through the node.
+class SimulatedNode {
+ public:
+  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller)
+      : m_bed(bed), m_controller(controller), m_backend(m_clock) {
+    m_backend.AddController(controller, m_path);
+  }
+  ~SimulatedNode() {
+    if (m_number) Unplug();
+    for (const int fd : m_heldTerminals) close(fd);
+  }
+
+  // /dev/hidraw<next number> appears, with the boot loader behind it.
+  void Plug() {
+    const unsigned number = m_nextNumber++;
+    ASSERT_TRUE(m_bed.Add({.number = number}));
+    m_handle = m_backend.Open(m_path);
+    ASSERT_NE(m_handle, kNoDevice);
+    m_loader = std::make_unique<FakeBootLoader>(m_bed.DeviceEnd(number),
+                                                [this, handle = m_handle](const Report& request) {
+                                                  return Answer(handle, request);
+                                                });
+    m_number = number;
+    // udev announces a node once it is complete; the testbed announces it before it answers
+    // HIDIOCGRAWINFO. Announce it again now that it does, as a program waiting for it needs.
+    m_bed.Uevent(number, "add");
+  }
+
+  void Unplug() {
+    m_loader.reset();  // stops answering before the node goes
+    HoldTerminal(*m_number);
+    m_bed.Unplug(*m_number);
+    m_backend.Close(m_handle);
+    m_number.reset();
+  }
+
+  // Keeps the node in step with the controller's presence on the bus (it leaves and comes back
+  // on a restart) until the child ends or the bound passes.
+  void Follow(ChildProcess& child, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!child.Ended() && std::chrono::steady_clock::now() < deadline) {
+      const bool present = m_controller.Present();
+      if (m_number && !present) Unplug();
+      if (!m_number && present) Plug();
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  int Plugs() const { return static_cast<int>(m_nextNumber); }
+
+ private:
+  // A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
+  // out again, and umockdev cannot make a new node on a terminal number it has used: keep the
+  // terminal's other end open until the test ends.
+  void HoldTerminal(unsigned number) {
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    if (root == nullptr) return;
+    const std::string node = std::string(root) + "/dev/hidraw" + std::to_string(number);
+    char terminal[256];
+    const ssize_t length = readlink(node.c_str(), terminal, sizeof terminal - 1);
+    if (length <= 0) return;
+    terminal[length] = '\0';
+    const int fd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) m_heldTerminals.push_back(fd);
+  }
+
+  std::optional<Report> Answer(DeviceHandle handle, const Report& request) {
+    std::unique_ptr<PendingWrite> pending;
+    if (m_backend.Write(handle, request, 100ms, pending) != IoStatus::Done) return std::nullopt;
+    Report answer(64);
+    if (m_backend.Read(handle, answer, 1s) != IoStatus::Done) return std::nullopt;
+    return answer;
+  }
+
+  FakeHidrawBed& m_bed;
+  sim::SimController& m_controller;
+  sim::SteadyClock m_clock;
+  sim::SimBackend m_backend;
+  const std::string m_path = "sim";
+  unsigned m_nextNumber = 0;
+  std::optional<unsigned> m_number;
+  DeviceHandle m_handle = kNoDevice;
+  std::unique_ptr<FakeBootLoader> m_loader;
+  std::vector<int> m_heldTerminals;
+};
+
+class CliOverHidraw : public ::testing::Test {
+ protected:
+  CliOverHidraw() : m_controller(m_clock, Config()) {
+    m_controller.SetFlash(0, cli::SimulatedFlash(m_controller.Config().flashSize));
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base != nullptr ? base : "/tmp") + "/ombrix-hidraw-cli.XXXXXX";
+    if (mkdtemp(folder.data()) != nullptr) m_folder = folder;
+    m_image = m_folder / "sample.dat";
+    const FirmwareHeader header =
+        cli::MakeSampleHeader(cli::kSampleImageVersion, 0, cli::kSampleImageSize, cli::kSampleProductId);
+    EXPECT_EQ(cli::WriteSampleImage(m_image, header), "");
+  }
+  ~CliOverHidraw() override {
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+  }
+
+  static sim::SimConfig Config() {
+    sim::SimConfig config;
+    config.version = cli::kSimulatedVersion;
+    config.restartDelay = 300ms;
+    return config;
+  }
+
+  static ChildOptions Program(std::vector<std::string> args) {
+    ChildOptions options;
+    options.args = {OMBRIX_UPDATE_BIN};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    return options;
+  }
+
+  sim::SteadyClock m_clock;
+  sim::SimController m_controller;
+  FakeHidrawBed m_bed;
+  std::filesystem::path m_folder;
+  std::filesystem::path m_image;
+};
+
+TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
+  SimulatedNode node(m_bed, m_controller);
+  node.Plug();
+  ChildProcess child(Program({"flash", "--yes", m_image.string()}));
+  node.Follow(child, kRunBound);
+  const ChildResult run = child.Wait(1s);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Firmware Version:  2.31 and current is 2.30 \n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("progress 100%  16/16 blocks"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  // Only the blocks that differed were erased; the flash now holds the image; the controller
+  // was found again on its new node.
+  EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
+  const std::vector<std::uint8_t> flash = m_controller.Flash();
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
+                         cli::SampleFirmware(cli::kSampleImageSize).begin()));
+  EXPECT_EQ(m_controller.RestartCount(), 1);
+  EXPECT_EQ(node.Plugs(), 2);
+}
+
+TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
+  SimulatedNode node(m_bed, m_controller);
+  node.Plug();
+  ChildProcess child(Program({"list", "--json"}));
+  node.Follow(child, kRunBound);
+  const ChildResult run = child.Wait(1s);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const nlohmann::json listed = nlohmann::json::parse(run.out);
+  ASSERT_EQ(listed.size(), 1U);
+  EXPECT_EQ(listed[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(listed[0]["version"], "2.30");
+  EXPECT_EQ(listed[0]["supported"], true);
+}
+
+TEST_F(CliOverHidraw, FlashWaitsForTheControllerToBePluggedIn) {
+  SimulatedNode node(m_bed, m_controller);
+  m_controller.Unplug();
+  // A bound far beyond the test's own: the wait must end on the udev event, not at its bound.
+  ChildProcess child(Program({"flash", "--yes", "--wait", "600", m_image.string()}));
+  // The program is listening once it says it waits; only then does the controller arrive.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (child.OutSoFar().find("Waiting up to 600 s") == std::string::npos && !child.Ended() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  m_controller.Plug();
+  node.Follow(child, kRunBound);
+  const ChildResult run = child.Wait(1s);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+}
+
+// A user who may not open the node learns why and what to do, instead of "no controller".
+TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
+  // The node is a terminal owned by root (mode 0620): another user is refused as by a hidraw
+  // node without the udev rule. Root is needed to run the program as somebody else.
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  SimulatedNode node(m_bed, m_controller);
+  node.Plug();
+  // The testbed's folder and the image must be readable by that user; the node must not.
+  using std::filesystem::perms;
+  std::filesystem::permissions(std::getenv("UMOCKDEV_DIR"), perms::group_read | perms::group_exec |
+                                                                perms::others_read | perms::others_exec,
+                               std::filesystem::perm_options::add);
+  // umockdev's preload reaches the testbed's ioctl handler through a socket before it opens.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(std::getenv("UMOCKDEV_DIR")) + "/ioctl"))
+    std::filesystem::permissions(entry.path(), perms::others_all, std::filesystem::perm_options::add);
+  std::filesystem::permissions(m_folder, perms::others_read | perms::others_exec, std::filesystem::perm_options::add);
+  std::filesystem::permissions(m_image, perms::others_read, std::filesystem::perm_options::add);
+
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"flash", "--yes", m_image.string()}, std::vector<std::string>{"list"}}) {
+    ChildOptions options;
+    options.args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", OMBRIX_UPDATE_BIN};
+    options.args.insert(options.args.end(), command.begin(), command.end());
+    const ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_NE(run.err.find("/dev/hidraw0: permission denied"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("packaging/70-ombrix-update.rules"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("run ombrix-update as root"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace ombrix::testing
