@@ -1,7 +1,5 @@
 #include "platform/win32/framework/cwinapp.h"
 
-#include <iterator>
-
 namespace {
 CWinApp* g_application = nullptr;
 }  // namespace
@@ -19,10 +17,8 @@ CWinApp::~CWinApp() {
 }
 
 const MessageMap* CWinApp::GetThisMessageMap() {
-  static const MessageMapEntry entries[] = {
-      OnCommand<CWinApp, &CWinApp::OnHelp>(ID_HELP),
-  };
-  static const MessageMap map{&CCmdTarget::GetThisMessageMap, entries, std::size(entries)};
+  // Nothing of its own: an application binds the commands it wants (ID_HELP to OnHelp...).
+  static const MessageMap map{&CCmdTarget::GetThisMessageMap, nullptr, 0};
   return &map;
 }
 
