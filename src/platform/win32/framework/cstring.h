@@ -45,6 +45,7 @@ class CString {
     return result;
   }
   friend bool operator==(const CString& a, std::wstring_view b) { return a.m_text == b; }
+  friend bool operator==(const CString& a, const wchar_t* b) { return a.m_text == (b ? b : L""); }
 
  private:
   std::wstring m_text;
