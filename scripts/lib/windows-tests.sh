@@ -132,7 +132,9 @@ multi_sz() { printf '%s\0\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 
 "$WINE" regedit /S "Z:${root//\//\\}\\wine-harness.reg" >/dev/null 2>&1
 
 # GUI suites keep the virtual desktop up between their processes with a small hidden-window
-# program; it ends with the server.
+# program; it ends with the server. Starting it here also matters for ctest: Wine's system
+# processes (services, the desktop's explorer) inherit the output of whoever starts them and
+# keep it open, and ctest would wait for a test whose output never closes.
 keepalive=$(find "$root/win64" -name wine-keepalive.exe -type f -print -quit)
 if [ -n "$keepalive" ]; then
   "$WINE" "$keepalive" >/dev/null 2>&1 &

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/chid.h"
+#include "handle_count.h"
 #include "platform/win32/win32_hid_backend.h"
 
 namespace ombrix {
@@ -18,18 +19,8 @@ constexpr std::uint16_t kWineVendorId = 0x845E;
 
 bool RunningUnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
-DWORD HandleCount() {
-  DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return count;
-}
-
 TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
   Win32HidBackend backend;
-  // The first enumeration loads SetupAPI's own state; count from the second on.
-  backend.ListInterfaces().reset();
-  const DWORD handlesBefore = HandleCount();
-
   std::vector<std::string> paths;
   {
     const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
@@ -61,22 +52,24 @@ TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
   }
 
   EXPECT_EQ(backend.OpenHandleCount(), 0);
-  EXPECT_EQ(HandleCount(), handlesBefore);
 }
 
 TEST(Win32Enumeration, SearchFindsNoBootLoaderAndLeavesNothingOpen) {
   Win32HidBackend backend;
   CHid hid(backend);
-  backend.ListInterfaces().reset();
-  const DWORD handlesBefore = HandleCount();
+  backend.ListInterfaces().reset();  // SetupAPI sets up state of its own on first use
+  const unsigned handlesBefore = test::ProcessHandleCount();
 
-  for (const std::uint16_t productId : {std::uint16_t{0xC3A7}, std::uint16_t{0xC3B2}}) {
-    DeviceHandle device = 12345;
-    EXPECT_EQ(hid.FindDevice(&device, 0xE7A3, productId), 0);
-    EXPECT_EQ(device, kNoDevice);
+  // Repeated, so that a set or device handle left open per search shows above the slack.
+  for (int round = 0; round < 10; ++round) {
+    for (const std::uint16_t productId : {std::uint16_t{0xC3A7}, std::uint16_t{0xC3B2}}) {
+      DeviceHandle device = 12345;
+      EXPECT_EQ(hid.FindDevice(&device, 0xE7A3, productId), 0);
+      EXPECT_EQ(device, kNoDevice);
+    }
   }
   EXPECT_EQ(backend.OpenHandleCount(), 0);
-  EXPECT_EQ(HandleCount(), handlesBefore);
+  EXPECT_LE(test::ProcessHandleCount(), handlesBefore + test::kSystemHandleSlack);
 }
 
 }  // namespace

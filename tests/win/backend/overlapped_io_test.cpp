@@ -1,7 +1,6 @@
 // The report transfers of the Windows backend against a stand-in device (a named pipe served
 // by the test): completed exchanges, timed-out reads, writes still pending, a device that goes
-// away. Every test ends with no transfer abandoned, no handle of the backend open and no
-// event left behind.
+// away. Every test ends with no transfer abandoned and no handle of the backend open.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +12,7 @@
 
 #include "device/device_link.h"
 #include "device/reports.h"
+#include "handle_count.h"
 #include "pipe_device.h"
 #include "platform/win32/overlapped_transfer.h"
 #include "platform/win32/win32_hid_backend.h"
@@ -34,30 +34,23 @@ Report MakeReport(std::uint8_t first, std::uint8_t fill) {
   return report;
 }
 
-DWORD HandleCount() {
-  DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return count;
-}
-
 class OverlappedIoTest : public ::testing::Test {
  protected:
   void Connect(DWORD hostBuffer = 4096) {
+    m_abandonedBefore = OverlappedTransfer::AbandonedCount();
     m_device = std::make_unique<PipeDevice>(hostBuffer);
     ASSERT_TRUE(m_device->Created());
     m_host = m_backend.Open(m_device->Path());
     ASSERT_NE(m_host, kNoDevice);
     ASSERT_TRUE(m_device->Accept());
-    m_abandonedBefore = OverlappedTransfer::AbandonedCount();
-    m_handlesBefore = HandleCount();
   }
 
   void TearDown() override {
     if (m_host == kNoDevice) return;
-    // Every transfer's event was closed and none was given up.
-    EXPECT_EQ(HandleCount(), m_handlesBefore);
-    EXPECT_EQ(OverlappedTransfer::AbandonedCount(), m_abandonedBefore);
     m_backend.Close(m_host);
+    m_device.reset();
+    // No transfer was given up, and the backend closed what it opened.
+    EXPECT_EQ(OverlappedTransfer::AbandonedCount(), m_abandonedBefore);
     EXPECT_EQ(m_backend.OpenHandleCount(), 0);
   }
 
@@ -69,7 +62,6 @@ class OverlappedIoTest : public ::testing::Test {
   std::unique_ptr<PipeDevice> m_device;
   DeviceHandle m_host = kNoDevice;
   unsigned m_abandonedBefore = 0;
-  DWORD m_handlesBefore = 0;
 };
 
 TEST_F(OverlappedIoTest, ExchangesReportsInOrder) {
@@ -158,6 +150,36 @@ TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
   EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
   EXPECT_EQ(answer, MakeReport(2, 0x77));
   device.join();
+}
+
+// Each transfer has an event of its own; every way a transfer ends must close it.
+TEST_F(OverlappedIoTest, TransfersLeaveNoEventBehindHoweverTheyEnd) {
+  Connect(0);
+  constexpr int kRounds = 20;
+  const unsigned handlesBefore = test::ProcessHandleCount();
+  std::thread device([&] {
+    Report request{};
+    for (int i = 0; i < kRounds; ++i) {
+      if (!m_device->ReceiveReport(request) || !m_device->SendReport(MakeReport(2, request[1]))) return;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    std::unique_ptr<PendingWrite> pending;
+    const IoStatus written = Write(MakeReport(0x81, static_cast<std::uint8_t>(i)), pending, 3000ms);
+    ASSERT_EQ(written, IoStatus::Done);  // taken by the device
+    Report answer{};
+    ASSERT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+    ASSERT_EQ(answer[1], i);
+  }
+  device.join();
+  for (int i = 0; i < kRounds; ++i) {
+    Report answer{};
+    ASSERT_EQ(m_backend.Read(m_host, answer, 1ms), IoStatus::TimedOut);  // cancelled
+    std::unique_ptr<PendingWrite> pending;
+    ASSERT_EQ(Write(MakeReport(0x81, 0), pending, 1ms), IoStatus::TimedOut);
+    pending.reset();  // cancelled
+  }
+  EXPECT_LE(test::ProcessHandleCount(), handlesBefore + test::kSystemHandleSlack);
 }
 
 TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
