@@ -49,9 +49,13 @@ bool Console::Ask(std::string_view text, std::string& answer) {
 
 void Console::Bar(std::string_view line) {
   std::lock_guard lock(m_mutex);
-  std::fputc('\r', stdout);
-  Write(stdout, line, false);
+  // Blanks over what a longer line before left behind.
+  const std::size_t previous = m_barOpen ? m_barLength : 0;
+  std::string text = "\r" + std::string(line);
+  if (line.size() < previous) text.append(previous - line.size(), ' ');
+  Write(stdout, text, false);
   m_barOpen = true;
+  m_barLength = line.size();
 }
 
 void Console::EndBarLocked() {

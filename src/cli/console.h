@@ -2,6 +2,7 @@
 // The terminal, shared by the interface thread and the worker: whole lines to stdout or
 // stderr, and one progress bar line that is redrawn in place and ended before anything else
 // is written. Thread-safe; every write is flushed at once.
+#include <cstddef>
 #include <mutex>
 #include <string_view>
 
@@ -28,6 +29,7 @@ class Console {
   void EndBarLocked();
   std::mutex m_mutex;
   bool m_barOpen = false;
+  std::size_t m_barLength = 0;
 };
 
 }  // namespace ombrix::cli

@@ -10,7 +10,7 @@ sim::SimConfig SimulatedConfig() {
   config.version = kSimulatedVersion;
   // Quick enough for a demo of a few seconds, slow enough that the bar moves visibly; and back
   // from a restart at the second probe of the reconnection poll.
-  config.answerDelay = std::chrono::milliseconds{2};
+  config.answerDelay = std::chrono::milliseconds{4};
   config.restartDelay = std::chrono::milliseconds{800};
   return config;
 }

@@ -4,7 +4,7 @@
 //
 // It holds firmware 2.30 that equals the sample firmware (see sample_firmware.h) except in
 // every fifth block from block 2 on, so a sample image from ombrix-make-image has some blocks
-// to rewrite and many to leave alone. It answers each command after 2 ms and comes back
+// to rewrite and many to leave alone. It answers each command after 4 ms and comes back
 // 0.8 s after a restart, with the version the update ended with.
 #include <chrono>
 #include <optional>

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace ombrix::testing {
@@ -159,6 +161,10 @@ ChildResult ChildProcess::Wait(std::chrono::milliseconds bound) {
   result.exitCode = WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : -1;
   result.out = m_out;
   result.err = m_err;
+  // A sanitized build reports its findings on stderr; a test that checks only the exit code
+  // and a text must not pass over them.
+  for (const char* report : {"Sanitizer", "runtime error:"})
+    if (result.err.find(report) != std::string::npos) ADD_FAILURE() << "the program's sanitizer spoke:\n" << result.err;
   return result;
 }
 
