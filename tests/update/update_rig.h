@@ -35,15 +35,15 @@ struct ImageSpec {
   std::uint32_t productId = kControllerProductId;
 };
 
-inline FirmwareHeader MakeHeader(const ImageSpec& spec) {
+inline FirmwareHeader MakeHeader(const ImageSpec& image) {
   FirmwareHeader header{};
   auto put = [](auto& field, std::uint32_t value) {
     for (std::size_t i = 0; i < field.bytes.size(); ++i) field.bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
-  put(header.version, spec.version);
-  put(header.beta, spec.beta);
-  put(header.imageSize, spec.imageSize);
-  put(header.productId, spec.productId);
+  put(header.version, image.version);
+  put(header.beta, image.beta);
+  put(header.imageSize, image.imageSize);
+  put(header.productId, image.productId);
   return header;
 }
 
@@ -111,9 +111,9 @@ struct UpdateRig {
   }
 
   // Puts the image where the chooser will find it and returns its header.
-  FirmwareHeader StoreImage(const ImageSpec& spec) {
-    header = MakeHeader(spec);
-    payload = MakePayload(spec.imageSize);
+  FirmwareHeader StoreImage(const ImageSpec& image) {
+    header = MakeHeader(image);
+    payload = MakePayload(image.imageSize);
     imageFile.Store(kImagePath, MakeImageFile(header, payload));
     chooser.choice = kImagePath;
     return header;
@@ -130,8 +130,8 @@ struct UpdateRig {
     dialog.UpdateWorker(UpdateJob{device, header});
   }
 
-  void RunWorker(const ImageSpec& spec) {
-    StoreImage(spec);
+  void RunWorker(const ImageSpec& image) {
+    StoreImage(image);
     RunWorker();
   }
 
