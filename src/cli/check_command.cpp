@@ -1,6 +1,8 @@
 // check IMAGE: the comparison of the update's first pass, alone. Every block of the image is
 // compared with the controller's flash by CRC; nothing is erased or written, and the boot
 // loader is not told that an update begins.
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"

@@ -59,9 +59,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   FirmwareSelection update(ports);
   selection = &update;
 
-  // Before the first search, so that a controller plugged in meanwhile is not missed.
-  source.StartWatching();
-  if (options.wait.count() > 0) WaitForController(source, update.m_hid, console, options.wait);
+  if (options.wait.count() > 0) {
+    // Before the first search, so that a controller plugged in meanwhile is not missed.
+    source.StartWatching();
+    WaitForController(source, update.m_hid, console, options.wait);
+  }
 
   update.OnUsbUpdate();
   if (worker.Join()) {

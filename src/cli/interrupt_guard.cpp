@@ -11,6 +11,7 @@ namespace {
 volatile std::sig_atomic_t g_interrupts = 0;
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
+struct sigaction g_previousHangUp;
 
 constexpr char kWarning[] =
     "\nThe controller is being updated: stopping now can leave it without working firmware.\n"
@@ -37,11 +38,16 @@ InterruptGuard::InterruptGuard() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &g_previousInt);
   sigaction(SIGTERM, &action, &g_previousTerm);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, &g_previousHangUp);
 }
 
 InterruptGuard::~InterruptGuard() {
   sigaction(SIGINT, &g_previousInt, nullptr);
   sigaction(SIGTERM, &g_previousTerm, nullptr);
+  sigaction(SIGHUP, &g_previousHangUp, nullptr);
 }
 
 }  // namespace ombrix::cli

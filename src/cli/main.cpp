@@ -2,6 +2,7 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <memory>
 
 #include "cli/commands.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
+  // Output into a pipe whose reader has gone (| head) must not end the program, least of all
+  // in the middle of an update: the write fails and we go on.
+  std::signal(SIGPIPE, SIG_IGN);
   Console console;
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
   if (info->parsed()) return RunInfo(context, options.image, options.json);

@@ -144,6 +144,10 @@ bool ChildProcess::Ended() {
   return m_status.has_value();
 }
 
+void ChildProcess::Signal(int signalNumber) {
+  if (m_pid > 0 && !Ended()) kill(m_pid, signalNumber);
+}
+
 ChildResult ChildProcess::Wait(std::chrono::milliseconds bound) {
   ChildResult result;
   if (m_pid <= 0) return result;

@@ -40,6 +40,8 @@ class ChildProcess {
   std::string OutSoFar() const;
   // True once it has ended (it is then reaped).
   bool Ended();
+  // Sends it a signal (nothing once it has ended).
+  void Signal(int signalNumber);
   // Waits at most `bound` for it to end, kills it otherwise; then collects all it wrote.
   ChildResult Wait(std::chrono::milliseconds bound);
 

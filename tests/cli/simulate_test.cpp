@@ -2,7 +2,10 @@
 // gives, the exit codes scripts rely on, the JSON, the prompt and the progress display.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
@@ -232,6 +235,35 @@ TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   EXPECT_TRUE(Contains(accepted.out, "B/s"));
   EXPECT_TRUE(Contains(accepted.out, "\n update success \n"));  // the bar's line ended first
   EXPECT_EQ(accepted.out.find("progress "), std::string::npos);
+}
+
+// A stray Ctrl-C or a closed terminal must not break off an update half way; a second Ctrl-C
+// still stops the program.
+TEST_F(CliTest, OneInterruptDuringTheUpdateOnlyWarns) {
+  const std::string image = MakeImage("sample.dat").string();
+  for (const int signals : {1, 2}) {
+    ChildOptions options;
+    options.args = {OMBRIX_UPDATE_BIN, "--simulate", "flash", "--yes", image};
+    ChildProcess child(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (child.OutSoFar().find("progress") == std::string::npos && !child.Ended() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    child.Signal(SIGHUP);
+    for (int i = 0; i < signals; ++i) {
+      child.Signal(SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const ChildResult run = child.Wait(std::chrono::seconds(60));
+    EXPECT_TRUE(Contains(run.err, "Press Ctrl-C again to stop anyway."));
+    if (signals == 1) {
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+      EXPECT_TRUE(Contains(run.out, " update success \n"));
+    } else {
+      EXPECT_EQ(run.exitCode, -1);  // ended by the signal
+      EXPECT_EQ(run.out.find(" update success"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
