@@ -13,7 +13,8 @@ namespace ombrix::cli {
 int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json) {
   StdImageFile imageFile;
   const ImageSummary summary = ReadImageSummary(imageFile, image);
-  if (summary.read == ImageRead::OpenFailed) {
+  std::error_code error;
+  if (summary.read == ImageRead::OpenFailed || std::filesystem::is_directory(image, error)) {
     context.console.Err(DescribeOpenFailure(image));
     return kExitUsage;
   }

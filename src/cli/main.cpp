@@ -46,12 +46,14 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(kExitCodeHelp);
-  app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
+  CLI::Option* simulate =
+      app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
   app.add_option("--sim-scenario", options.scenario,
                  std::string("What the simulated controller does: ") + kSimScenarioNames)
       ->check([](const std::string& name) {
         return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
-      });
+      })
+      ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");

@@ -42,6 +42,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"flash", "a.dat", "--wait", "-1"},           // negative bound
       {"flash", "a.dat", "--wait", "soon"},         // not a number
       {"--simulate", "--sim-scenario", "x", "list"}, // unknown scenario
+      {"--sim-scenario", "absent", "list"},          // a scenario needs the simulation
   };
   for (const auto& args : cases) {
     const ChildResult run = Update(args);
