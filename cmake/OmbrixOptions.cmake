@@ -1,5 +1,6 @@
 # Warnings, sanitizers and launcher settings shared by every target of the project.
 
+option(OMBRIX_BUILD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(OMBRIX_BUILD_BENCH "Build the benchmarks (needs Google Benchmark)" OFF)
 set(OMBRIX_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
 

@@ -53,7 +53,7 @@ class MemoryImageFile final : public ImageFile {
     if (fileSize != nullptr) *fileSize = size;
     if (m_failReads || offset > size) return ImageRead::Short;
     const std::size_t available = std::min<std::size_t>(buffer.size(), size - offset);
-    std::memcpy(buffer.data(), file->second.data() + offset, available);
+    if (available > 0) std::memcpy(buffer.data(), file->second.data() + offset, available);
     return available == buffer.size() ? ImageRead::Ok : ImageRead::Short;
   }
 

@@ -1,0 +1,118 @@
+// Answers from a device are outside input: a faulty or hostile device can send any report.
+// Feeds the fuzzer's bytes as the device's side of every read (64 bytes a report; a control
+// byte before each decides done, timed out or gone) and runs the identification queries, the
+// block commands and a whole update over them. Nothing may overflow, and everything must end.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "sim/virtual_clock.h"
+#include "support/fake_ports.h"
+#include "update/firmware_selection.h"
+#include "update/memory_image_file.h"
+
+using namespace ombrix;
+
+namespace {
+
+constexpr DeviceHandle kHandle = 7;
+
+class OneInterface final : public InterfaceList {
+ public:
+  Entry GetInterface(std::uint32_t index, std::string& path) override {
+    if (index != 0) return Entry::Missing;
+    path = "fuzz#vid_e7a3&pid_c3a7&mi_02#0";
+    return Entry::Ok;
+  }
+};
+
+// Every read takes the next control byte and report from the input; when the input runs out
+// the device is gone.
+class FuzzBackend final : public HidBackend {
+ public:
+  FuzzBackend(const std::uint8_t* data, std::size_t size, Clock& clock) : m_data(data), m_size(size), m_clock(clock) {}
+
+  std::unique_ptr<InterfaceList> ListInterfaces() override { return std::make_unique<OneInterface>(); }
+  DeviceHandle Open(const std::string&) override {
+    ++openHandles;
+    return kHandle;
+  }
+  bool GetAttributes(DeviceHandle, std::uint16_t& vendorId, std::uint16_t& productId) override {
+    vendorId = 0xE7A3;
+    productId = 0xC3A7;
+    return true;
+  }
+  void Close(DeviceHandle device) override {
+    if (device != kNoDevice) --openHandles;
+  }
+  IoStatus Write(DeviceHandle, std::span<const std::uint8_t> report, std::chrono::milliseconds,
+                 std::unique_ptr<PendingWrite>&) override {
+    return report.size() == 64 ? IoStatus::Done : IoStatus::Gone;
+  }
+  IoStatus Read(DeviceHandle, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+    if (m_offset >= m_size) return IoStatus::Gone;
+    const std::uint8_t control = m_data[m_offset++];
+    if (control % 4 == 0) {
+      m_clock.Sleep(timeout);
+      return IoStatus::TimedOut;
+    }
+    const std::size_t count = std::min({buffer.size(), std::size_t{64}, m_size - m_offset});
+    std::copy_n(m_data + m_offset, count, buffer.begin());
+    m_offset += count;
+    return IoStatus::Done;
+  }
+
+  int openHandles = 0;
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_offset = 0;
+  Clock& m_clock;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  sim::VirtualClock clock;
+  FuzzBackend backend(data, size, clock);
+
+  // A small image: two blocks, the second short.
+  std::vector<std::uint8_t> file(28 + 5000, 0x5A);
+  file[8] = 0x88;  // imageSize 5000
+  file[9] = 0x13;
+  file[12] = 0xBE;  // productId 0xC3BE
+  file[13] = 0xC3;
+  testing::MemoryImageFile imageFile;
+  imageFile.Store("/fuzz/image.dat", file);
+  testing::RecordingMessages messages;
+  testing::RecordingProgress progress;
+  testing::FakeControls controls;
+
+  Ports ports;
+  ports.hid = &backend;
+  ports.imageFile = &imageFile;
+  ports.messages = &messages;
+  ports.progress = &progress;
+  ports.controls = &controls;
+  ports.clock = &clock;
+
+  UpdateProcedure dialog(ports);
+  dialog.m_firmwarePath = "/fuzz/image.dat";
+  std::copy_n(file.begin(), 28, reinterpret_cast<std::uint8_t*>(&dialog.m_header));
+
+  std::uint8_t answer[46];
+  dialog.SendCommand(kHandle, 0xC3, 0, 0, 0, nullptr, answer);
+  dialog.GetDevicePid(kHandle);
+  dialog.GetDeviceVersion(kHandle);
+  dialog.CompareBlockCrc(kHandle, 4096, 904);
+  dialog.DetectDevice();
+  if (backend.openHandles != 0) std::abort();
+
+  // The worker owns the job's handle and must close it, and every handle of its probes.
+  dialog.UpdateWorker(UpdateJob{backend.Open("job"), dialog.m_header});
+  if (backend.openHandles != 0) std::abort();
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The image file is whatever the user picked: any bytes at all. Runs the update button's
+// handler over it against the simulated controller and, when the handler confirms, the whole
+// update. Nothing may crash, read out of bounds or run without end, and no handle may be left
+// open.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "sim/sim_backend.h"
+#include "sim/sim_controller.h"
+#include "sim/virtual_clock.h"
+#include "support/fake_ports.h"
+#include "update/firmware_selection.h"
+#include "update/memory_image_file.h"
+
+using namespace ombrix;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  sim::VirtualClock clock;
+  sim::SimConfig config;
+  config.flashSize = 64 * 1024;
+  sim::SimController controller(clock, config);
+  sim::SimBackend backend(clock);
+  backend.AddStandardBus(controller);
+
+  testing::MemoryImageFile imageFile;
+  imageFile.Store("/fuzz/image.dat", std::vector<std::uint8_t>(data, data + size));
+  testing::RecordingMessages messages;
+  testing::RecordingProgress progress;
+  testing::FakeControls controls;
+  testing::FakeChooser chooser;
+  chooser.choice = "/fuzz/image.dat";
+  testing::FakeTexts texts;
+  testing::FakeWorkerStarter worker;
+
+  Ports ports;
+  ports.hid = &backend;
+  ports.imageFile = &imageFile;
+  ports.messages = &messages;
+  ports.progress = &progress;
+  ports.controls = &controls;
+  ports.chooser = &chooser;
+  ports.texts = &texts;
+  ports.worker = &worker;
+  ports.clock = &clock;
+
+  FirmwareSelection dialog(ports);
+  worker.start = [&dialog](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
+  dialog.DetectDevice();
+  dialog.OnUsbUpdate();
+  if (worker.starts > 0) dialog.OnUpdateEnded();
+  if (backend.OpenHandleCount() != 0) std::abort();
+  return 0;
+}
