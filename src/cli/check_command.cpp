@@ -31,11 +31,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   StdImageFile imageFile;
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
   TerminalMessages messages(context.console, false, json);
-  Ports ports;
-  ports.hid = &source.Hid();
-  ports.imageFile = &imageFile;
-  ports.messages = &messages;
-  FlashCommands commands(ports);
+  FlashCommands commands(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages});
   const auto show = [&messages](std::string_view text) { messages.ShowMessageBox(text, nullptr, MessageButtons::Ok); };
 
   const ImageSummary summary = ReadImageSummary(imageFile, image);

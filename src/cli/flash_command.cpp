@@ -46,17 +46,9 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     guard.emplace();
   };
 
-  Ports ports;
-  ports.hid = &source.Hid();
-  ports.imageFile = &imageFile;
-  ports.messages = &messages;
-  ports.progress = &progress;
-  ports.controls = &controls;
-  ports.chooser = &chooser;
-  ports.texts = &texts;
-  ports.worker = &worker;
-  ports.clock = &source.Time();
-  FirmwareSelection update(ports);
+  FirmwareSelection update(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages,
+                                 .progress = &progress, .controls = &controls, .chooser = &chooser,
+                                 .texts = &texts, .worker = &worker, .clock = &source.Time()});
   selection = &update;
 
   if (options.wait.count() > 0) {

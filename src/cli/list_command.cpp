@@ -39,10 +39,7 @@ void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, List
 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
   SilentMessages messages;
-  Ports ports;
-  ports.hid = &hid;
-  ports.messages = &messages;
-  DeviceLink link(ports);
+  DeviceLink link(Ports{.hid = &hid, .messages = &messages});
 
   std::vector<ListedController> found;
   const std::unique_ptr<InterfaceList> interfaces = hid.ListInterfaces();
