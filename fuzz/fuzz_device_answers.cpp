@@ -87,19 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file[13] = 0xC3;
   testing::MemoryImageFile imageFile;
   imageFile.Store("/fuzz/image.dat", file);
-  testing::RecordingMessages messages;
-  testing::RecordingProgress progress;
-  testing::FakeControls controls;
-
-  Ports ports;
-  ports.hid = &backend;
-  ports.imageFile = &imageFile;
-  ports.messages = &messages;
-  ports.progress = &progress;
-  ports.controls = &controls;
-  ports.clock = &clock;
-
-  UpdateProcedure dialog(ports);
+  testing::FakeInterfaceSide side;
+  UpdateProcedure dialog(side.PortsFor(backend, imageFile, clock));
   dialog.m_firmwarePath = "/fuzz/image.dat";
   std::copy_n(file.begin(), 28, reinterpret_cast<std::uint8_t*>(&dialog.m_header));
 

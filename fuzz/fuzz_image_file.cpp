@@ -25,30 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing::MemoryImageFile imageFile;
   imageFile.Store("/fuzz/image.dat", std::vector<std::uint8_t>(data, data + size));
-  testing::RecordingMessages messages;
-  testing::RecordingProgress progress;
-  testing::FakeControls controls;
-  testing::FakeChooser chooser;
-  chooser.choice = "/fuzz/image.dat";
-  testing::FakeTexts texts;
-  testing::FakeWorkerStarter worker;
-
-  Ports ports;
-  ports.hid = &backend;
-  ports.imageFile = &imageFile;
-  ports.messages = &messages;
-  ports.progress = &progress;
-  ports.controls = &controls;
-  ports.chooser = &chooser;
-  ports.texts = &texts;
-  ports.worker = &worker;
-  ports.clock = &clock;
-
-  FirmwareSelection dialog(ports);
-  worker.start = [&dialog](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
+  testing::FakeInterfaceSide side;
+  side.chooser.choice = "/fuzz/image.dat";
+  FirmwareSelection dialog(side.PortsFor(backend, imageFile, clock));
+  side.worker.start = [&dialog](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
   dialog.DetectDevice();
   dialog.OnUsbUpdate();
-  if (worker.starts > 0) dialog.OnUpdateEnded();
+  if (side.worker.starts > 0) dialog.OnUpdateEnded();
   if (backend.OpenHandleCount() != 0) std::abort();
   return 0;
 }

@@ -146,4 +146,28 @@ class FakeWorkerStarter final : public WorkerStarter {
   int starts = 0;
 };
 
+// The whole interface side in recording form, and the ports that lead to it.
+struct FakeInterfaceSide {
+  Ports PortsFor(HidBackend& hid, ImageFile& imageFile, Clock& clock) {
+    Ports ports;
+    ports.hid = &hid;
+    ports.imageFile = &imageFile;
+    ports.messages = &messages;
+    ports.progress = &progress;
+    ports.controls = &controls;
+    ports.chooser = &chooser;
+    ports.texts = &texts;
+    ports.worker = &worker;
+    ports.clock = &clock;
+    return ports;
+  }
+
+  RecordingMessages messages;
+  RecordingProgress progress;
+  FakeControls controls;
+  FakeChooser chooser;
+  FakeTexts texts;
+  FakeWorkerStarter worker;
+};
+
 }  // namespace ombrix::testing
