@@ -91,24 +91,12 @@ inline sim::SimConfig DefaultSimConfig() {
   return config;
 }
 
-struct UpdateRig {
+struct UpdateRig : FakeInterfaceSide {
   explicit UpdateRig(sim::SimConfig config = DefaultSimConfig()) : controller(clock, config) {
     backend.AddStandardBus(controller);
   }
 
-  Ports MakePorts() {
-    Ports ports;
-    ports.hid = &backend;
-    ports.imageFile = &imageFile;
-    ports.messages = &messages;
-    ports.progress = &progress;
-    ports.controls = &controls;
-    ports.chooser = &chooser;
-    ports.texts = &texts;
-    ports.worker = &worker;
-    ports.clock = &workerClock;
-    return ports;
-  }
+  Ports MakePorts() { return PortsFor(backend, imageFile, workerClock); }
 
   // Puts the image where the chooser will find it and returns its header.
   FirmwareHeader StoreImage(const ImageSpec& image) {
@@ -149,12 +137,6 @@ struct UpdateRig {
   sim::SimBackend backend{clock};
   RecordingClock workerClock{clock, backend};
   MemoryImageFile imageFile;
-  RecordingMessages messages;
-  RecordingProgress progress;
-  FakeControls controls;
-  FakeChooser chooser;
-  FakeTexts texts;
-  FakeWorkerStarter worker;
   FirmwareSelection dialog{MakePorts()};
 
   FirmwareHeader header{};
