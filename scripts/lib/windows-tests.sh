@@ -83,7 +83,9 @@ build win64
 # --- the prefix -----------------------------------------------------------------------------
 export WINEPREFIX=$root/wineprefix
 export WINEARCH=win64
-export WINEDEBUG=-all
+# Wine's own errors (a DLL it could not load, a crash) reach the output, which ctest shows for
+# a failing test; its many fixme lines about unimplemented corners do not.
+export WINEDEBUG=fixme-all
 # No Mono or Gecko installer prompts; no menu entries written into the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 

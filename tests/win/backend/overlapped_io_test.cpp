@@ -41,7 +41,8 @@ class OverlappedIoTest : public ::testing::Test {
     m_device = std::make_unique<PipeDevice>(hostBuffer);
     ASSERT_TRUE(m_device->Created());
     m_host = m_backend.Open(m_device->Path());
-    ASSERT_NE(m_host, kNoDevice);
+    const DWORD openError = ::GetLastError();
+    ASSERT_NE(m_host, kNoDevice) << "CreateFileW failed with error " << openError;
     ASSERT_TRUE(m_device->Accept());
   }
 
@@ -65,9 +66,9 @@ class OverlappedIoTest : public ::testing::Test {
 };
 
 TEST_F(OverlappedIoTest, ExchangesReportsInOrder) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   const Report request = MakeReport(0x81, 0x11);
-  std::thread device([&] {
+  std::jthread device([&] {
     Report received{};
     ASSERT_TRUE(m_device->ReceiveReport(received));
     EXPECT_EQ(received, request);
@@ -88,7 +89,7 @@ TEST_F(OverlappedIoTest, ExchangesReportsInOrder) {
 }
 
 TEST_F(OverlappedIoTest, TimedOutReadIsCancelledAndNeverWritesTheBufferLater) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   Report buffer{};
   buffer.fill(kSentinel);
   EXPECT_EQ(m_backend.Read(m_host, buffer, 50ms), IoStatus::TimedOut);
@@ -103,8 +104,8 @@ TEST_F(OverlappedIoTest, TimedOutReadIsCancelledAndNeverWritesTheBufferLater) {
 }
 
 TEST_F(OverlappedIoTest, ShortReportLeavesTheRestOfTheBuffer) {
-  Connect();
-  std::thread device([&] { EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x55))); });
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::jthread device([&] { EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x55))); });
   std::array<std::uint8_t, 80> buffer{};
   buffer.fill(kSentinel);
   EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Done);
@@ -130,7 +131,7 @@ TEST_F(OverlappedIoTest, PendingWriteOwnsItsReportUntilTheDeviceTakesIt) {
 }
 
 TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
-  Connect(0);
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<PendingWrite> pending;
     ASSERT_EQ(Write(MakeReport(0x81, static_cast<std::uint8_t>(i)), pending), IoStatus::TimedOut);
@@ -138,7 +139,7 @@ TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
     pending.reset();  // cancels and awaits the end; TearDown checks none was abandoned
   }
   // The link still works after the cancelled writes.
-  std::thread device([&] {
+  std::jthread device([&] {
     Report received{};
     EXPECT_TRUE(m_device->ReceiveReport(received));
     EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x77)));
@@ -154,10 +155,10 @@ TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
 
 // Each transfer has an event of its own; every way a transfer ends must close it.
 TEST_F(OverlappedIoTest, TransfersLeaveNoEventBehindHoweverTheyEnd) {
-  Connect(0);
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
   constexpr int kRounds = 20;
   const unsigned handlesBefore = test::ProcessHandleCount();
-  std::thread device([&] {
+  std::jthread device([&] {
     Report request{};
     for (int i = 0; i < kRounds; ++i) {
       if (!m_device->ReceiveReport(request) || !m_device->SendReport(MakeReport(2, request[1]))) return;
@@ -183,8 +184,8 @@ TEST_F(OverlappedIoTest, TransfersLeaveNoEventBehindHoweverTheyEnd) {
 }
 
 TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
-  Connect();
-  std::thread device([&] {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::jthread device([&] {
     ::Sleep(50);
     m_device->Unplug();
   });
@@ -204,7 +205,7 @@ TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
 }
 
 TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
-  Connect(0);
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
   std::unique_ptr<PendingWrite> pending;
   ASSERT_EQ(Write(MakeReport(0x81, 2), pending), IoStatus::TimedOut);
   m_device->Unplug();
@@ -216,8 +217,8 @@ TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
 // The core's exchanges over the real overlapped I/O. The device reads a request only 30 ms
 // after it was written, so each write is still pending when the exchange starts its read.
 TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
-  Connect(0);
-  std::thread device([&] {
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
+  std::jthread device([&] {
     Report request{};
     ::Sleep(30);
     ASSERT_TRUE(m_device->ReceiveReport(request));
@@ -250,7 +251,7 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
 // A device that answers without ever taking the request: the exchange returns with its write
 // cancelled and ended, and the request never reaches the device afterwards.
 TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
-  Connect(0);
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
   ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
   testing::RecordingMessages messages;
   Ports ports;

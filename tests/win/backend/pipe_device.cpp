@@ -1,6 +1,7 @@
 #include "pipe_device.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/win32/utf8.h"
 
@@ -48,7 +49,12 @@ bool PipeDevice::Transfer(bool write, std::uint8_t* bytes, DWORD size, DWORD tim
   if (::WaitForSingleObject(event.Get(), timeoutMs) != WAIT_OBJECT_0) {
     ::CancelIoEx(m_pipe.Get(), &overlapped);
     // The stand-in must not outlive its own transfer either.
-    if (::WaitForSingleObject(event.Get(), 5000) != WAIT_OBJECT_0) ::ExitProcess(3);
+    if (::WaitForSingleObject(event.Get(), 5000) != WAIT_OBJECT_0) {
+      // Its buffer and OVERLAPPED may still be written: end the process, but say why first.
+      std::fflush(nullptr);
+      std::fputs("stand-in device: a cancelled transfer did not end within 5 s\n", stderr);
+      ::ExitProcess(3);
+    }
   }
   return ::GetOverlappedResult(m_pipe.Get(), &overlapped, &done, FALSE) && done == size;
 }
