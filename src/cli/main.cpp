@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/build_info.h"
 #include "cli/exit_codes.h"
 #include "cli/hidraw_source.h"
 #include "cli/language.h"
@@ -42,7 +43,7 @@ std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   CLI::App app{kDescription, "ombrix-update"};
-  app.set_version_flag("--version", "ombrix-update " OMBRIX_VERSION);
+  app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(kExitCodeHelp);

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <regex>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,10 @@ TEST_F(CliTest, HelpAndVersionSucceedAndDocumentTheExitCodes) {
 
   const ChildResult version = Update({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out.rfind("ombrix-update ", 0), 0U) << version.out;
+  // The version and the commit it was built from ("unknown" when built from a copy without git).
+  EXPECT_TRUE(std::regex_match(version.out,
+                               std::regex(R"(ombrix-update \d+(\.\d+)+ \(revision ([0-9a-f]{12}(-dirty)?|unknown)\)\n)")))
+      << version.out;
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
