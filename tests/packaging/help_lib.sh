@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What a program's --help lists, read the way its man page and completions must follow it.
 # Sourced by the tests of this folder. CLI11 writes sections headed "Options:",
 # "Subcommands:" and "Exit codes:", with entries indented by two spaces; longer entries
