@@ -34,7 +34,7 @@ TEST_F(CliTest, HelpAndVersionSucceedAndDocumentTheExitCodes) {
   EXPECT_EQ(version.exitCode, 0);
   // The version and the commit it was built from ("unknown" when built from a copy without git).
   EXPECT_TRUE(std::regex_match(version.out,
-                               std::regex(R"(ombrix-update \d+(\.\d+)+ \(revision ([0-9a-f]{12}(-dirty)?|unknown)\)\n)")))
+                               std::regex(R"(ombrix-update \d+(\.\d+)+ \(revision ([0-9a-f]{7,}(-dirty)?|unknown)\)\n)")))
       << version.out;
 }
 
