@@ -10,20 +10,22 @@ ensure_packages() {
   for pkg in "${missing[@]}"; do echo "installing: $pkg"; done
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  local log status=0
+  local log errors status=0
   log=$(mktemp) || return 1
+  errors=$(mktemp) || { rm -f "$log"; return 1; }
   # Another apt-get may hold the lock for a while (unattended upgrades, a second script): wait
   # for it, within a bound, instead of failing at once.
   local apt=(apt-get -q -o DPkg::Lock::Timeout=600)
   {
     "${sudo[@]}" "${apt[@]}" update &&
       "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
-  } >"$log" 2>&1 || status=$?
+  } >"$log" 2>"$errors" || status=$?
   if [ "$status" -ne 0 ]; then
-    cat "$log" >&2
+    # apt's errors; its whole output when it said nothing on stderr.
+    if [ -s "$errors" ]; then cat "$errors" >&2; else cat "$log" >&2; fi
     echo "could not install: ${missing[*]} (apt-get exited with $status)" >&2
   fi
-  rm -f "$log"
+  rm -f "$log" "$errors"
   return "$status"
 }
 
