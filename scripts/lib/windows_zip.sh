@@ -6,7 +6,7 @@
 # same zip. Replaces any Windows zip in OUT; prints the zip's path last.
 build_windows_zip() {
   local tree=$1 out=$2
-  [ -f "$tree/CMakeCache.txt" ] || cmake --preset win32 -B "$tree" >/dev/null
+  cmake --preset win32 -B "$tree" >/dev/null
   cmake --build "$tree" --target update -j "$(nproc)"
   local exe version stage zip stamp
   exe=$tree/src/ui/update.exe
