@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/image_summary.h"
 #include "cli/terminal_ports.h"
@@ -41,7 +40,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   }
   // The same refusal as the update's for a file that does not hold what its header announces.
   if (!summary.Complete()) {
-    show(LocalizedText(context.texts, kImageNotRecognizedText));
+    show(LocalizedText(context.texts, TextId::ImageNotRecognized));
     return kExitUsage;
   }
   const FirmwareHeader& header = summary.header;
@@ -53,7 +52,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   commands.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
   const UniqueDevice device(commands.m_hid, found);
   if (device.Get() == kNoDevice) {
-    show(LocalizedText(context.texts, kNoControllerText));
+    show(LocalizedText(context.texts, TextId::NoController));
     const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
     if (!advice.empty()) context.console.Err(advice);
     return kExitNoController;

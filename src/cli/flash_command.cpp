@@ -1,12 +1,11 @@
 // flash IMAGE: the update button's handler of the dialog, run unchanged over terminal ports.
 // The image argument stands in for the file chooser, the terminal for the message boxes and
-// the progress bar, and a thread that we join for the worker.
-#include <algorithm>
+// the progress bar, and a thread that we join for the worker. The exit code is read from the
+// outcomes of the pre-flight check and of the update.
 #include <optional>
 
 #include "cli/commands.h"
 #include "cli/controller_wait.h"
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/image_summary.h"
 #include "cli/interrupt_guard.h"
@@ -17,13 +16,6 @@
 #include "update/firmware_selection.h"
 
 namespace ombrix::cli {
-namespace {
-
-bool Shown(const std::vector<std::string>& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-}  // namespace
 
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
@@ -35,10 +27,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   NoControls controls;
 
   FirmwareSelection* selection = nullptr;
+  std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&selection](DeviceHandle device) {
-    selection->UpdateWorker(UpdateJob{device, selection->m_header});
+  ThreadWorkerStarter worker([&selection, &updateOutcome](DeviceHandle device) {
+    updateOutcome = selection->RunUpdate(UpdateJob{device, selection->m_header, selection->m_deviceVersion});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&progress, &guard] {
@@ -57,28 +50,21 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     WaitForController(source, update.m_hid, console, options.wait);
   }
 
-  update.OnUsbUpdate();
+  const PreflightOutcome preflight = update.CheckAndStart();
   if (worker.Join()) {
     guard.reset();
     update.OnUpdateEnded();
-    // The worker's last box is its result; only the success text is a success.
-    const std::vector<std::string> shown = messages.Texts();
-    return !shown.empty() && shown.back() == kUpdateSuccessText ? kExitSuccess : kExitUpdateFailed;
+    return updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
   }
   guard.reset();
 
-  // No worker ran: how the pre-flight check ended.
-  const std::vector<std::string> shown = messages.Texts();
-  if (messages.Confirmation() == MessageAnswer::Cancel) return kExitCancelled;
-  if (worker.StartAttempted()) return kExitUpdateFailed;  // confirmed, but no thread
-  if (Shown(shown, LocalizedText(context.texts, kNoControllerText))) {
+  if (preflight.kind == PreflightOutcomeKind::NoController) {
     const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
     if (!advice.empty()) console.Err(advice);
-    return kExitNoController;
   }
   // The handler stops without a word when the file cannot be opened; a terminal user needs one.
-  if (shown.empty()) console.Err(DescribeOpenFailure(options.image));
-  return kExitUsage;  // refused: not an image, too short, or for another product
+  if (preflight.kind == PreflightOutcomeKind::FileNotOpened) console.Err(DescribeOpenFailure(options.image));
+  return ExitCodeFor(preflight);
 }
 
 }  // namespace ombrix::cli

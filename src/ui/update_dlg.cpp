@@ -8,16 +8,7 @@
 #include "ui/globals.h"
 #include "ui/localized_string.h"
 #include "ui/resource.h"
-
-namespace {
-
-// Localized texts that the dialog shows by itself.
-constexpr int kDoneText = 4;
-constexpr int kTitleText = 6;
-constexpr int kButtonText = 12;
-constexpr int kHintText = 14;
-
-}  // namespace
+#include "texts/localized_texts.h"
 
 ombrix::Ports CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices& services) {
   // The interface bases are complete by now: they come before FirmwareSelection.
@@ -67,18 +58,18 @@ BOOL CUpdateDlg::OnInitDialog() {
   g_progressBar = GetDlgItem(IDC_PROGRESS);
   g_doneLabel = GetDlgItem(IDC_DONE_LABEL);
   g_doneLabel->ShowWindow(SW_HIDE);
-  g_doneLabel->SetWindowText(LoadLocalizedText(kDoneText));
+  g_doneLabel->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Done)));
 
   g_hintLabel = GetDlgItem(IDC_HINT);
-  g_hintLabel->SetWindowText(LoadLocalizedText(kHintText));
+  g_hintLabel->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Hint)));
 
   g_progressBar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   g_progressBar->SendMessage(PBM_SETPOS, 0, 0);
 
   m_header = ombrix::FirmwareHeader{};
 
-  g_updateButton->SetWindowText(LoadLocalizedText(kButtonText));
-  SetWindowText(LoadLocalizedText(kTitleText));
+  g_updateButton->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::UpdateButton)));
+  SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Title)));
 
   g_updateDlg = this;
   // Still hidden: a "crc error" from the detection shows before the dialog does.

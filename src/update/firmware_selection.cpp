@@ -6,49 +6,54 @@
 #include "device/device_ids.h"
 
 namespace ombrix {
-namespace {
-
-// Localized texts by index.
-constexpr int kFileTypeText = 3;
-constexpr int kTitleText = 6;
-constexpr int kNoControllerText = 11;
-constexpr int kCurrentVersionText = 15;
-constexpr int kImageNotRecognizedText = 17;
-constexpr int kImageVersionText = 18;
-
-}  // namespace
 
 FirmwareSelection::FirmwareSelection(const Ports& ports) : UpdateProcedure(ports) {}
 
-void FirmwareSelection::OnUsbUpdate() {
+void FirmwareSelection::OnUsbUpdate() { CheckAndStart(); }
+
+PreflightOutcome FirmwareSelection::CheckAndStart() {
+  PreflightOutcome outcome;
   // The running worker reads m_header and m_firmwarePath throughout its update; a second click
   // must not rewrite them, whatever the button shows.
-  if (m_updateRunning) return;
+  if (m_updateRunning) {
+    outcome.kind = PreflightOutcomeKind::UpdateRunning;
+    return outcome;
+  }
   const Ports& ports = GetPorts();
+  // Every stop that has something to say says it through the one place that words outcomes.
+  const auto stop = [&ports](const PreflightOutcome& ended) {
+    if (const std::optional<std::string> text = PreflightOutcomeText(ended, *ports.texts))
+      ports.messages->ShowMessageBox(*text, nullptr, MessageButtons::Ok);
+    return ended;
+  };
 
   ports.controls->HideDoneLabel();
-  const std::string filter = ports.texts->LoadLocalizedString(kFileTypeText) + kFilterPattern;
+  const std::string filter = LoadText(*ports.texts, TextId::FileType) + kFilterPattern;
   // A folder that does not fit the buffer is not passed on half-filled: the chooser then starts
   // where it likes.
   const std::optional<std::filesystem::path> folder = ports.chooser->CurrentFolder(kFolderBufferChars);
   const std::optional<std::filesystem::path> choice = ports.chooser->ChooseFile(filter, folder);
-  if (!choice) return;
+  if (!choice) return outcome;  // NothingChosen
   m_firmwarePath = *choice;
+  outcome.image = *choice;
 
   // Read into a local first: a file we refuse leaves the header of the last good one in place.
   std::array<std::uint8_t, kFirmwareHeaderSize> headerBytes{};
   std::uint64_t fileSize = 0;
   const ImageRead read = ports.imageFile->Read(m_firmwarePath, 0, headerBytes, &fileSize);
-  if (read == ImageRead::OpenFailed) return;  // held open elsewhere or gone: silently, as ever
-  FirmwareHeader header;
-  std::memcpy(&header, headerBytes.data(), headerBytes.size());
-  // The worker would otherwise program bytes the file does not have.
-  if (read != ImageRead::Ok || fileSize < kFirmwareHeaderSize + std::uint64_t{header.imageSize}) {
-    const std::string refusal = ports.texts->LoadLocalizedString(kImageNotRecognizedText);
-    ports.messages->ShowMessageBox(refusal, nullptr, MessageButtons::Ok);
-    return;
+  if (read == ImageRead::OpenFailed) {  // held open elsewhere or gone: silently, as ever
+    outcome.kind = PreflightOutcomeKind::FileNotOpened;
+    return outcome;
   }
-  m_header = header;
+  std::memcpy(&outcome.header, headerBytes.data(), headerBytes.size());
+  outcome.fileSize = fileSize;
+  // The worker would otherwise program bytes the file does not have.
+  if (read != ImageRead::Ok || fileSize < kFirmwareHeaderSize + std::uint64_t{outcome.header.imageSize}) {
+    outcome.kind = PreflightOutcomeKind::ImageRefused;
+    outcome.refusal = read != ImageRead::Ok ? ImageRefusal::TooShort : ImageRefusal::Incomplete;
+    return stop(outcome);
+  }
+  m_header = outcome.header;
 
   DeviceHandle found = kNoDevice;
   m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
@@ -56,26 +61,26 @@ void FirmwareSelection::OnUsbUpdate() {
   // Confirming an update with nothing to update would start a worker that silently does
   // nothing and leave the button disabled: tell the user instead.
   if (device.Get() == kNoDevice) {
-    const std::string advice = ports.texts->LoadLocalizedString(kNoControllerText);
-    ports.messages->ShowMessageBox(advice, nullptr, MessageButtons::Ok);
-    return;
+    outcome.kind = PreflightOutcomeKind::NoController;
+    return stop(outcome);
   }
 
-  const std::uint16_t controllerProductId = GetDevicePid(device.Get());
-  if (std::uint32_t{controllerProductId} != std::uint32_t{m_header.productId}) {
-    ports.messages->ShowMessageBox(FormatRefusal(m_header.productId, controllerProductId), nullptr,
-                                   MessageButtons::Ok);
-    return;
+  outcome.controllerProductId = GetDevicePid(device.Get());
+  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{m_header.productId}) {
+    outcome.kind = PreflightOutcomeKind::OtherProduct;
+    return stop(outcome);
   }
 
   m_deviceVersion = GetDeviceVersion(device.Get());
-  const std::string currentLabel = ports.texts->LoadLocalizedString(kCurrentVersionText);
-  const std::string imageLabel = ports.texts->LoadLocalizedString(kImageVersionText);
+  outcome.deviceVersion = m_deviceVersion;
+  const std::string currentLabel = LoadText(*ports.texts, TextId::CurrentVersion);
+  const std::string imageLabel = LoadText(*ports.texts, TextId::ImageVersion);
   const std::string question = FormatConfirmation(imageLabel, currentLabel, m_header, m_deviceVersion);
-  const std::string caption = ports.texts->LoadLocalizedString(kTitleText);
+  const std::string caption = LoadText(*ports.texts, TextId::Title);
   if (ports.messages->ShowMessageBox(question, &caption, MessageButtons::OkCancel) == MessageAnswer::Cancel) {
     ports.texts->DebugOutput(kCancelDebugLine);
-    return;
+    outcome.kind = PreflightOutcomeKind::Cancelled;
+    return outcome;
   }
 
   // Marked before the worker exists, so no detection or click in between can slip in.
@@ -84,13 +89,16 @@ void FirmwareSelection::OnUsbUpdate() {
   ports.controls->EnableUpdateButton(false);
   if (ports.worker->StartWorker()) {
     device.Release();  // the worker owns it now
-    return;
+    outcome.kind = PreflightOutcomeKind::Started;
+    return outcome;
   }
   // No worker: the handle is still ours, and nobody else will end this update.
   device.Reset();
   m_updateRunning = false;
-  ports.messages->ShowMessageBox(kUpdateErrorText, nullptr, MessageButtons::Ok);
+  outcome.kind = PreflightOutcomeKind::WorkerNotStarted;
+  stop(outcome);
   DetectDevice();
+  return outcome;
 }
 
 void FirmwareSelection::OnUpdateEnded() {

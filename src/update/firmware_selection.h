@@ -12,15 +12,6 @@ inline constexpr std::size_t kFolderBufferChars = 256;
 inline constexpr char kFilterPattern[] = "(*.dat)|*.dat||";
 inline constexpr char kCancelDebugLine[] = "MessageBox == IDCANCEL\n";
 
-// The three-line refusal of an image built for another product: the refusal, the image's id,
-// the controller's id, each in lowercase hexadecimal.
-std::string FormatRefusal(std::uint32_t imageProductId, std::uint16_t controllerProductId);
-
-// The confirmation text (one of four formats, by which beta numbers are not 0): versions in
-// hundredths shown with two decimals, beta numbers in decimal behind "beta:".
-std::string FormatConfirmation(const std::string& imageLabel, const std::string& currentLabel,
-                               const FirmwareHeader& header, std::uint32_t deviceVersion);
-
 class FirmwareSelection : public UpdateProcedure {
  public:
   // Needs every port.
@@ -38,6 +29,11 @@ class FirmwareSelection : public UpdateProcedure {
   // handle, shows " update error  \n" and runs DetectDevice. Every handle it opened and did not
   // hand over is closed when it returns. Waits for every box it shows.
   void OnUsbUpdate();
+
+  // OnUsbUpdate, returning how the click ended: Started (the worker runs and reports its own
+  // outcome), or why it stopped, with the chosen path, the header, both product ids and the
+  // controller's version as far as it got.
+  PreflightOutcome CheckAndStart();
 
   // The interface thread's half of a worker's end: allows closing and a new update again and
   // runs DetectDevice.

@@ -12,29 +12,52 @@ std::uint16_t BlockLength(std::uint32_t address, std::uint32_t imageSize) {
   return static_cast<std::uint16_t>(std::min(kBlockSize, imageSize - address));
 }
 
+std::uint32_t BlockCount(std::uint32_t imageSize) {
+  return static_cast<std::uint32_t>((std::uint64_t{imageSize} + kBlockSize - 1) / kBlockSize);
+}
+
+UpdateOutcome EndedAt(UpdateOutcome outcome, UpdateOutcomeKind kind, UpdatePhase phase, std::uint32_t address) {
+  outcome.kind = kind;
+  outcome.phase = phase;
+  outcome.address = address;
+  return outcome;
+}
+
 }  // namespace
 
 UpdateProcedure::UpdateProcedure(const Ports& ports) : DeviceDetection(ports) {}
 
-void UpdateProcedure::UpdateWorker(UpdateJob job) {
+void UpdateProcedure::UpdateWorker(UpdateJob job) { RunUpdate(job); }
+
+UpdateOutcome UpdateProcedure::RunUpdate(UpdateJob job) {
+  UpdateOutcome outcome;
+  outcome.versionBefore = job.deviceVersion;
+  outcome.imageVersion = job.header.VersionValue();
+  outcome.blocks = BlockCount(job.header.imageSize);
+
   // The job's handle is ours from here on; every way out below closes it.
   UniqueDevice jobDevice(m_hid, job.device);
-  if (jobDevice.Get() == kNoDevice) return;
+  if (jobDevice.Get() == kNoDevice) {
+    outcome.kind = UpdateOutcomeKind::NoController;
+    return outcome;  // nothing to update, and nothing to say
+  }
   const DeviceHandle device = jobDevice.Get();
 
   // Each early end gives the controller back before its box holds this thread.
-  auto endWith = [&jobDevice, this](const char* text) {
+  auto endWith = [&jobDevice, this](const UpdateOutcome& ended) {
     jobDevice.Reset();
-    ShowMessage(text);
+    ShowMessage(UpdateOutcomeText(ended).c_str());
+    return ended;
   };
 
-  if (!BeginUpdate(device)) return endWith(kInitializationErrorText);
+  if (!BeginUpdate(device))
+    return endWith(EndedAt(outcome, UpdateOutcomeKind::InitializationRefused, UpdatePhase::Beginning, 0));
 
   const std::uint32_t imageSize = job.header.imageSize;
-  if (const char* failed = ProgrammingPass(device, imageSize)) return endWith(failed);
+  if (std::optional<UpdateOutcome> failed = ProgrammingPass(device, imageSize, outcome)) return endWith(*failed);
   // Ending the update tells the boot loader the image is complete: it must never hear that
   // about a flash that does not match the image.
-  if (const char* failed = VerificationPass(device, imageSize)) return endWith(failed);
+  if (std::optional<UpdateOutcome> failed = VerificationPass(device, imageSize, outcome)) return endWith(*failed);
 
   if (EndUpdate(device, job.header)) RestartDevice(device);
   // No further command goes to this handle; after the restart it leads nowhere anyway.
@@ -42,15 +65,21 @@ void UpdateProcedure::UpdateWorker(UpdateJob job) {
 
   UniqueDevice returned = AwaitReconnection();
   if (returned.Get() == kNoDevice) {
-    ShowMessage(kUpdateErrorText);
-    return;
+    outcome.kind = UpdateOutcomeKind::NotBack;
+    outcome.phase = UpdatePhase::WaitingForController;
+    ShowMessage(UpdateOutcomeText(outcome).c_str());
+    return outcome;
   }
-  const std::uint32_t deviceVersion = GetDeviceVersion(returned.Get());
+  outcome.versionAfter = GetDeviceVersion(returned.Get());
   returned.Reset();
-  ShowMessage(FormatVersionResult(deviceVersion, job.header.VersionValue()).c_str());
+  outcome.kind = outcome.versionAfter == outcome.imageVersion ? UpdateOutcomeKind::Success
+                                                              : UpdateOutcomeKind::VersionMismatch;
+  ShowMessage(UpdateOutcomeText(outcome).c_str());
+  return outcome;
 }
 
-const char* UpdateProcedure::ProgrammingPass(DeviceHandle device, std::uint32_t imageSize) {
+std::optional<UpdateOutcome> UpdateProcedure::ProgrammingPass(DeviceHandle device, std::uint32_t imageSize,
+                                                              UpdateOutcome& outcome) {
   ProgressSink& progress = *GetPorts().progress;
   const float scale = static_cast<float>(imageSize);
   std::uint32_t address = 0;
@@ -61,18 +90,26 @@ const char* UpdateProcedure::ProgrammingPass(DeviceHandle device, std::uint32_t 
     bool blockDone = CompareBlockCrc(device, address, length, &compareFailure) != 0;
     // Without the image's bytes nothing may be erased: stop while the flash still holds what
     // it held.
-    if (compareFailure == BlockFailure::ImageRead) return kFirmwareFileErrorText;
+    if (compareFailure == BlockFailure::ImageRead)
+      return EndedAt(outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Comparing, address);
 
+    // An attempt that fails has failed its erase or its write: a comparison that brought no
+    // answer counts as a difference, and the block is rewritten.
     bool rewritten = false;
+    UpdatePhase failedStep = UpdatePhase::Erasing;
     if (!blockDone && EraseFlash(device, address)) {
+      failedStep = UpdatePhase::Writing;
       BlockFailure writeFailure = BlockFailure::None;
       rewritten = blockDone = WriteFirmware(device, address, length, &writeFailure) != 0;
-      if (writeFailure == BlockFailure::ImageRead) return kFirmwareFileErrorText;
+      if (writeFailure == BlockFailure::ImageRead)
+        return EndedAt(outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Writing, address);
     }
 
+    const std::uint32_t blockAddress = address;
     if (blockDone) {
       address += length;
       failedAttempts = 0;
+      if (rewritten) ++outcome.blocksRewritten;
     } else {
       ++failedAttempts;
     }
@@ -80,20 +117,25 @@ const char* UpdateProcedure::ProgrammingPass(DeviceHandle device, std::uint32_t 
     progress.SetProgress(ProgressPosition(address, scale), ProgressDetail{address, imageSize, rewritten});
     // Each failed attempt has shown its own box already; a controller that keeps failing the
     // same block must not keep the user closing boxes without end.
-    if (failedAttempts == kBlockAttempts) return kUpdateErrorText;
+    if (failedAttempts == kBlockAttempts)
+      return EndedAt(outcome, UpdateOutcomeKind::BlockFailed, failedStep, blockAddress);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-const char* UpdateProcedure::VerificationPass(DeviceHandle device, std::uint32_t imageSize) {
+std::optional<UpdateOutcome> UpdateProcedure::VerificationPass(DeviceHandle device, std::uint32_t imageSize,
+                                                               const UpdateOutcome& outcome) {
   for (std::uint32_t address = 0; address < imageSize;) {
     const std::uint16_t length = BlockLength(address, imageSize);
     BlockFailure failure = BlockFailure::None;
     if (CompareBlockCrc(device, address, length, &failure) == 0)
-      return failure == BlockFailure::ImageRead ? kFirmwareFileErrorText : kUpdateErrorText;
+      return EndedAt(outcome,
+                     failure == BlockFailure::ImageRead ? UpdateOutcomeKind::ImageUnreadable
+                                                        : UpdateOutcomeKind::VerifyMismatch,
+                     UpdatePhase::Verifying, address);
     address += length;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 UniqueDevice UpdateProcedure::AwaitReconnection() {

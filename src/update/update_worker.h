@@ -3,11 +3,14 @@
 // verification pass, end and restart, reconnection poll, version check, result box.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/device_detection.h"
 #include "firmware/firmware_header.h"
+#include "update/outcome_texts.h"
 #include "update/update_job.h"
+#include "update/update_outcome.h"
 
 namespace ombrix {
 
@@ -17,21 +20,10 @@ inline constexpr std::chrono::milliseconds kReconnectDelay{500};
 // Attempts of one block in the programming pass (each from its comparison on).
 inline constexpr int kBlockAttempts = 3;
 
-// The worker's own result texts, the same in every interface language.
-inline constexpr char kInitializationErrorText[] = "Initialization error";
-inline constexpr char kUpdateSuccessText[] = " update success \n";
-inline constexpr char kUpdateErrorText[] = " update error  \n";
-inline constexpr char kVersionMismatchFormat[] = " update error :%x -- %x \n";
-inline constexpr char kFirmwareFileErrorText[] = "firmware file error";
-
 // The position after `blockAddress` bytes of `scale` (imageSize as float), computed in single
 // precision as the bar has always shown it: 409600 bytes give 52 after block 53.
 // 0..100; a `scale` that is not above 0 gives 100 (nothing to program is complete).
 int ProgressPosition(std::uint32_t blockAddress, float scale);
-
-// The worker's final text for the version the controller came back with: " update success \n"
-// when the two are equal, else " update error :%x -- %x \n" (controller's value, then image's).
-std::string FormatVersionResult(std::uint32_t deviceVersion, std::uint32_t imageVersion);
 
 class UpdateProcedure : public DeviceDetection {
  public:
@@ -50,15 +42,22 @@ class UpdateProcedure : public DeviceDetection {
   // Sends EndUpdate only after a clean verification, and never touches the button.
   void UpdateWorker(UpdateJob job);
 
+  // UpdateWorker, returning what happened: the kind (each of the endings above; NoController
+  // for a job without a handle) with the block and step it ended in, the versions before and
+  // after, and how many blocks were rewritten. The result box is shown all the same.
+  UpdateOutcome RunUpdate(UpdateJob job);
+
   // Header of the chosen image, exactly as in the file; all zero until one is chosen.
   // Written on the interface thread only while no worker runs; the worker reads its productId
   // at every probe.
   FirmwareHeader m_header{};
 
  private:
-  // Each pass returns nullptr when it went through, or the text the update ends with.
-  const char* ProgrammingPass(DeviceHandle device, std::uint32_t imageSize);
-  const char* VerificationPass(DeviceHandle device, std::uint32_t imageSize);
+  // Each pass returns nullopt when it went through, or the outcome the update ends with. The
+  // programming pass counts the blocks it rewrote into `outcome`.
+  std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device, std::uint32_t imageSize, UpdateOutcome& outcome);
+  std::optional<UpdateOutcome> VerificationPass(DeviceHandle device, std::uint32_t imageSize,
+                                                const UpdateOutcome& outcome);
   // Probes for the restarted controller; the open handle of the one that answered with
   // m_header's productId, or an empty UniqueDevice after the last probe.
   UniqueDevice AwaitReconnection();
