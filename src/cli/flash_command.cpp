@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 #include "cli/controller_wait.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
 #include "cli/interrupt_guard.h"
+#include "cli/preflight_notes.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_ports.h"
 #include "cli/thread_worker.h"
@@ -25,45 +25,37 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
   NoControls controls;
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time()});
 
-  FirmwareSelection* selection = nullptr;
   std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&selection, &updateOutcome](DeviceHandle device) {
-    updateOutcome = selection->RunUpdate(UpdateJob{device, selection->m_header, selection->m_deviceVersion});
+  ThreadWorkerStarter worker([&parts, &updateOutcome](DeviceHandle device) {
+    updateOutcome = parts.procedure.Run(UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&progress, &guard] {
     progress.Begin();
     guard.emplace();
   };
-
-  FirmwareSelection update(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages,
-                                 .progress = &progress, .controls = &controls, .chooser = &chooser,
-                                 .texts = &texts, .worker = &worker, .clock = &source.Time()});
-  selection = &update;
+  FirmwareSelection selection(parts, chooser, worker);
 
   if (options.wait.count() > 0) {
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
-    WaitForController(source, update.m_hid, console, options.wait);
+    WaitForController(source, parts.link.m_hid, console, options.wait);
   }
 
-  const PreflightOutcome preflight = update.CheckAndStart();
+  const PreflightOutcome preflight = selection.CheckAndStart();
   if (worker.Join()) {
     guard.reset();
-    update.OnUpdateEnded();
+    parts.session.OnUpdateEnded();
     return updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
   }
   guard.reset();
-
-  if (preflight.kind == PreflightOutcomeKind::NoController) {
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
-    if (!advice.empty()) console.Err(advice);
-  }
-  // The handler stops without a word when the file cannot be opened; a terminal user needs one.
-  if (preflight.kind == PreflightOutcomeKind::FileNotOpened) console.Err(DescribeOpenFailure(options.image));
+  ExplainPreflight(context, source, preflight, options.image);
   return ExitCodeFor(preflight);
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "firmware/firmware_header.h"
-#include "update/update_phase.h"
+#include "ports/update_phase.h"
 
 namespace ombrix {
 
@@ -78,5 +78,7 @@ struct PreflightOutcome {
 const char* OutcomeWord(UpdateOutcomeKind kind);
 const char* OutcomeWord(PreflightOutcomeKind kind);
 const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete"
+// A stable lowercase word per phase: "beginning", "comparing", ..., "waiting-for-controller".
+const char* PhaseWord(UpdatePhase phase);
 
 }  // namespace ombrix

@@ -33,12 +33,12 @@ TEST_P(UpdateOutcomeTest, EndsInItsKindWithWhereAndItsBoxIsTheOutcomesText) {
   const UpdateCase& c = GetParam();
   UpdateRig rig;
   rig.StoreImage({.imageSize = 12288, .version = 231});
-  rig.dialog.m_firmwarePath = kImagePath;
-  rig.dialog.m_header = rig.header;
+  rig.parts.state.m_firmwarePath = kImagePath;
+  rig.parts.state.m_header = rig.header;
   c.arrange(rig);
   DeviceHandle device = kNoDevice;
-  rig.dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-  const UpdateOutcome outcome = rig.dialog.RunUpdate(UpdateJob{device, rig.header, VersionValue(230, 0)});
+  rig.parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{device, rig.header, VersionValue(230, 0)});
 
   EXPECT_EQ(OutcomeWord(outcome.kind), std::string(OutcomeWord(c.kind)));
   EXPECT_EQ(outcome.phase, c.phase);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateOutcomeNoDeviceTest, JobWithoutAHandleEndsSilentlyAsNoController) {
   UpdateRig rig;
   rig.StoreImage({});
-  const UpdateOutcome outcome = rig.dialog.RunUpdate(UpdateJob{kNoDevice, rig.header});
+  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{kNoDevice, rig.header});
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::NoController);
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.controller.Transcript().empty());
@@ -137,7 +137,7 @@ TEST_P(PreflightOutcomeTest, EndsInItsKindAndShowsOnlyTheOutcomesText) {
   UpdateRig rig;
   rig.StoreImage({.imageSize = 4096, .version = 231, .productId = kControllerProductId});
   c.arrange(rig);
-  const PreflightOutcome outcome = rig.dialog.CheckAndStart();
+  const PreflightOutcome outcome = rig.selection.CheckAndStart();
 
   EXPECT_EQ(OutcomeWord(outcome.kind), std::string(OutcomeWord(c.kind)));
   EXPECT_EQ(outcome.refusal, c.refusal);
@@ -150,7 +150,7 @@ TEST_P(PreflightOutcomeTest, EndsInItsKindAndShowsOnlyTheOutcomesText) {
   if (outcome.kind == PreflightOutcomeKind::Started) {
     EXPECT_EQ(outcome.deviceVersion, VersionValue(230, 0));
     EXPECT_EQ(outcome.image, kImagePath);
-    rig.dialog.m_hid.CloseDevice(rig.worker.handedOver.at(0));  // the stand-in worker never ran
+    rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));  // the stand-in worker never ran
   }
 }
 
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreflightOtherProductTest, CarriesBothIdsAndItsRefusalText) {
   UpdateRig rig;
   rig.StoreImage({.productId = 0x1C3BE});
-  const PreflightOutcome outcome = rig.dialog.CheckAndStart();
+  const PreflightOutcome outcome = rig.selection.CheckAndStart();
   EXPECT_EQ(outcome.kind, PreflightOutcomeKind::OtherProduct);
   EXPECT_EQ(outcome.ImageProductId(), 0x1C3BEu);
   EXPECT_EQ(outcome.controllerProductId, kControllerProductId);
@@ -187,11 +187,11 @@ TEST(PreflightOtherProductTest, CarriesBothIdsAndItsRefusalText) {
 TEST(PreflightOutcomeWhileRunningTest, SecondClickIsUpdateRunningAndTouchesNothing) {
   UpdateRig rig;
   rig.StoreImage({});
-  ASSERT_EQ(rig.dialog.CheckAndStart().kind, PreflightOutcomeKind::Started);
-  EXPECT_EQ(rig.dialog.CheckAndStart().kind, PreflightOutcomeKind::UpdateRunning);
+  ASSERT_EQ(rig.selection.CheckAndStart().kind, PreflightOutcomeKind::Started);
+  EXPECT_EQ(rig.selection.CheckAndStart().kind, PreflightOutcomeKind::UpdateRunning);
   EXPECT_EQ(rig.chooser.shown, 1);
-  rig.dialog.OnUpdateEnded();
-  rig.dialog.m_hid.CloseDevice(rig.worker.handedOver.at(0));
+  rig.parts.session.OnUpdateEnded();
+  rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));
 }
 
 // The localized refusals follow the text port's language; the worker's texts are the same in both.

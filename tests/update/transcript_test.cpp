@@ -60,9 +60,9 @@ TEST(TranscriptTest, WholeUpdateSendsAndReceivesTheRecordedReports) {
   rig.controller.SetFlash(4096 + 7, {0x00});
   rig.RunWorkerWhenStarted();
 
-  rig.dialog.DetectDevice();
-  rig.dialog.OnUsbUpdate();
-  rig.dialog.OnUpdateEnded();
+  rig.parts.session.DetectDevice();
+  rig.selection.OnUsbUpdate();
+  rig.parts.session.OnUpdateEnded();
   ASSERT_EQ(rig.messages.Texts().back(), kUpdateSuccessText);
 
   const std::string actual = Render(rig.controller.Transcript());

@@ -18,7 +18,4 @@ enum class UpdatePhase : std::uint8_t {
   Done,                  // the update has ended (successfully or not)
 };
 
-// A stable lowercase word per phase, for machine-readable output: "comparing", "erasing", ...
-const char* PhaseWord(UpdatePhase phase);
-
 }  // namespace ombrix
