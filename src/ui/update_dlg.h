@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/win32/framework/cdialog.h"
@@ -85,11 +86,13 @@ class CUpdateDlg : public CDialog,
   std::uint32_t GetDeviceVersion(ombrix::DeviceHandle device) { return m_parts.link.GetDeviceVersion(device); }
   bool BeginUpdate(ombrix::DeviceHandle device) { return m_parts.commands.BeginUpdate(device); }
   int EraseFlash(ombrix::DeviceHandle device, std::uint32_t address) { return m_parts.commands.EraseFlash(device, address); }
-  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length) {
-    return m_parts.commands.WriteFirmware(device, address, length);
+  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length,
+                    ombrix::BlockFailure* failure = nullptr) {
+    return m_parts.commands.WriteFirmware(device, address, length, failure);
   }
-  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length) {
-    return m_parts.commands.CompareBlockCrc(device, address, length);
+  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length,
+                      ombrix::BlockFailure* failure = nullptr) {
+    return m_parts.commands.CompareBlockCrc(device, address, length, failure);
   }
   bool EndUpdate(ombrix::DeviceHandle device, ombrix::FirmwareHeader header) {
     return m_parts.commands.EndUpdate(device, header);
