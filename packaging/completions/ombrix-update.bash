@@ -12,7 +12,7 @@ _ombrix_update() {
     [list]="--json"
     [info]="--json"
     [check]="--json"
-    [flash]="-y --yes --wait"
+    [flash]="-y --yes -q --quiet --wait"
   )
   # Options followed by a value of their own.
   local valued="--sim-scenario|--wait"

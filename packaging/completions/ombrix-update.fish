@@ -18,6 +18,7 @@ complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
 
 complete -c ombrix-update -n '__fish_seen_subcommand_from list info check' -l json -d 'Print JSON'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -s y -l yes -d 'Update without asking for confirmation'
+complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -s q -l quiet -d 'Print only the result'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l wait -x -d 'Wait up to SECONDS for a controller'
 
 # The firmware image.

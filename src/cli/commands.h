@@ -30,6 +30,7 @@ struct FlashOptions {
   std::filesystem::path image;
   bool assumeYes = false;
   std::chrono::seconds wait{0};  // how long to wait for a controller to arrive
+  bool quiet = false;            // no progress and no final line: only the result
 };
 
 // The update, exactly as the dialog's button runs it: pre-flight check, confirmation, worker.

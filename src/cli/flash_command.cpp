@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/controller_wait.h"
+#include "cli/differing_blocks.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_guard.h"
 #include "cli/preflight_notes.h"
@@ -20,26 +21,31 @@ namespace ombrix::cli {
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
   StdImageFile imageFile;
-  TerminalMessages messages(console, options.assumeYes);
-  ProgressDisplay progress(console, Console::StdoutIsTerminal());
+  TerminalMessages messages(console, options.assumeYes, false, options.quiet);
+  const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
+                            : Console::StdoutIsTerminal() ? ProgressMode::Bar
+                                                          : ProgressMode::Plain;
+  ProgressDisplay progress(console, source.Time(), mode);
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
   NoControls controls;
   UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
                                      .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time()});
+                                     .clock = source.Time(), .notices = progress});
 
   std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&parts, &updateOutcome](DeviceHandle device) {
+  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](DeviceHandle device) {
+    // The comparison at the start tells how many blocks differ, for the time left.
+    const std::uint32_t imageSize = parts.state.m_header.imageSize;
+    progress.Begin(CountDifferingBlocks(parts, device, imageSize, [&progress, imageSize](const Block& block) {
+      progress.Comparing(block, BlockCount(imageSize));
+    }));
     updateOutcome = parts.procedure.Run(UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion});
   });
   std::optional<InterruptGuard> guard;
-  worker.onStart = [&progress, &guard] {
-    progress.Begin();
-    guard.emplace();
-  };
+  worker.onStart = [&guard] { guard.emplace(); };
   FirmwareSelection selection(parts, chooser, worker);
 
   if (options.wait.count() > 0) {

@@ -29,6 +29,7 @@ struct Options {
   bool json = false;
   std::string image;
   bool assumeYes = false;
+  bool quiet = false;
   int waitSeconds = 0;
 };
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
   flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
   flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
+  flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
   flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
   FlashOptions flashOptions;
   flashOptions.image = options.image;
   flashOptions.assumeYes = options.assumeYes;
+  flashOptions.quiet = options.quiet;
   flashOptions.wait = std::chrono::seconds{options.waitSeconds};
   return RunFlash(context, *source, flashOptions);
 }

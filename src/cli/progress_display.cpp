@@ -1,74 +1,105 @@
 #include "cli/progress_display.h"
 
-#include <cstdio>
-
-#include "update/update_worker.h"
-
 namespace ombrix::cli {
 namespace {
 
-constexpr std::size_t kBarWidth = 30;
-
-std::uint32_t Blocks(std::uint32_t bytes) {
-  return static_cast<std::uint32_t>((std::uint64_t{bytes} + kBlockSize - 1) / kBlockSize);
+// Where the line stands for a step of the worker; nullopt for steps it does not show.
+std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
+  switch (phase) {
+    case UpdatePhase::Comparing: return LinePhase::Comparing;
+    case UpdatePhase::Erasing:
+    case UpdatePhase::Writing: return LinePhase::Writing;
+    case UpdatePhase::Verifying: return LinePhase::Verifying;
+    case UpdatePhase::Ending:
+    case UpdatePhase::Restarting: return LinePhase::Restarting;
+    case UpdatePhase::WaitingForController: return LinePhase::Waiting;
+    case UpdatePhase::CheckingVersion: return LinePhase::CheckingVersion;
+    case UpdatePhase::Beginning:
+    case UpdatePhase::Done: return std::nullopt;
+  }
+  return std::nullopt;
 }
 
-std::string HumanRate(double bytesPerSecond) {
-  char text[32];
-  if (bytesPerSecond >= 1024.0 * 1024.0)
-    std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
-  else if (bytesPerSecond >= 1024.0)
-    std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024.0);
-  else
-    std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-  return text;
+bool AtBlock(LinePhase phase) {
+  return phase == LinePhase::Comparing || phase == LinePhase::Writing || phase == LinePhase::Verifying;
 }
 
 }  // namespace
 
-std::string FormatProgress(int position, const ProgressDetail& detail, std::chrono::milliseconds elapsed, bool bar) {
-  const int clamped = position < 0 ? 0 : position > 100 ? 100 : position;
-  const std::uint32_t blocksDone = Blocks(detail.bytesDone);
-  const std::uint32_t blocks = Blocks(detail.imageSize);
-  const double seconds = static_cast<double>(elapsed.count()) / 1000.0;
-  const double rate = seconds > 0 ? static_cast<double>(detail.bytesDone) / seconds : 0;
-  char text[160];
-  if (bar) {
-    const auto filled = static_cast<std::size_t>(clamped) * kBarWidth / 100;
-    const std::string cells = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
-    std::snprintf(text, sizeof text, "[%s] %3d%%  %u/%u blocks  %s", cells.c_str(), clamped, blocksDone, blocks,
-                  seconds > 0 ? HumanRate(rate).c_str() : "");
-  } else if (seconds > 0) {
-    std::snprintf(text, sizeof text, "progress %3d%%  %u/%u blocks  %.0f bytes/s", clamped, blocksDone, blocks, rate);
-  } else {
-    std::snprintf(text, sizeof text, "progress %3d%%  %u/%u blocks", clamped, blocksDone, blocks);
-  }
-  return text;
+void ProgressDisplay::Comparing(const Block& block, std::uint32_t blocks) {
+  std::lock_guard lock(m_mutex);
+  m_view.phase = LinePhase::Comparing;
+  m_view.block = block.index + 1;
+  m_view.blocks = blocks;
+  Show(false);  // a bar only: the plain lines begin with the update
 }
 
-void ProgressDisplay::Begin() {
-  m_start = std::chrono::steady_clock::now();
-  m_lastPosition = -1;
-  m_lastBytes = 0;
+void ProgressDisplay::Begin(std::optional<std::uint32_t> differingBlocks) {
+  std::lock_guard lock(m_mutex);
+  m_meter.Begin(m_clock.Now(), differingBlocks);
+  m_view = ProgressView{};
+  m_reached = 0;
+  m_bytesWritten = 0;
+  m_lastPlainPercent = -1;
 }
 
 void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-  // A failed attempt leaves the address where it was (0 before the first block is done).
-  const bool retry = detail.bytesDone == m_lastBytes;
-  if (retry) {
-    char note[80];
-    std::snprintf(note, sizeof note, "block at 0x%x failed, trying it again", static_cast<unsigned>(detail.bytesDone));
-    m_console.Out(note);
+  std::lock_guard lock(m_mutex);
+  // A block that was not passed failed its attempt and is tried again.
+  const auto attempt = detail.bytesDone == m_reached ? ProgressMeter::Attempt::Failed
+                       : detail.blockRewritten       ? ProgressMeter::Attempt::Rewritten
+                                                     : ProgressMeter::Attempt::Equal;
+  m_meter.AttemptEnded(m_clock.Now(), attempt, detail.bytesWritten - m_bytesWritten);
+  m_reached = detail.bytesDone;
+  m_bytesWritten = detail.bytesWritten;
+  m_view.percent = position;
+  m_view.bytesPerSecond = m_meter.BytesPerSecond();
+  m_view.timeLeft = m_meter.TimeLeft();
+  Show(position != m_lastPlainPercent);
+}
+
+void ProgressDisplay::OnProgress(const ProgressEvent& event) {
+  std::lock_guard lock(m_mutex);
+  if (event.phase == UpdatePhase::Done) {
+    if (m_mode == ProgressMode::Quiet) return;
+    m_console.Out(m_prefix + FinalLine(m_meter.BlocksRewritten(), BlockCount(event.imageSize),
+                                       m_meter.BytesWritten(), m_meter.Elapsed(m_clock.Now())));
+    return;
   }
-  if (m_bar) {
-    m_console.Bar(FormatProgress(position, detail, elapsed, true));
-  } else if (position != m_lastPosition) {
-    m_console.Out(FormatProgress(position, detail, elapsed, false));
+  const std::optional<LinePhase> phase = LinePhaseOf(event.phase);
+  if (!phase) return;
+  const bool newStep = *phase != m_view.phase;
+  m_view.phase = *phase;
+  m_view.blocks = BlockCount(event.imageSize);
+  m_view.block = AtBlock(*phase) ? std::optional<std::uint32_t>(event.block + 1) : std::nullopt;
+  m_view.attempt = event.probe;
+  if (!AtBlock(*phase) || *phase == LinePhase::Verifying) m_view.timeLeft.reset();
+  // Plain lines: the programming pass has its percents; each later step gets one line.
+  const bool programming = *phase == LinePhase::Comparing || *phase == LinePhase::Writing;
+  Show(!programming && (newStep || *phase == LinePhase::Waiting));
+}
+
+void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
+  std::lock_guard lock(m_mutex);
+  m_view.phase = LinePhase::NotAnswering;
+  // The try that follows; after the last one, the last.
+  m_view.attempt = notice.attempt < notice.tries ? notice.attempt + 1 : notice.attempt;
+  Show(true);
+}
+
+void ProgressDisplay::Show(bool plainLine) {
+  switch (m_mode) {
+    case ProgressMode::Bar:
+      m_console.Bar(m_prefix + BarLine(m_view));
+      break;
+    case ProgressMode::Plain:
+      if (!plainLine) break;
+      m_console.Out(m_prefix + PlainLine(m_view));
+      m_lastPlainPercent = m_view.percent;
+      break;
+    case ProgressMode::Quiet:
+      break;
   }
-  m_lastPosition = position;
-  m_lastBytes = detail.bytesDone;
 }
 
 }  // namespace ombrix::cli

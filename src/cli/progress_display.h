@@ -1,36 +1,60 @@
 #pragma once
-// The progress of the programming pass on a terminal: a bar redrawn in place (percent, blocks,
-// speed) when stdout is a terminal, plain lines otherwise (one per new percentage, so a log
-// stays short whatever the image size).
+// The progress of an update on the terminal (ProgressSink and ExchangeNotices of the worker):
+// - Bar: one line redrawn in place at every step: bar, percent, phase, speed, time left;
+// - Plain (stdout is no terminal): a line of named fields for each new percent of the
+//   programming pass, for each later step (verifying, restarting, waiting, checking the
+//   version) and for each request the controller left unanswered, so that a log stays short
+//   whatever the size of the image (the form is in progress_line.h and ombrix-update(1));
+// - Quiet: nothing.
+// Bar and Plain end with the final line: blocks rewritten, bytes, time. Speeds and times are
+// read from the update's clock.
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "cli/console.h"
+#include "cli/progress_line.h"
+#include "cli/progress_meter.h"
+#include "ports/clock.h"
 #include "ports/progress_sink.h"
+#include "update/block_walk.h"
 
 namespace ombrix::cli {
 
-// One line of progress: "[#####-----]  50%   8/16 blocks   21.3 KiB/s" (bar) or
-// "progress  50%  8/16 blocks  21845 bytes/s" (plain). `elapsed` of 0 leaves the speed out.
-std::string FormatProgress(int position, const ProgressDetail& detail, std::chrono::milliseconds elapsed, bool bar);
+enum class ProgressMode { Bar, Plain, Quiet };
 
-class ProgressDisplay final : public ProgressSink {
+class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
  public:
-  ProgressDisplay(Console& console, bool bar) : m_console(console), m_bar(bar) {}
+  // `prefix` goes before every line ("" for none), e.g. the controller's place with several.
+  ProgressDisplay(Console& console, Clock& clock, ProgressMode mode, std::string prefix = "")
+      : m_console(console), m_clock(clock), m_mode(mode), m_prefix(std::move(prefix)) {}
 
-  // Marks the start of an update; speeds are measured from here.
-  void Begin();
+  // The comparison at the start is comparing `block` of `blocks`.
+  void Comparing(const Block& block, std::uint32_t blocks);
+  // The update begins now; `differingBlocks` from the comparison at the start, if it was made.
+  void Begin(std::optional<std::uint32_t> differingBlocks);
 
-  // Called on the worker thread only (one update at a time).
+  // The worker's thread; an exchange's notice may come from it too.
   void SetProgress(int position, const ProgressDetail& detail) override;
+  void OnProgress(const ProgressEvent& event) override;
+  void OnNoAnswer(const ExchangeNotice& notice) override;
 
  private:
+  // Shows the view: the bar redrawn, or a plain line when `plainLine` (and not quiet).
+  void Show(bool plainLine);
+
   Console& m_console;
-  const bool m_bar;
-  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-  int m_lastPosition = -1;
-  std::uint32_t m_lastBytes = 0;
+  Clock& m_clock;
+  const ProgressMode m_mode;
+  const std::string m_prefix;
+  std::mutex m_mutex;
+  ProgressMeter m_meter;
+  ProgressView m_view;
+  std::uint32_t m_reached = 0;       // bytes of the programming pass done
+  std::uint32_t m_bytesWritten = 0;  // as the worker counts them
+  int m_lastPlainPercent = -1;
 };
 
 }  // namespace ombrix::cli
