@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "update/update_worker.h"
+
 namespace ombrix::web {
 namespace {
 
@@ -10,8 +12,8 @@ EM_ASYNC_JS(int, ombrix_page_message_box, (const char* text, const char* caption
                                                     okCancel !== 0);
   return answer ? 1 : 0;
 });
-EM_JS(void, ombrix_page_progress, (int position, double bytesDone, double imageSize, int rewritten), {
-  Module.ombrixPage.progress(position, bytesDone, imageSize, rewritten !== 0);
+EM_JS(void, ombrix_page_progress, (int position, double bytesDone, double imageSize, int blocksDone, int blocks), {
+  Module.ombrixPage.progress({position, bytesDone, imageSize, blocksDone, blocks});
 });
 EM_JS(void, ombrix_page_enable_update, (int enabled), { Module.ombrixPage.enableUpdate(enabled !== 0); });
 EM_JS(void, ombrix_page_debug, (const char* line), { console.debug(UTF8ToString(line)); });
@@ -27,7 +29,9 @@ MessageAnswer PageMessages::ShowMessageBox(std::string_view text, const std::str
 }
 
 void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
-  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, detail.blockRewritten ? 1 : 0);
+  // Blocks as the worker walks them: 4096 bytes each, the last one shorter.
+  const auto blocks = [](std::uint32_t bytes) { return static_cast<int>((std::uint64_t{bytes} + kBlockSize - 1) / kBlockSize); };
+  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, blocks(detail.bytesDone), blocks(detail.imageSize));
 }
 
 void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(enabled ? 1 : 0); }

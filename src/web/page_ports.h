@@ -26,7 +26,8 @@ class PageMessages final : public MessageSink {
   std::string m_lastText;
 };
 
-// Each position goes to the page's progress view with its figures; returns at once.
+// Each position goes to the page's progress view with its figures (bytes and blocks done of
+// the image's); returns at once.
 class PageProgress final : public ProgressSink {
  public:
   void SetProgress(int position, const ProgressDetail& detail) override;

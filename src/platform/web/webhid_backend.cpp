@@ -4,10 +4,12 @@
 
 #include <array>
 #include <charconv>
+#include <string>
 #include <cstdio>
 #include <vector>
 
 #include "device/device_ids.h"
+#include "device/reports.h"
 
 namespace ombrix::web {
 namespace {
@@ -150,3 +152,16 @@ IoStatus WebHidBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer
 }
 
 }  // namespace ombrix::web
+
+// What the JavaScript half asks the browser for: the boot loader's USB ids for the device
+// chooser's filters, and the report ids that mark its HID interface.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ombrix_webhid_ids() {
+  static const std::string ids = [] {
+    std::string text = "{\"vendorId\":" + std::to_string(ombrix::kBootVendorId) + ",\"productIds\":[";
+    for (std::size_t i = 0; i < ombrix::g_bootProductIds.size(); ++i)
+      text += (i > 0 ? "," : "") + std::to_string(ombrix::g_bootProductIds[i]);
+    return text + "],\"outputReportId\":" + std::to_string(ombrix::kCommandReportId) +
+           ",\"inputReportId\":" + std::to_string(ombrix::kResponseReportId) + "}";
+  }();
+  return ids.c_str();
+}
