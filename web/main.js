@@ -40,6 +40,7 @@ const page = {
 function showNotice(text) {
   $('notice').textContent = text;
   $('notice').hidden = false;
+  document.documentElement.dataset.state = 'notice';
 }
 
 function refresh() {
@@ -125,6 +126,8 @@ async function runUpdate() {
     state.updating = false;
     showAdvice(null);
     showController();
+    // The update button was disabled under the focus: give it to the next thing to do.
+    if (document.activeElement === document.body) ($('update').disabled ? $('connect') : $('update')).focus();
   }
 }
 
@@ -221,6 +224,7 @@ async function start() {
   $('app').hidden = false;
   // As the dialog does at start-up; devices the browser kept permission for count too.
   await detect();
+  document.documentElement.dataset.state = 'ready';
 }
 
 start();

@@ -12,6 +12,7 @@ export class MessageBox {
     this.ok.textContent = labels.ok;
     this.cancel.textContent = labels.cancel;
     this.appName = labels.appName;
+    this.shown = 0;
   }
 
   // Resolves to true for OK, false for Cancel.
@@ -21,6 +22,9 @@ export class MessageBox {
     this.text.textContent = text;
     this.cancel.hidden = !okCancel;
     this.dialog.returnValue = '';
+    // Counts the boxes, so one that follows another at once can be told from it.
+    this.shown += 1;
+    this.dialog.dataset.shown = String(this.shown);
     return new Promise((resolve) => {
       this.dialog.addEventListener('close', () => {
         returnFocus?.focus?.();
