@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# The page's tests: builds the page (build/web/site), installs puppeteer-core with npm ci (it
-# downloads no browser: the tests drive Debian's chromium) and runs every tests/web/*_test.mjs
-# in chromium, headless.
+# The page's tests: builds the page, installs the test tools and runs every
+# tests/web/*_test.mjs in Debian's chromium, headless.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/packages.sh
@@ -10,6 +9,6 @@ source scripts/lib/web.sh
 # shellcheck disable=SC2046
 ensure_packages $(package_list web)
 build_web
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+install_web_test_tools
 tests=(tests/web/*_test.mjs)
-OMBRIX_WEB_SITE=$WEB_SITE PUPPETEER_SKIP_DOWNLOAD=1 node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}"
+OMBRIX_WEB_SITE=$WEB_SITE node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}"

@@ -1,16 +1,25 @@
 # build_web: builds the page's module with the web preset and puts the page into one folder,
-# build/web/site (printed as WEB_SITE), that any static HTTPS host can serve as it is.
+# <build root>/web/site (set as WEB_SITE), that any static HTTPS host can serve as it is.
 # Needs the packages of scripts/packages/web.txt.
+#
+# OMBRIX_BUILD_ROOT: where the build tree goes (default: build/ of the checkout).
 build_web() {
-  local build=build/web
+  local root=${OMBRIX_BUILD_ROOT:-$PWD/build}
+  local build=$root/web
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake --preset web >/dev/null
+    cmake --preset web -B "$build" >/dev/null
   fi
-  cmake --build --preset web -j "$(nproc)"
-  WEB_SITE=$PWD/$build/site
+  cmake --build "$build" --target ombrix -j "$(nproc)"
+  WEB_SITE=$build/site
   rm -rf "$WEB_SITE"
   mkdir -p "$WEB_SITE"
   cp web/*.html web/*.css web/*.js "$WEB_SITE/"
   cp "$build/src/web/ombrix.js" "$build/src/web/ombrix.wasm" "$WEB_SITE/"
   cp src/ui/res/update.ico "$WEB_SITE/favicon.ico"
+}
+
+# install_web_test_tools: puppeteer-core from the npm registry, as package-lock.json pins it;
+# it downloads no browser (the tests drive Debian's chromium).
+install_web_test_tools() {
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 }
