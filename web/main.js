@@ -74,14 +74,13 @@ function showImage(file, description) {
   $('image-problem').hidden = !problem;
   $('image-details').hidden = Boolean(problem);
   if (problem) return;
-  const needed = 28 + description.imageSize;
   $('image-file').textContent = file.name;
   $('image-version').textContent = description.version;
   $('image-beta').textContent = description.beta === 0 ? labels.betaNone : String(description.beta);
   $('image-size').textContent = fill(labels.bytes, { count: description.imageSize });
   $('image-product').textContent = description.productId;
   $('image-complete').textContent = fill(description.complete ? labels.complete : labels.incomplete,
-    { needed, size: description.fileSize });
+    { needed: description.neededSize, size: description.fileSize });
 }
 
 async function chooseImage(file) {

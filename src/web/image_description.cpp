@@ -19,11 +19,13 @@ std::string DescribeImage(ImageFile& imageFile, const std::filesystem::path& pat
 
   FirmwareHeader header;
   std::memcpy(&header, bytes.data(), bytes.size());
-  const bool complete = fileSize >= kFirmwareHeaderSize + std::uint64_t{header.imageSize};
+  const std::uint64_t needed = kFirmwareHeaderSize + std::uint64_t{header.imageSize};
   return detail::FormatText(
-      R"({"read":"ok","fileSize":%llu,"version":"%s","beta":%u,"imageSize":%u,"productId":"%s","complete":%s})", size,
-      cli::FormatVersion(header.version).c_str(), static_cast<unsigned>(header.beta),
-      static_cast<unsigned>(header.imageSize), cli::FormatId(header.productId).c_str(), complete ? "true" : "false");
+      R"({"read":"ok","fileSize":%llu,"neededSize":%llu,"version":"%s","beta":%u,"imageSize":%u,"productId":"%s",)"
+      R"("complete":%s})",
+      size, static_cast<unsigned long long>(needed), cli::FormatVersion(header.version).c_str(),
+      static_cast<unsigned>(header.beta), static_cast<unsigned>(header.imageSize),
+      cli::FormatId(header.productId).c_str(), fileSize >= needed ? "true" : "false");
 }
 
 }  // namespace ombrix::web

@@ -41,6 +41,16 @@ describe('the page as it loads', () => {
     });
   }
 
+  test('only Chinese (PRC) selects the Chinese texts, as in the dialog', async () => {
+    const page = await browser.open('?simulate');
+    const chosen = await page.evaluate(async (tags) => {
+      const { default: createOmbrix } = await import('/ombrix.js');
+      const module = await createOmbrix({ ombrixPage: {} });
+      return tags.map((tag) => module.ccall('ombrix_is_chinese_language', 'number', ['string'], [tag]) === 1);
+    }, ['zh-CN', 'zh-cn', 'zh-Hans-CN', 'zh-TW', 'zh-HK', 'zh-SG', 'zh', 'en-US', '']);
+    assert.deepEqual(chosen, [true, true, true, false, false, false, false, false, false]);
+  });
+
   test('the page\'s whole transfer stays under 1 MB', async () => {
     const page = await browser.open('?simulate');
     const bytes = await page.evaluate(() => performance.getEntriesByType('navigation')
