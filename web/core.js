@@ -6,20 +6,22 @@ import createOmbrix from './ombrix.js';
 export const UpdateEnd = Object.freeze({ busy: -1, noUpdate: 0, succeeded: 1, failed: 2 });
 
 export class Core {
-  // page: the JavaScript halves of the core's ports (see main.js).
-  static async load(page) {
-    return new Core(await createOmbrix({ ombrixPage: page }));
+  // page: the JavaScript halves of the core's ports (see main.js). onFailure(error): the core
+  // stopped (it cannot go on after that); the call that failed resolves to undefined.
+  static async load(page, onFailure) {
+    return new Core(await createOmbrix({ ombrixPage: page }), onFailure);
   }
 
-  constructor(module) {
+  constructor(module, onFailure) {
     this.module = module;
+    this.onFailure = onFailure;
     this.queue = Promise.resolve();
   }
 
   // Runs `call` once every call queued before it has ended.
   enqueue(call) {
-    const run = this.queue.then(call);
-    this.queue = run.catch(() => {});
+    const run = this.queue.then(call).catch((error) => this.onFailure(error));
+    this.queue = run;
     return run;
   }
 

@@ -196,7 +196,7 @@ function wire() {
 
 async function start() {
   try {
-    core = await Core.load(page);
+    core = await Core.load(page, () => showNotice(labels.programStopped));
   } catch {
     showNotice(`${pageTexts(false).loadFailed}\n${pageTexts(true).loadFailed}`);
     return;

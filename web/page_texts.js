@@ -38,6 +38,7 @@ const englishLabels = {
   noWebHid: 'This browser cannot reach USB devices (it has no WebHID). Open this page in Chrome or Edge on Windows, macOS, Linux or ChromeOS.',
   insecure: 'This page must be opened over HTTPS (or from localhost) to reach USB devices.',
   loadFailed: 'The page could not load its program. Reload the page.',
+  programStopped: 'The page\'s program stopped. Reload the page; if an update was running, run it again.',
 };
 
 const chineseLabels = {
@@ -77,6 +78,7 @@ const chineseLabels = {
   noWebHid: '此浏览器无法访问 USB 设备（不支持 WebHID）。请在 Windows、macOS、Linux 或 ChromeOS 上用 Chrome 或 Edge 打开此页面。',
   insecure: '此页面必须通过 HTTPS（或 localhost）打开才能访问 USB 设备。',
   loadFailed: '页面无法加载其程序，请重新加载页面。',
+  programStopped: '页面的程序已停止。请重新加载页面；如果升级正在进行，请重新升级。',
 };
 
 // The labels of one set: chinese true gives the Chinese ones.

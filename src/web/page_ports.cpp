@@ -30,8 +30,11 @@ MessageAnswer PageMessages::ShowMessageBox(std::string_view text, const std::str
 
 void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
   // Blocks as the worker walks them: 4096 bytes each, the last one shorter.
-  const auto blocks = [](std::uint32_t bytes) { return static_cast<int>((std::uint64_t{bytes} + kBlockSize - 1) / kBlockSize); };
-  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, blocks(detail.bytesDone), blocks(detail.imageSize));
+  const auto blocks = [](std::uint32_t bytes) {
+    return static_cast<int>((std::uint64_t{bytes} + kBlockSize - 1) / kBlockSize);
+  };
+  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, blocks(detail.bytesDone),
+                       blocks(detail.imageSize));
 }
 
 void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(enabled ? 1 : 0); }

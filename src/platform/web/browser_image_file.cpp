@@ -9,7 +9,8 @@ namespace {
 constexpr int kReadOk = 0;
 constexpr int kReadShort = 2;
 
-EM_ASYNC_JS(int, ombrix_image_read, (const char* name, double offset, unsigned char* buffer, int length, double* size), {
+EM_ASYNC_JS(int, ombrix_image_read,
+            (const char* name, double offset, unsigned char* buffer, int length, double* size), {
   const result = await Module.ombrixPage.images.read(UTF8ToString(name), offset, length);
   if (result.size !== undefined) HEAPF64[size >> 3] = result.size;
   if (result.bytes) HEAPU8.set(result.bytes, buffer);

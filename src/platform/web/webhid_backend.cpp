@@ -38,7 +38,8 @@ EM_JS(int, ombrix_hid_attributes, (int handle, int* ids), {
 EM_ASYNC_JS(void, ombrix_hid_close, (int handle), {
   await Module.ombrixPage.hid.close(handle);
 });
-EM_ASYNC_JS(int, ombrix_hid_write, (int handle, const unsigned char* report, int length, double timeout, int* pending), {
+EM_ASYNC_JS(int, ombrix_hid_write,
+            (int handle, const unsigned char* report, int length, double timeout, int* pending), {
   const bytes = HEAPU8.slice(report, report + length);
   const result = await Module.ombrixPage.hid.write(handle, bytes, timeout);
   HEAP32[pending >> 2] = result.pending || 0;
