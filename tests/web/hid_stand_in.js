@@ -9,6 +9,7 @@
 //   handBack           false: a device that re-enumerates is not handed back by getDevices()
 //                      nor announced until requestDevice() is called again (default true)
 //   faults             [{ name, command, after, times }] injected into the controller
+//   refuseOpen         true: open() fails as on Linux without access to the hidraw node
 // window.hidStandIn.state() tells what happened: requests, the controller's version, restarts.
 (() => {
   const VENDOR = 0xe7a3;
@@ -17,7 +18,7 @@
 
   let sim = null;
   let buffer = 0;
-  let config = { reportedProductId: 0xc3be, handBack: true, faults: [] };
+  let config = { reportedProductId: 0xc3be, handBack: true, faults: [], refuseOpen: false };
   const counts = { requests: 0 };
 
   function event(type, fields) {
@@ -39,7 +40,7 @@
     }
 
     async open() {
-      if (this.gone) throw new DOMException('Failed to open the device.', 'NotAllowedError');
+      if (this.gone || config.refuseOpen) throw new DOMException('Failed to open the device.', 'NotAllowedError');
       if (this.answers) {
         this.link = sim._ombrix_simdev_attach();
         if (this.link < 0) throw new DOMException('Failed to open the device.', 'NotAllowedError');

@@ -26,6 +26,19 @@ describe('the page as it loads', () => {
     });
   }
 
+  test('every control has a name a screen reader can say', async () => {
+    const page = await browser.open('?simulate');
+    const unnamed = [];
+    const visit = (node) => {
+      if (['button', 'progressbar', 'dialog'].includes(node.role) && !node.name) unnamed.push(node.role);
+      for (const child of node.children ?? []) visit(child);
+    };
+    visit(await page.accessibility.snapshot({ interestingOnly: false }));
+    assert.deepEqual(unnamed, []);
+    const input = await page.$eval('#image-input', (element) => element.labels[0]?.textContent);
+    assert.equal(input, 'Choose a firmware image (.dat)');
+  });
+
   const notices = [
     { name: 'in a browser without WebHID', options: { noWebHid: true }, notice: /cannot reach USB devices \(it has no WebHID\)/ },
     { name: 'in a browser without WebHID, in Chinese', options: { noWebHid: true, locale: 'zh-CN' }, notice: /不支持 WebHID/ },

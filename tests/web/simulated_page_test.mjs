@@ -56,6 +56,24 @@ describe('the page with ?simulate', () => {
     await whenEnabled(page, '#update');
   });
 
+  test('an image dropped on the page is chosen like one from the file input', async () => {
+    const page = await browser.open('?simulate');
+    await page.$eval('#drop-zone', (zone) => {
+      const header = new Uint8Array(28);
+      header.set([0xe7, 0x00, 0x03, 0x00], 0);  // 2.31 beta 3
+      header.set([0x10, 0x00, 0x00, 0x00], 8);  // 16 bytes
+      header.set([0xbe, 0xc3, 0x00, 0x00], 12);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([header, new Uint8Array(16)], 'dropped.dat'));
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await page.waitForSelector('#image-details:not([hidden])');
+    assert.equal(await text(page, '#image-file'), 'dropped.dat');
+    assert.equal(await text(page, '#image-version'), '2.31');
+    assert.equal(await text(page, '#image-beta'), '3');
+    assert.match(await text(page, '#image-complete'), /^yes/);
+  });
+
   test('a file too short for a header is named as such', async () => {
     const page = await browser.open('?simulate');
     await chooseImage(page, await writeImage(browser, 'tiny.dat', { imageSize: 0, payloadSize: 0 }).then(async (path) => {

@@ -85,6 +85,15 @@ describe('the page over WebHID', () => {
     assert.equal(controller.restarts, 0);
   });
 
+  test('a controller the browser cannot open: the advice about the udev rule', async () => {
+    const page = await browser.open('', { standIn: true });
+    await page.evaluate(() => window.hidStandIn.configure({ refuseOpen: true }));
+    await page.click('#connect');
+    await page.waitForSelector('#controller-advice:not([hidden])', { timeout: 15000 });
+    assert.match(await text(page, '#controller-advice'), /udev rule packaging\/70-ombrix-update\.rules/);
+    assert.equal(await page.$eval('#update', (button) => button.disabled), true);
+  });
+
   test('a boot loader that refuses the start: the worker\'s own text', async () => {
     const page = await startUpdate({ faults: [{ name: 'refuse', command: BEGIN_UPDATE, times: -1 }] });
     await waitForBox(page);
