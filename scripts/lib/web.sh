@@ -19,7 +19,13 @@ build_web() {
 }
 
 # install_web_test_tools: puppeteer-core from the npm registry, as package-lock.json pins it;
-# it downloads no browser (the tests drive Debian's chromium).
+# it downloads no browser (the tests drive Debian's chromium). Skipped when node_modules was
+# installed from the same lock file already.
 install_web_test_tools() {
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  local stamp=tests/web/node_modules/.installed-from-package-lock.json
+  if cmp -s tests/web/package-lock.json "$stamp"; then
+    return 0
+  fi
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+  cp tests/web/package-lock.json "$stamp"
 }
