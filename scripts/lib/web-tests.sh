@@ -6,8 +6,7 @@ cd "$(dirname "$0")/../.."
 source scripts/lib/packages.sh
 source scripts/lib/web.sh
 
-# shellcheck disable=SC2046
-ensure_packages $(package_list web)
+ensure_package_lists native web
 build_web
 install_web_test_tools
 tests=(tests/web/*_test.mjs)

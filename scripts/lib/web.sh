@@ -6,9 +6,8 @@
 build_web() {
   local root=${OMBRIX_BUILD_ROOT:-$PWD/build}
   local build=$root/web
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake --preset web -B "$build" >/dev/null
-  fi
+  # Configured every time, as the other builds are: a changed preset or CMake file reaches it.
+  cmake --preset web -B "$build" >/dev/null
   cmake --build "$build" --target ombrix -j "$(nproc)"
   WEB_SITE=$build/site
   rm -rf "$WEB_SITE"
