@@ -2,9 +2,6 @@
 // one stack to suspend: calls that may wait run one after the other, never two at once.
 import createOmbrix from './ombrix.js';
 
-// What update() answers, as page_session.cpp returns it.
-export const UpdateEnd = Object.freeze({ busy: -1, noUpdate: 0, succeeded: 1, failed: 2 });
-
 export class Core {
   // page: the JavaScript halves of the core's ports (see main.js). onFailure(error): the core
   // stopped (it cannot go on after that); the call that failed resolves to undefined.
@@ -54,8 +51,12 @@ export class Core {
     return this.waiting('ombrix_detect', 'number', [], []);
   }
 
-  update(name) {
-    return this.waiting('ombrix_update', 'number', ['string'], [name]);
+  // How the pre-flight check and the update ended: { preflight, outcome } with the core's
+  // outcome words ('started', 'other-product', ...; 'success', 'not-back', ...; outcome null
+  // when no update ran), or null when the core could not take the call.
+  async update(name) {
+    const json = await this.waiting('ombrix_update', 'string', ['string'], [name]);
+    return json ? JSON.parse(json) : null;
   }
 
   resultText() {

@@ -1,7 +1,7 @@
 // The page: choose an image and see its header, connect the controller, run the dialog's
 // update through the core. What is said to the user about the update (the pre-flight's
 // refusals and question, every error, the result) comes from the core; this file shows it.
-import { Core, UpdateEnd } from './core.js';
+import { Core } from './core.js';
 import { ImageFiles } from './image_files.js';
 import { MessageBox } from './message_box.js';
 import { fill, pageTexts } from './page_texts.js';
@@ -12,14 +12,14 @@ import { WebHidBackend } from './webhid_backend.js';
 const TitleText = 6;
 const UpdateButtonText = 12;
 const HintText = 14;
-// A controller that has not come back this long after it left at the end of an update may
-// not be handed back by the browser: the page asks the user to connect it once more (the
-// core keeps probing meanwhile, within its bound).
-const RECONNECT_ADVICE_MS = 3000;
+// A controller that the browser has not handed back by this probe of the reconnection poll
+// (2 s after the restart) may not be handed back at all: the page asks the user to connect it
+// once more, while the core goes on probing within its bound.
+const RECONNECT_ADVICE_PROBE = 4;
 
 const $ = (id) => document.getElementById(id);
 const simulate = new URLSearchParams(location.search).has('simulate');
-const state = { image: null, controllerReady: false, updating: false, programmed: false, back: false };
+const state = { image: null, controllerReady: false, updating: false, back: false };
 let core;
 let labels;
 let messageBox;
@@ -30,10 +30,14 @@ const page = {
   hid: null,
   images: new ImageFiles(),
   messageBox: (text, caption, okCancel) => messageBox.show(text, caption, okCancel),
-  progress: (figures) => {
-    if (figures.position === 100) state.programmed = true;
-    progressView.show(figures);
+  progress: (figures) => progressView.show(figures),
+  step: (step) => {
+    progressView.showStep(step);
+    const waiting = step.phase === 'waiting-for-controller';
+    if (page.hid && waiting && step.probe >= RECONNECT_ADVICE_PROBE && !state.back) showAdvice(labels.reconnect);
+    if (!waiting) showAdvice(null);
   },
+  noAnswer: (attempt, tries) => progressView.showNoAnswer(attempt, tries),
   enableUpdate: (enabled) => { state.controllerReady = enabled; },
 };
 
@@ -114,13 +118,19 @@ function showResult(text) {
 
 async function runUpdate() {
   if (!state.image || state.updating) return;
-  Object.assign(state, { updating: true, programmed: false, back: false });
+  Object.assign(state, { updating: true, back: false });
   refresh();
   $('result').hidden = true;
   progressView.begin();
   try {
     const end = await core.update(state.image.name);
-    if (end === UpdateEnd.succeeded || end === UpdateEnd.failed) showResult(core.resultText());
+    if (end?.outcome) showResult(core.resultText());
+    // The core stops without a box when the file cannot be opened, as the dialog does; the
+    // page says why nothing happened.
+    if (end?.preflight === 'file-not-opened') {
+      showImage(state.image.file, null);
+      state.image = null;
+    }
   } finally {
     state.updating = false;
     showAdvice(null);
@@ -131,15 +141,7 @@ async function runUpdate() {
 }
 
 function controllerLeft() {
-  if (!state.updating) {
-    detect();
-    return;
-  }
-  // After the programming pass the controller leaves because it restarts.
-  if (!state.programmed) return;
-  setTimeout(() => {
-    if (state.updating && !state.back) showAdvice(labels.reconnect);
-  }, RECONNECT_ADVICE_MS);
+  if (!state.updating) detect();
 }
 
 function controllerArrived() {
@@ -218,7 +220,11 @@ async function start() {
   }
   messageBox = new MessageBox($('message-box'), labels);
   progressView = new ProgressView(
-    { bar: $('progress'), figures: $('progress-figures'), announce: $('progress-announce') }, labels);
+    {
+      bar: $('progress'), figures: $('progress-figures'), step: $('progress-step'), note: $('exchange-note'),
+      announce: $('progress-announce'),
+    },
+    labels);
   wire();
   $('app').hidden = false;
   // As the dialog does at start-up; devices the browser kept permission for count too.

@@ -1,15 +1,22 @@
 // The JavaScript half of the progress port: the bar, its figures (percent, blocks, bytes per
-// second, time left) and what a screen reader hears (every tenth percent and the end).
+// second, time left), the step the update is in, and what a screen reader hears (every tenth
+// percent, each new step once, and a controller that does not answer).
+// A note stays on the page this long after the try it tells of, so that it can be read.
+const NOTE_MS = 4000;
 import { fill } from './page_texts.js';
 
 export class ProgressView {
   constructor(elements, labels) {
     this.bar = elements.bar;
     this.figures = elements.figures;
+    this.step = elements.step;
+    this.note = elements.note;
+    this.noteTimer = 0;
     this.announce = elements.announce;
     this.labels = labels;
     this.started = 0;
     this.announced = -1;
+    this.phase = '';
   }
 
   // A new update: speeds are measured from here; the bar keeps what it showed, as the
@@ -17,6 +24,32 @@ export class ProgressView {
   begin() {
     this.started = performance.now();
     this.announced = -1;
+    this.phase = '';
+    this.step.textContent = '';
+    this.clearNote();
+  }
+
+  clearNote() {
+    clearTimeout(this.noteTimer);
+    this.note.hidden = true;
+  }
+
+  // A step of the update as it begins (the core's phase words). The programming pass speaks
+  // through its figures; the other steps get a line of their own.
+  showStep({ phase, block, blocks, probe, probes }) {
+    const label = this.labels.steps[phase];
+    this.step.textContent = label ? fill(label, { block: block + 1, blocks, probe, probes }) : '';
+    if (label && phase !== this.phase) this.announce.textContent = this.step.textContent;
+    this.phase = phase;
+  }
+
+  // The exchange asks again after a try that brought no answer.
+  showNoAnswer(attempt, tries) {
+    this.note.textContent = fill(this.labels.noAnswer, { attempt, tries });
+    this.note.hidden = false;
+    this.announce.textContent = this.note.textContent;
+    clearTimeout(this.noteTimer);
+    this.noteTimer = setTimeout(() => { this.note.hidden = true; }, NOTE_MS);
   }
 
   show({ position, bytesDone, imageSize, blocksDone, blocks }) {

@@ -8,7 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "ports/ports.h"
+#include "ports/dialog_controls.h"
+#include "ports/file_chooser.h"
+#include "ports/message_sink.h"
+#include "ports/progress_sink.h"
+#include "ports/text_source.h"
+#include "ports/worker_starter.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::web {
@@ -18,19 +23,22 @@ namespace ombrix::web {
 class PageMessages final : public MessageSink {
  public:
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
-  // The text of the last box shown, and forgetting it.
-  const std::string& LastText() const { return m_lastText; }
-  void Forget() { m_lastText.clear(); }
-
- private:
-  std::string m_lastText;
 };
 
 // Each position goes to the page's progress view with its figures (bytes and blocks done of
-// the image's); returns at once.
+// the image's), each step with its phase word (update_outcome.h) and figures; both return at
+// once.
 class PageProgress final : public ProgressSink {
  public:
   void SetProgress(int position, const ProgressDetail& detail) override;
+  void OnProgress(const ProgressEvent& event) override;
+};
+
+// A try of an exchange that brought no answer goes to the page, which says that the
+// controller is being asked again.
+class PageNotices final : public ExchangeNotices {
+ public:
+  void OnNoAnswer(const ExchangeNotice& notice) override;
 };
 
 // The update button's state goes to the page; the page has no done label to hide.

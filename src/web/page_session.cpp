@@ -11,6 +11,7 @@
 #include "platform/web/browser_image_file.h"
 #include "platform/web/webhid_backend.h"
 #include "update/firmware_selection.h"
+#include "update/formatted_text.h"
 #include "web/image_description.h"
 #include "web/page_language.h"
 #include "web/page_ports.h"
@@ -19,32 +20,29 @@
 namespace ombrix::web {
 namespace {
 
-// What ombrix_update reports.
-constexpr int kBusy = -1;
-constexpr int kNoUpdate = 0;   // the pre-flight check stopped: no worker ran
-constexpr int kSucceeded = 1;  // the worker ended with the success text
-constexpr int kFailed = 2;     // the worker ended with any other text
-
 struct Session {
-  Session(TextSet set, bool simulate) : texts(set) {
-    if (simulate) simulator = std::make_unique<PageSimulator>(clock);
-    selection = std::make_unique<FirmwareSelection>(
-        Ports{.hid = simulator ? &simulator->Hid() : static_cast<HidBackend*>(&webHid), .imageFile = &imageFile,
-              .messages = &messages, .progress = &progress, .controls = &controls, .chooser = &chooser,
-              .texts = &texts, .worker = &worker, .clock = &clock});
-  }
+  Session(TextSet set, bool simulate)
+      : texts(set),
+        simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
+        parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
+                          .imageFile = imageFile, .messages = messages, .progress = progress,
+                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}),
+        selection(parts, chooser, worker) {}
 
   BrowserClock clock;
-  std::unique_ptr<PageSimulator> simulator;
-  WebHidBackend webHid;
   BrowserImageFile imageFile;
   PageMessages messages;
   PageProgress progress;
+  PageNotices notices;
   PageControls controls;
-  ChosenImage chooser;
   PageTexts texts;
+  ChosenImage chooser;
   InlineWorker worker;
-  std::unique_ptr<FirmwareSelection> selection;
+  WebHidBackend webHid;
+  std::unique_ptr<PageSimulator> simulator;
+  UpdateComponents parts;
+  FirmwareSelection selection;
+  std::string resultText;  // the worker's final text of the last update
 };
 
 std::unique_ptr<Session> g_session;
@@ -71,6 +69,12 @@ class Busy {
 const char* Returned(std::string text) {
   g_returned = std::move(text);
   return g_returned.c_str();
+}
+
+// {"preflight":"<word>","outcome":"<word>"} (outcome null when no worker ran).
+std::string EndJson(const PreflightOutcome& preflight, const std::optional<UpdateOutcome>& outcome) {
+  return detail::FormatText(R"({"preflight":"%s","outcome":%s%s%s})", OutcomeWord(preflight.kind),
+                            outcome ? "\"" : "", outcome ? OutcomeWord(outcome->kind) : "null", outcome ? "\"" : "");
 }
 
 }  // namespace
@@ -104,34 +108,38 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_describe_image(const char* name) {
   return Returned(DescribeImage(g_session->imageFile, name));
 }
 
-// Is a supported controller attached? The answer goes to ombrixPage.enableUpdate. 0 when
-// busy. Waits.
+// Is a supported controller attached? The answer goes to ombrixPage.enableUpdate (while an
+// update runs: disabled, and no device is touched). 0 when busy. Waits.
 EMSCRIPTEN_KEEPALIVE int ombrix_detect() {
   const Busy busy;
   if (!busy) return 0;
-  g_session->selection->DetectDevice();
+  g_session->parts.session.DetectDevice();
   return 1;
 }
 
 // The update button: the pre-flight check with image `name`, then, when it started the
-// worker, the whole update. Returns kNoUpdate, kSucceeded, kFailed or kBusy. Waits.
-EMSCRIPTEN_KEEPALIVE int ombrix_update(const char* name) {
+// worker, the whole update, as the dialog runs them (every box through ombrixPage). Returns
+// how they ended as JSON: {"preflight":"started","outcome":"success"}, with the outcome words
+// of update_outcome.h (outcome null when no worker ran); empty when busy. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   const Busy busy;
-  if (!busy) return kBusy;
+  if (!busy) return Returned({});
   Session& session = *g_session;
   session.chooser.Choose(name);
-  session.selection->OnUsbUpdate();
+  session.resultText.clear();
+  const PreflightOutcome preflight = session.selection.CheckAndStart();
   const std::optional<DeviceHandle> device = session.worker.TakeStarted();
-  if (!device) return kNoUpdate;
-  session.messages.Forget();
-  session.selection->UpdateWorker(UpdateJob{*device, session.selection->m_header});
-  session.selection->OnUpdateEnded();
-  return session.messages.LastText() == kUpdateSuccessText ? kSucceeded : kFailed;
+  if (!device) return Returned(EndJson(preflight, std::nullopt));
+  const UpdateState& state = session.parts.state;
+  const UpdateOutcome outcome = session.parts.procedure.Run(UpdateJob{*device, state.m_header, state.m_deviceVersion});
+  session.resultText = UpdateOutcomeText(outcome);
+  session.parts.session.OnUpdateEnded();
+  return Returned(EndJson(preflight, outcome));
 }
 
-// The worker's last text of the last update (its result).
+// The worker's final text of the last update (empty when none ran).
 EMSCRIPTEN_KEEPALIVE const char* ombrix_result_text() {
-  return Returned(g_session ? g_session->messages.LastText() : std::string());
+  return Returned(g_session ? g_session->resultText : std::string());
 }
 
 // The sample image file for the simulated controller: its bytes stay valid until the next

@@ -1,5 +1,6 @@
 // The page with ?simulate: the simulated controller compiled into the page's module.
 import assert from 'node:assert/strict';
+import { appendFile, truncate } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 import {
   answerBox, answerUntilResult, chooseImage, openBox, startBrowser, text, waitForBox, whenEnabled, writeImage,
@@ -40,6 +41,7 @@ describe('the page with ?simulate', () => {
       assert.ok(result.endsWith(' update success \n'), result);
       assert.equal(await page.$eval('#progress', (bar) => bar.value), 100);
       assert.match(await text(page, '#progress-figures'), /^100 % · .*16 .*16/);
+      assert.equal(await text(page, '#progress-step'), '');
       assert.deepEqual(page.problems, []);
     });
   }
@@ -76,12 +78,23 @@ describe('the page with ?simulate', () => {
 
   test('a file too short for a header is named as such', async () => {
     const page = await browser.open('?simulate');
-    await chooseImage(page, await writeImage(browser, 'tiny.dat', { imageSize: 0, payloadSize: 0 }).then(async (path) => {
-      const { truncate } = await import('node:fs/promises');
-      await truncate(path, 10);
-      return path;
-    }));
+    const image = await writeImage(browser, 'tiny.dat', { imageSize: 0, payloadSize: 0 });
+    await truncate(image, 10);
+    await chooseImage(page, image);
     assert.match(await text(page, '#image-problem'), /shorter than an image header/);
+  });
+
+  test('an image changed on disk after it was chosen: the page says it cannot be read', async () => {
+    const page = await browser.open('?simulate');
+    const image = await writeSampleImage(browser, page);
+    await chooseImage(page, image);
+    await whenEnabled(page, '#update');
+    await appendFile(image, Buffer.from([0]));
+    await page.click('#update');
+    await page.waitForSelector('#image-problem:not([hidden])');
+    assert.match(await text(page, '#image-problem'), /cannot be read .*choose it again/);
+    assert.equal(await openBox(page), null);
+    assert.equal(await page.$eval('#update', (button) => button.disabled), true);
   });
 
   test('cancelling the confirmation leaves the controller as it was', async () => {

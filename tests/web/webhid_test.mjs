@@ -35,6 +35,7 @@ describe('the page over WebHID', () => {
       boxes: [SUCCESS], version: 231, restarts: 1 },
     { name: 'a lost answer: the exchange asks again after its 3000 ms and the update completes',
       standIn: { faults: [{ name: 'no-answer', command: COMPARE_BLOCK_CRC, after: 2 }] },
+      meanwhile: 'The controller does not answer; asking again (try 1 of 3).',
       boxes: [SUCCESS], version: 231, restarts: 1 },
     { name: 'unplugged mid-update: the commands fail at once, the update ends with its error',
       standIn: { faults: [{ name: 'unplug', command: WRITE_FIRMWARE, after: 40 }] },
@@ -46,6 +47,10 @@ describe('the page over WebHID', () => {
       const page = await startUpdate(scenario.standIn);
       assert.equal((await waitForBox(page)).text, 'Firmware Version:  2.31 and current is 2.30 \n');
       await answerBox(page, 'ok');
+      if (scenario.meanwhile) {
+        await page.waitForFunction((note) => document.querySelector('#exchange-note:not([hidden])')?.textContent === note,
+          { timeout: 10000 }, scenario.meanwhile);
+      }
       const { boxes, result } = await answerUntilResult(page);
       const expected = scenario.result ?? SUCCESS;
       assert.ok(result.endsWith(expected), result);
