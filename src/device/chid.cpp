@@ -26,6 +26,10 @@ int CHid::WriteReport(DeviceHandle device, const std::uint8_t* bytes, std::size_
   return status == IoStatus::Done ? 1 : -1;
 }
 
+void CHid::DiscardInput(DeviceHandle device) {
+  if (device != kNoDevice) m_backend->DiscardInput(device);
+}
+
 int CHid::ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count) {
   return m_backend->Read(device, std::span<std::uint8_t>(buffer, count), kReadTimeout) == IoStatus::Done ? 1 : -1;
 }

@@ -331,6 +331,11 @@ SimController::ReadOutcome SimController::ReadStep(std::size_t& cursor, std::uin
   return ReadOutcome::Wait;
 }
 
+void SimController::DiscardArrived(std::size_t& cursor, std::uint64_t generation) {
+  const auto lock = Sync();
+  if (m_impl->plugged && generation == m_impl->generation) cursor = m_impl->arrived.size();
+}
+
 bool SimController::Receive(const Report& report, bool& writeStaysPending) {
   std::uint64_t pendingId = 0;
   std::optional<milliseconds> arrivesAt;

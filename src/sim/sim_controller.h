@@ -163,6 +163,9 @@ class SimController {
   // dropped.
   ReadOutcome ReadStep(std::size_t& cursor, std::uint64_t generation, std::chrono::milliseconds deadline,
                        Report& answer, std::chrono::milliseconds& wakeAt);
+  // Drops every report that has reached this reader and was not handed out yet (the reader's
+  // queue is flushed). Nothing for a reader of an earlier enumeration or while off the bus.
+  void DiscardArrived(std::size_t& cursor, std::uint64_t generation);
 
   // A report from the host through a handle of the current enumeration. Returns false if the
   // controller is not on the bus; `writeStaysPending` tells that a fault holds it in flight.
