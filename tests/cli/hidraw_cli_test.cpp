@@ -142,6 +142,19 @@ class CliOverHidraw : public ::testing::Test {
     return config;
   }
 
+  // `flash --yes` with the sample image, the node kept in step with the controller till it ends.
+  ChildResult RunFlash(SimulatedNode& node) {
+    ChildProcess child(Program({"flash", "--yes", m_image.string()}));
+    node.Follow(child, kRunBound);
+    return child.Wait(1s);
+  }
+
+  bool FlashHoldsSample() const {
+    const std::vector<std::uint8_t> flash = m_controller.Flash();
+    return std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
+                      cli::SampleFirmware(cli::kSampleImageSize).begin());
+  }
+
   static ChildOptions Program(std::vector<std::string> args) {
     ChildOptions options;
     options.args = {OMBRIX_UPDATE_BIN};
@@ -159,9 +172,7 @@ class CliOverHidraw : public ::testing::Test {
 TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
   SimulatedNode node(m_bed, m_controller);
   node.Plug();
-  ChildProcess child(Program({"flash", "--yes", m_image.string()}));
-  node.Follow(child, kRunBound);
-  const ChildResult run = child.Wait(1s);
+  const ChildResult run = RunFlash(node);
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Firmware Version:  2.31 and current is 2.30 \n"), std::string::npos) << run.out;
@@ -170,9 +181,7 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
   // Only the blocks that differed were erased; the flash now holds the image; the controller
   // was found again on its new node.
   EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
-  const std::vector<std::uint8_t> flash = m_controller.Flash();
-  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
-                         cli::SampleFirmware(cli::kSampleImageSize).begin()));
+  EXPECT_TRUE(FlashHoldsSample());
   EXPECT_EQ(m_controller.RestartCount(), 1);
   EXPECT_EQ(node.Plugs(), 2);
 }
@@ -214,12 +223,11 @@ TEST_F(CliOverHidraw, StrayReportBeforeAnAnswerDoesNotStopTheUpdate) {
   m_controller.AddFault({.kind = sim::FaultKind::StrayAnswer, .command = 0xC3});
   SimulatedNode node(m_bed, m_controller);
   node.Plug();
-  ChildProcess child(Program({"flash", "--yes", m_image.string()}));
-  node.Follow(child, kRunBound);
-  const ChildResult run = child.Wait(1s);
+  const ChildResult run = RunFlash(node);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
   EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
+  EXPECT_TRUE(FlashHoldsSample());
 }
 
 // The controller leaves the bus in the middle of writing a block. The run ends, and once it is
@@ -228,22 +236,16 @@ TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
   m_controller.AddFault({.kind = sim::FaultKind::Unplug, .command = 3, .after = 45});
   SimulatedNode node(m_bed, m_controller);
   node.Plug();
-  ChildProcess cut(Program({"flash", "--yes", m_image.string()}));
-  node.Follow(cut, kRunBound);
-  const ChildResult first = cut.Wait(1s);
+  const ChildResult first = RunFlash(node);
   EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
-  EXPECT_EQ(m_controller.FlashAtEachEnd().size(), 0U);
+  EXPECT_TRUE(m_controller.FlashAtEachEnd().empty());  // never declared complete
 
   m_controller.ClearFaults();
   m_controller.Plug();
-  ChildProcess again(Program({"flash", "--yes", m_image.string()}));
-  node.Follow(again, kRunBound);
-  const ChildResult second = again.Wait(1s);
+  const ChildResult second = RunFlash(node);
   EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
   EXPECT_NE(second.out.find(" update success \n"), std::string::npos) << second.out;
-  const std::vector<std::uint8_t> flash = m_controller.Flash();
-  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
-                         cli::SampleFirmware(cli::kSampleImageSize).begin()));
+  EXPECT_TRUE(FlashHoldsSample());
 }
 
 // A user who may not open the node learns why and what to do, instead of "no controller".
