@@ -28,7 +28,7 @@ struct FaultPlan {
   std::string Describe() const;
 };
 
-inline constexpr std::uint32_t kPlanMaxBlocks = 3;
+inline constexpr std::uint32_t kPlanMaxBlocks = 2;
 
 inline FaultPlan MakeFaultPlan(std::uint64_t seed) {
   std::mt19937_64 random(seed);

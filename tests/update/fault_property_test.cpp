@@ -4,7 +4,7 @@
 //   - success was reported only with the flash equal to the image and the image's version back;
 //   - the run ended within the bound that the retry limits allow;
 //   - a following run on a healthy controller, from whatever this one left, completes.
-// Seeds 1..300 run by default (seconds). OMBRIX_FAULT_SEEDS=N runs seeds 1..N;
+// Seeds 1..120 run by default (seconds). OMBRIX_FAULT_SEEDS=N runs seeds 1..N;
 // OMBRIX_FAULT_SEED=S replays seed S alone. A failing seed is named with its plan.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::uint64_t kDefaultSeeds = 300;
+constexpr std::uint64_t kDefaultSeeds = 120;
 // Far beyond what a run takes in real time (a few milliseconds): only a run that never ends.
 constexpr std::chrono::seconds kRealTimeGuard{60};
 

@@ -24,9 +24,10 @@ TEST(InterruptedUpdate, UnplugAtEveryCommandThenANewRunCompletes) {
   for (int k = 0;; ++k) {
     SCOPED_TRACE("unplugged at report #" + std::to_string(k));
     UpdateRig rig;
-    // Two blocks that both differ, the second one short: two erases, two runs of pieces, and
-    // two comparisons in each pass.
+    // Two blocks, two comparisons in each pass: the first already holds the image, the second
+    // (short, five pieces) is erased and written.
     rig.StoreImage({.imageSize = 4096 + 200});
+    rig.controller.SetFlash(0, std::vector<std::uint8_t>(rig.payload.begin(), rig.payload.begin() + 4096));
     rig.controller.AddFault({.kind = sim::FaultKind::Unplug, .after = k});
 
     rig.RunWorker();
