@@ -1,28 +1,24 @@
-// check IMAGE: the comparison of the update's first pass, alone. Every block of the image is
-// compared with the controller's flash by CRC; nothing is erased or written, and the boot
-// loader is not told that an update begins.
-#include <algorithm>
+// check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
+// runs first, then every block of the image is compared with the controller's flash by CRC;
+// nothing is erased or written, and the boot loader is not told that an update begins.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
+#include "cli/preflight_notes.h"
 #include "cli/terminal_ports.h"
 #include "cli/version_text.h"
-#include "device/device_ids.h"
-#include "device/flash_commands.h"
 #include "firmware/std_image_file.h"
-#include "update/firmware_selection.h"
+#include "update/update_components.h"
 
 namespace ombrix::cli {
 namespace {
 
-struct Block {
-  std::uint32_t index;
-  std::uint32_t address;
-  std::uint32_t length;
+// The check draws no bar and starts no update: its progress and controls go nowhere.
+class NoProgress final : public ProgressSink {
+ public:
+  void SetProgress(int, const ProgressDetail&) override {}
 };
 
 }  // namespace
@@ -31,61 +27,43 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   StdImageFile imageFile;
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
   TerminalMessages messages(context.console, false, json);
-  FlashCommands commands(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages});
-  const auto show = [&messages](std::string_view text) { messages.ShowMessageBox(text, nullptr, MessageButtons::Ok); };
+  TerminalTexts texts(context.console, context.texts, context.verbose);
+  NoProgress progress;
+  NoControls controls;
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time()});
 
-  const ImageSummary summary = ReadImageSummary(imageFile, image);
-  if (summary.read == ImageRead::OpenFailed) {
-    context.console.Err(DescribeOpenFailure(image));
-    return kExitUsage;
-  }
-  // The same refusal as the update's for a file that does not hold what its header announces.
-  if (!summary.Complete()) {
-    show(LocalizedText(context.texts, kImageNotRecognizedText));
-    return kExitUsage;
-  }
-  const FirmwareHeader& header = summary.header;
   std::error_code error;
-  commands.m_firmwarePath = std::filesystem::absolute(image, error);
-  if (error) commands.m_firmwarePath = image;
-
-  DeviceHandle found = kNoDevice;
-  commands.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
-  const UniqueDevice device(commands.m_hid, found);
-  if (device.Get() == kNoDevice) {
-    show(LocalizedText(context.texts, kNoControllerText));
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
-    if (!advice.empty()) context.console.Err(advice);
-    return kExitNoController;
+  std::filesystem::path path = std::filesystem::absolute(image, error);
+  if (error) path = image;
+  PreflightOutcome preflight;
+  UniqueDevice device;
+  if (!parts.preflight.Examine(path, preflight, device)) {
+    ExplainPreflight(context, source, preflight, image);
+    return ExitCodeFor(preflight);
   }
-  const std::uint16_t controllerProductId = commands.GetDevicePid(device.Get());
-  if (std::uint32_t{controllerProductId} != std::uint32_t{header.productId}) {
-    show(FormatRefusal(header.productId, controllerProductId));
-    return kExitUsage;
-  }
-  const std::uint32_t controllerVersion = commands.GetDeviceVersion(device.Get());
+  const FirmwareHeader& header = preflight.header;
+  const std::uint32_t controllerVersion = preflight.deviceVersion;
 
   std::vector<Block> differing;
-  std::uint32_t blocks = 0;
   std::uint64_t bytesToRewrite = 0;
-  for (std::uint32_t address = 0; address < header.imageSize; ++blocks) {
-    const std::uint32_t length = std::min<std::uint32_t>(kBlockSize, header.imageSize - address);
-    BlockFailure failure = BlockFailure::None;
-    if (commands.CompareBlockCrc(device.Get(), address, length, &failure) == 0) {
-      if (failure == BlockFailure::ImageRead) {
-        show(kFirmwareFileErrorText);
-        return kExitUpdateFailed;
-      }
-      if (failure == BlockFailure::Exchange) {  // the core has shown "crc error"
-        context.console.Err("The comparison stopped at block " + std::to_string(blocks) +
-                            ": the controller did not answer.");
-        return kExitUpdateFailed;
-      }
-      differing.push_back({blocks, address, length});
-      bytesToRewrite += length;
+  const std::optional<BlockDifference> stopped =
+      CompareBlocks(parts.commands, device.Get(), header.imageSize, [&](const Block& block) {
+        differing.push_back(block);
+        bytesToRewrite += block.length;
+        return true;
+      });
+  if (stopped) {
+    if (stopped->failure == BlockFailure::ImageRead) {
+      parts.link.ShowMessage(kFirmwareFileErrorText);
+    } else {  // the core has shown "crc error"
+      context.console.Err("The comparison stopped at block " + std::to_string(stopped->block.index) +
+                          ": the controller did not answer.");
     }
-    address += length;
+    return kExitUpdateFailed;
   }
+  const std::uint32_t blocks = BlockCount(header.imageSize);
 
   if (json) {
     nlohmann::json list = nlohmann::json::array();
@@ -106,7 +84,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   for (const Block& block : differing) {
     char line[80];
     std::snprintf(line, sizeof line, "block %4u  at 0x%06x  %4u bytes  differs\n", block.index, block.address,
-                  block.length);
+                  static_cast<unsigned>(block.length));
     text += line;
   }
   if (differing.empty())

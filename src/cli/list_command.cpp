@@ -39,31 +39,24 @@ void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, List
 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
   SilentMessages messages;
-  DeviceLink link(Ports{.hid = &hid, .messages = &messages});
+  DeviceLink link(hid, messages);
 
   std::vector<ListedController> found;
-  const std::unique_ptr<InterfaceList> interfaces = hid.ListInterfaces();
-  if (!interfaces) return found;
   bool targetTaken = false;
-  std::string path;
-  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
-    path.clear();
-    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
-    if (entry == InterfaceList::Entry::DetailFailed) break;  // the core's search ends here too
-    if (entry != InterfaceList::Entry::Ok || path.find(kBootInterfaceMarker) == std::string::npos) continue;
-    const UniqueDevice device(link.m_hid, hid.Open(path));
+  // The search's own walk, but every boot loader is listed instead of the first taken.
+  link.m_hid.WalkInterfaces([&](const OpenedInterface& opened) {
+    if (opened.vendorId != kBootVendorId || !IsBootProduct(opened.productId)) return false;
     ListedController controller;
-    if (device.Get() == kNoDevice ||
-        !hid.GetAttributes(device.Get(), controller.vendorId, controller.productId) ||
-        controller.vendorId != kBootVendorId || !IsBootProduct(controller.productId))
-      continue;
-    controller.path = path;
+    controller.path = opened.path;
+    controller.vendorId = opened.vendorId;
+    controller.productId = opened.productId;
     // The update searches under the first product id only, and takes the first match.
     controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    Query(link, messages, device.Get(), controller);
+    Query(link, messages, opened.device, controller);
     found.push_back(std::move(controller));
-  }
+    return false;  // closed, and on to the next
+  });
   return found;
 }
 

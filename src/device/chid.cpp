@@ -36,9 +36,16 @@ int CHid::ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t coun
 
 int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId) {
   if (device == nullptr) return 0;
-  *device = kNoDevice;
+  // First match by index wins.
+  *device = WalkInterfaces([vendorId, productId](const OpenedInterface& found) {
+    return found.vendorId == vendorId && found.productId == productId;
+  });
+  return *device == kNoDevice ? 0 : 1;
+}
+
+DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take) {
   const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
-  if (!interfaces) return 0;
+  if (!interfaces) return kNoDevice;
 
   std::string path;
   // All 128 indices are tried whatever the list length: a gap in the list does not end it.
@@ -46,24 +53,20 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
     path.clear();
     const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
     if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
-    if (entry == InterfaceList::Entry::DetailFailed) return 0;  // ends the search, even if later ones match
+    if (entry == InterfaceList::Entry::DetailFailed) return kNoDevice;  // ends the walk, even if later ones match
 
     // The boot loader is interface 2 of the composite device; the marker is matched exactly as
     // the system writes it, in small letters.
     if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
     const DeviceHandle opened = m_backend->Open(path);
-    *device = opened;
     if (opened == kNoDevice) continue;
-    std::uint16_t foundVendor = 0;
-    std::uint16_t foundProduct = 0;
-    if (m_backend->GetAttributes(opened, foundVendor, foundProduct) && foundVendor == vendorId &&
-        foundProduct == productId) {
-      return 1;  // first match by index wins; the caller now owns the handle
-    }
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    if (m_backend->GetAttributes(opened, vendorId, productId) && take({opened, path, vendorId, productId}))
+      return opened;  // the caller owns it now
     m_backend->Close(opened);
-    *device = kNoDevice;
   }
-  return 0;
+  return kNoDevice;
 }
 
 void CHid::CloseDevice(DeviceHandle device) {

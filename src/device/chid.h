@@ -3,7 +3,9 @@
 // beyond the backend it talks to; every operation acts only on the handle passed to it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ports/hid_backend.h"
@@ -29,6 +31,14 @@ class PendingWrites {
   std::vector<std::unique_ptr<PendingWrite>> m_writes;
 };
 
+// An interface the search opened and read the ids of.
+struct OpenedInterface {
+  DeviceHandle device;
+  const std::string& path;
+  std::uint16_t vendorId;
+  std::uint16_t productId;
+};
+
 class CHid {
  public:
   explicit CHid(HidBackend& backend) : m_backend(&backend) {}
@@ -49,6 +59,13 @@ class CHid {
   // for one with these ids. 1 and the open handle in *device when found (the caller owns it);
   // 0 and kNoDevice otherwise. Every handle it opened and did not deliver is closed.
   int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId);
+
+  // The search's walk: indices 0..127 whatever the list's length, "mi_02" paths only, a detail
+  // record that cannot be read ends it. Each interface that opens and gives its ids goes to
+  // `take`, which returns true to keep it: the walk then ends and returns that handle (the
+  // caller owns it). Every other handle is closed before the walk goes on. kNoDevice when none
+  // was kept.
+  DeviceHandle WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take);
 
   // Closes a handle that FindDevice delivered; kNoDevice is ignored.
   void CloseDevice(DeviceHandle device);

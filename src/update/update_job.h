@@ -1,5 +1,7 @@
 #pragma once
 // The worker's input, built once when its thread starts.
+#include <cstdint>
+
 #include "firmware/firmware_header.h"
 #include "ports/device_handle.h"
 
@@ -8,6 +10,7 @@ namespace ombrix {
 struct UpdateJob {
   DeviceHandle device = kNoDevice;  // the controller in boot-loader mode; the worker owns it
   FirmwareHeader header{};          // a whole copy of the dialog's m_header
+  std::uint32_t deviceVersion = 0;  // the version the pre-flight read (m_deviceVersion); only reported
 };
 
 }  // namespace ombrix
