@@ -46,9 +46,12 @@ bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::ui
     // Whether the write ended in time decides nothing: the answer is what counts.
     m_hid.WriteReport(device, report.data(), report.size(), pending);
     Report received{};  // zeroed for every read: bytes the device did not send count as 0
-    if (m_hid.ReadReport(device, received.data(), received.size()) != 1) {
+    IoStatus read = IoStatus::Done;
+    if (m_hid.ReadReport(device, received.data(), received.size(), &read) != 1) {
       --triesLeft;
-      m_notices.OnNoAnswer({command, kSendCommandTries - triesLeft, kSendCommandTries});
+      // Only a read that waited out its time is news: a device that is gone fails at once.
+      if (read == IoStatus::TimedOut)
+        m_notices.OnNoAnswer({command, kSendCommandTries - triesLeft, kSendCommandTries});
       continue;
     }
     if (!IsAcceptedResponse(received, command)) {
