@@ -79,9 +79,9 @@ void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {
   if (m_bar || moved) Draw("");
 }
 
-void ProgressDisplay::ShowNoAnswer(int attempt, int tries) {
+void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
   std::lock_guard lock(m_mutex);
-  Draw(NoAnswerNote(attempt, tries));
+  Draw(NoAnswerNote(notice.attempt, notice.tries));
 }
 
 void ProgressDisplay::Draw(const std::string& note) {

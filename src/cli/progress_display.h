@@ -21,7 +21,7 @@ std::string FormatProgress(int position, const ProgressDetail& detail, std::chro
 // once none is.
 std::string NoAnswerNote(int attempt, int tries);
 
-class ProgressDisplay final : public ProgressSink {
+class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
  public:
   ProgressDisplay(Console& console, bool bar) : m_console(console), m_bar(bar) {}
 
@@ -32,8 +32,8 @@ class ProgressDisplay final : public ProgressSink {
 
   // A try of an exchange brought no answer within its wait: the progress line gets the note of
   // NoAnswerNote after what it showed last (the bar is redrawn with it; without a terminal it
-  // is one line). The next position redraws the bar without it.
-  void ShowNoAnswer(int attempt, int tries);
+  // is one line). The next position redraws the bar without it. On the exchange's thread.
+  void OnNoAnswer(const ExchangeNotice& notice) override;
 
  private:
   // The line as it stands, with `note` after it ("" for none).

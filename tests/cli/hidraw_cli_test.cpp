@@ -239,6 +239,8 @@ TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
   const ChildResult first = RunFlash(node);
   EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
   EXPECT_TRUE(m_controller.FlashAtEachEnd().empty());  // never declared complete
+  // A node that is gone ends each exchange at once: nothing waits for an answer.
+  EXPECT_EQ(first.out.find("not answering"), std::string::npos) << first.out;
 
   m_controller.ClearFaults();
   m_controller.Plug();
