@@ -244,6 +244,7 @@ TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
 
   m_controller.ClearFaults();
   m_controller.Plug();
+  node.Plug();  // before the program starts, which searches at once
   const ChildResult second = RunFlash(node);
   EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
   EXPECT_NE(second.out.find(" update success \n"), std::string::npos) << second.out;
