@@ -19,7 +19,7 @@ _ombrix_update() {
 
   case $prev in
     --sim-scenario)
-      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version no-answer" -- "$cur")
       return
       ;;
     --wait) return ;;  # seconds

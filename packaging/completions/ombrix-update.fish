@@ -13,7 +13,7 @@ complete -c ombrix-update -n "not __fish_seen_subcommand_from $commands" -a flas
 complete -c ombrix-update -s h -l help -d 'Print the help and exit'
 complete -c ombrix-update -l version -d 'Print the version and the source revision, and exit'
 complete -c ombrix-update -l simulate -d 'Talk to the built-in simulated controller instead of hidraw'
-complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version' -d 'What the simulated controller does'
+complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version no-answer' -d 'What the simulated controller does'
 complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
 
 complete -c ombrix-update -n '__fish_seen_subcommand_from list info check' -l json -d 'Print JSON'

@@ -5,9 +5,10 @@
 namespace ombrix::cli {
 
 std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, DeviceHandle device, std::uint32_t imageSize,
+                                                  ExchangeNotices& notices,
                                                   const std::function<void(const Block&)>& before) {
   SilentMessages silent;
-  DeviceLink link(parts.ports.hid, silent);
+  DeviceLink link(parts.ports.hid, silent, notices);
   FlashCommands commands(link, parts.image);
   std::uint32_t differing = 0;
   const std::optional<BlockDifference> stopped = CompareBlocks(

@@ -14,10 +14,11 @@
 namespace ombrix::cli {
 
 // Compares every block of an image of `imageSize` bytes on `device` with the image of
-// `parts`, quietly (no boxes, no notices: a comparison that fails only leaves the estimate
-// out). `before` hears of each block before it is compared. The number of blocks that differ,
-// or nullopt when a comparison could not be made.
+// `parts`, without boxes (a comparison that fails only leaves the estimate out). `notices`
+// hears of requests left unanswered, as during the update; `before` of each block before it
+// is compared. The number of blocks that differ, or nullopt when a comparison failed.
 std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, DeviceHandle device, std::uint32_t imageSize,
+                                                  ExchangeNotices& notices,
                                                   const std::function<void(const Block&)>& before);
 
 }  // namespace ombrix::cli

@@ -39,7 +39,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](DeviceHandle device) {
     // The comparison at the start tells how many blocks differ, for the time left.
     const std::uint32_t imageSize = parts.state.m_header.imageSize;
-    progress.Begin(CountDifferingBlocks(parts, device, imageSize, [&progress, imageSize](const Block& block) {
+    progress.Begin(CountDifferingBlocks(parts, device, imageSize, progress, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
     }));
     updateOutcome = parts.procedure.Run(UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion});

@@ -44,7 +44,9 @@ std::string PhaseText(const ProgressView& view) {
     case LinePhase::Verifying: return "verifying" + at;
     case LinePhase::Restarting: return "restarting";
     case LinePhase::Waiting: return Format("waiting for the controller, probe %d", view.attempt);
-    case LinePhase::NotAnswering: return Format("not answering, attempt %d", view.attempt);
+    case LinePhase::NotAnswering:
+      return view.attempt < view.tries ? Format("controller not answering, attempt %d of %d", view.attempt + 1, view.tries)
+                                       : Format("controller not answering after %d attempts", view.tries);
     case LinePhase::CheckingVersion: return "checking the version";
   }
   return "";
@@ -64,8 +66,8 @@ std::string PlainLine(const ProgressView& view) {
   const int percent = view.percent < 0 ? 0 : view.percent > 100 ? 100 : view.percent;
   std::string line = Format("progress %d%% phase=%s", percent, PhaseWord(view.phase));
   line += view.block ? Format(" block=%u/%u", *view.block, view.blocks) : std::string(" block=-");
-  if (view.phase == LinePhase::Waiting || view.phase == LinePhase::NotAnswering)
-    line += Format(" attempt=%d", view.attempt);
+  if (view.phase == LinePhase::Waiting) line += Format(" attempt=%d", view.attempt);
+  if (view.phase == LinePhase::NotAnswering) line += Format(" attempt=%d tries=%d", view.attempt, view.tries);
   line += " speed=" + (view.bytesPerSecond ? Kibs(*view.bytesPerSecond) + "KiB/s" : std::string("-"));
   line += " left=" + (view.timeLeft ? Format("%llds", static_cast<long long>((view.timeLeft->count() + 999) / 1000))
                                     : std::string("-"));

@@ -15,7 +15,7 @@ enum class LinePhase {
   Verifying,     // the verification pass
   Restarting,    // the end of the update and the restart command
   Waiting,       // waiting for the controller to come back (`attempt`: the probe)
-  NotAnswering,  // an exchange brought no answer (`attempt`: the try that follows)
+  NotAnswering,  // try `attempt` of `tries` of an exchange brought no answer
   CheckingVersion,
 };
 
@@ -24,20 +24,22 @@ struct ProgressView {
   LinePhase phase = LinePhase::Comparing;
   std::optional<std::uint32_t> block{};  // from 1, when the phase is at a block
   std::uint32_t blocks = 0;
-  int attempt = 0;                      // Waiting, NotAnswering
+  int attempt = 0;                      // Waiting: the probe; NotAnswering: the try unanswered
+  int tries = 0;                        // NotAnswering
   std::optional<double> bytesPerSecond{};  // of what was written; none before the first block
   std::optional<std::chrono::milliseconds> timeLeft{};
 };
 
-// "writing block 5/16", "waiting for the controller, probe 3", "not answering, attempt 2".
+// "writing block 5/16", "waiting for the controller, probe 3", "controller not answering,
+// attempt 2 of 3" (while a try is left), "controller not answering after 3 attempts".
 std::string PhaseText(const ProgressView& view);
 
 // "[#########---------------------]  33%  writing block 5/16  21.3 KiB/s  0:03 left"
 std::string BarLine(const ProgressView& view);
 
 // "progress 33%", then fields `name=value` without spaces: phase, block (k/n or "-"), attempt
-// (waiting and not-answering only), speed and left ("-" while not known yet). Read fields by
-// their names; new ones may come:
+// (waiting: the probe; not-answering: the try unanswered, then tries), speed and left ("-"
+// while not known yet). Read fields by their names; new ones may come:
 // "progress 33% phase=writing block=5/16 speed=21.3KiB/s left=3s"
 std::string PlainLine(const ProgressView& view);
 

@@ -78,8 +78,8 @@ bool ProgressTracker::OnProgress(const ProgressEvent& event) {
 
 bool ProgressTracker::OnNoAnswer(const ExchangeNotice& notice) {
   m_view.phase = LinePhase::NotAnswering;
-  // The try that follows; after the last one, the last.
-  m_view.attempt = notice.attempt < notice.tries ? notice.attempt + 1 : notice.attempt;
+  m_view.attempt = notice.attempt;
+  m_view.tries = notice.tries;
   return true;
 }
 

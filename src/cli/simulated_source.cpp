@@ -1,6 +1,7 @@
 #include "cli/simulated_source.h"
 
 #include "cli/sample_firmware.h"
+#include "sim/sim_boot_loader.h"
 
 namespace ombrix::cli {
 namespace {
@@ -22,6 +23,7 @@ std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
   if (name == "absent") return SimScenario::Absent;
   if (name == "late") return SimScenario::Late;
   if (name == "old-version") return SimScenario::OldVersion;
+  if (name == "no-answer") return SimScenario::NoAnswer;
   return std::nullopt;
 }
 
@@ -48,6 +50,13 @@ SimulatedSource::SimulatedSource(SimScenario scenario)
       break;
     case SimScenario::OldVersion:
       m_controller.SetRestartBehaviour({.comesBack = true, .version = kSimulatedVersion});
+      break;
+    case SimScenario::NoAnswer:
+      // Block 2 is the first that differs from the sample image.
+      m_controller.AddFault({.kind = sim::FaultKind::NoAnswer,
+                             .command = sim::sim_command::compareBlockCrc,
+                             .addressFrom = 2 * sim::kSimBlockSize,
+                             .addressTo = 3 * sim::kSimBlockSize});
       break;
   }
 }

@@ -54,7 +54,7 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
     parts.state.m_header = header;
     DeviceHandle device = kNoDevice;
     parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    display.Begin(cli::CountDifferingBlocks(parts, device, header.imageSize, [](const Block&) {}));
+    display.Begin(cli::CountDifferingBlocks(parts, device, header.imageSize, display, [](const Block&) {}));
     const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{device, header, 0});
     EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);
   }

@@ -313,6 +313,46 @@ TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   EXPECT_EQ(accepted.out.find("progress "), std::string::npos);
 }
 
+// The line of `output` on which `text` stands: from the line feed or carriage return before
+// it up to `text` itself; empty when `text` is missing.
+std::string LineUpTo(const std::string& output, const std::string& text) {
+  const std::size_t at = output.find(text);
+  if (at == std::string::npos) return "";
+  const std::size_t start = output.find_last_of("\r\n", at);
+  return output.substr(start == std::string::npos ? 0 : start + 1, at + text.size() - (start + 1));
+}
+
+// A controller that leaves a comparison unanswered holds the exchange for its 3 s read: the
+// progress line says that it is not answering and which attempt follows, on a terminal (the
+// bar, redrawn without the note once it answers) and without one (a line of its own). Here it
+// is the comparison at the start that waits.
+TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
+  const std::string image = MakeImage("sample.dat").string();
+  constexpr char kNote[] = "controller not answering, attempt 2 of 3";
+  ChildOptions options;
+  options.args = {OMBRIX_UPDATE_BIN, "--simulate", "--sim-scenario", "no-answer", "flash", "--yes", image};
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+    options.terminal = terminal;
+    const ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, " update success \n"));
+    // Blocks 0 and 1 are compared; block 2's comparison (the third block) is left unanswered.
+    if (terminal) {
+      const std::string line = LineUpTo(run.out, kNote);
+      EXPECT_EQ(line, "[" + std::string(30, '-') + "]   0%  " + kNote) << run.out;
+      EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
+    } else {
+      EXPECT_TRUE(Contains(run.out, "\nprogress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"));
+      EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering"));
+    }
+    EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);
+    if (terminal) {
+      EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));
+    }
+  }
+}
+
 // A stray Ctrl-C or a closed terminal must not break off an update half way; a second Ctrl-C
 // still stops the program.
 TEST_F(CliTest, OneInterruptDuringTheUpdateOnlyWarns) {
