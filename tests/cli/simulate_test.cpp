@@ -309,7 +309,9 @@ TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
     EXPECT_EQ(line.substr(0, progress.size()), progress) << run.out;
     EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
     EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);
-    if (terminal) EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));
+    if (terminal) {
+      EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));
+    }
   }
 }
 
