@@ -24,6 +24,7 @@ constexpr char kDescription[] =
 struct Options {
   bool simulate = false;
   std::string scenario = "ready";
+  int simCount = 1;
   bool verbose = false;
   bool json = false;
   std::string image;
@@ -33,7 +34,8 @@ struct Options {
 
 // The built-in simulated controller, or the hidraw nodes of this machine.
 std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
-  if (options.simulate) return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario));
+  if (options.simulate)
+    return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
   return std::make_unique<HidrawSource>();
 }
 
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
       ->check([](const std::string& name) {
         return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
       })
+      ->needs(simulate);
+  app.add_option("--sim-count", options.simCount,
+                 "How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
+                 "absent and late applies to sim-1")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
 
