@@ -1,0 +1,154 @@
+// Several controllers updated at once, as fast as one: N = 1, 2, 4, 8 simulated controllers,
+// each answering 1 ms after every request on the real clock, each updated by a worker of its
+// own. Prints, per N, the median wall time of a whole update of all N, its ratio to N = 1,
+// the reports sent, and the process's CPU time per report (the simulated controllers' own
+// work included: they run in this process).
+//
+//   ombrix_parallel_bench [--image-kib K] [--runs R]    (defaults: 128 KiB, 3 runs per N)
+//
+// Every block of the image differs from the erased flash, so each controller takes the same
+// path; the reconnection poll's first 500 ms sleep is part of every run.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "answer_latency.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+#include "support/fake_ports.h"
+#include "update/memory_image_file.h"
+#include "update/update_rig.h"
+
+namespace ombrix::bench {
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+constexpr std::chrono::microseconds kAnswerLatency{1000};
+constexpr int kCounts[] = {1, 2, 4, 8};
+
+// One controller's worker with ports of its own: nothing of it is shared with the others.
+struct Station {
+  Station(HidBackend& hid, Clock& clock, const FirmwareHeader& header, const std::vector<std::uint8_t>& file)
+      : procedure(side.PortsFor(hid, image, clock)) {
+    image.Store(testing::kImagePath, file);
+    procedure.m_firmwarePath = testing::kImagePath;
+    procedure.m_header = header;
+  }
+  testing::FakeInterfaceSide side;
+  testing::MemoryImageFile image;
+  UpdateProcedure procedure;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Run {
+  double wall = 0;  // seconds
+  double cpu = 0;   // seconds
+  std::size_t exchanges = 0;
+  bool succeeded = true;
+};
+
+Run UpdateAll(int count, std::uint32_t imageSize) {
+  const FirmwareHeader header = testing::MakeHeader({.imageSize = imageSize});
+  const std::vector<std::uint8_t> payload = testing::MakePayload(imageSize);
+  std::vector<std::uint8_t> file(sizeof header + payload.size());
+  std::memcpy(file.data(), &header, sizeof header);
+  std::memcpy(file.data() + sizeof header, payload.data(), payload.size());
+
+  sim::SteadyClock clock;
+  sim::SimBus bus(clock);
+  for (int i = 0; i < count; ++i) {
+    sim::SimConfig config;
+    config.flashSize = std::max<std::uint32_t>(config.flashSize, imageSize);
+    config.location = "sim-" + std::to_string(i + 1);
+    config.restartDelay = std::chrono::milliseconds{100 + 10 * i};  // each back at its own time
+    bus.Add(config);
+  }
+  AnswerLatency hid(bus.Backend(), kAnswerLatency);
+
+  std::vector<std::unique_ptr<Station>> stations;
+  std::vector<DeviceHandle> devices;
+  const std::unique_ptr<InterfaceList> list = hid.ListInterfaces();
+  std::string path;
+  for (std::uint32_t index = 0; list->GetInterface(index, path) != InterfaceList::Entry::Missing; ++index) {
+    if (path.find("vid_e7a3&pid_c3a7&mi_02") == std::string::npos) continue;
+    devices.push_back(hid.Open(path));
+    stations.push_back(std::make_unique<Station>(hid, clock, header, file));
+  }
+
+  Run run;
+  const double cpuBefore = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < stations.size(); ++i)
+      workers.emplace_back([&station = *stations[i], device = devices[i], &header] {
+        station.procedure.UpdateWorker(UpdateJob{device, header});
+      });
+  }
+  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
+  run.cpu = CpuSeconds() - cpuBefore;
+  for (std::size_t i = 0; i < bus.Size(); ++i) run.exchanges += bus.At(i).Sent().size();
+  for (const auto& station : stations)
+    run.succeeded = run.succeeded && station->side.messages.Texts() == std::vector<std::string>{kUpdateSuccessText};
+  run.succeeded = run.succeeded && static_cast<int>(stations.size()) == count;
+  return run;
+}
+
+int Main(int argc, char** argv) {
+  std::uint32_t imageKib = 128;
+  int runs = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--image-kib") == 0) imageKib = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+  }
+  if (imageKib < 4 || imageKib > 1024 || runs < 1 || runs > 50) {
+    std::fprintf(stderr, "usage: %s [--image-kib 4..1024] [--runs 1..50]\n", argv[0]);
+    return 2;
+  }
+  std::printf("image %u KiB, every block differing; answers %lld us after each request; %d runs per N\n", imageKib,
+              static_cast<long long>(kAnswerLatency.count()), runs);
+  std::printf("%11s %9s %16s %10s %16s\n", "controllers", "wall s", "wall(N)/wall(1)", "exchanges", "cpu us/exchange");
+  double wallOne = 0;
+  bool allSucceeded = true;
+  for (const int count : kCounts) {
+    std::vector<double> walls;
+    double cpu = 0;
+    std::size_t exchanges = 0;
+    for (int r = 0; r < runs; ++r) {
+      const Run run = UpdateAll(count, imageKib * 1024);
+      allSucceeded = allSucceeded && run.succeeded;
+      walls.push_back(run.wall);
+      cpu += run.cpu;
+      exchanges += run.exchanges;
+    }
+    std::sort(walls.begin(), walls.end());
+    const double wall = walls[walls.size() / 2];
+    if (count == 1) wallOne = wall;
+    std::printf("%11d %9.3f %16.3f %10zu %16.1f\n", count, wall, wall / wallOne, exchanges / runs,
+                cpu * 1e6 / static_cast<double>(exchanges));
+    std::fflush(stdout);
+  }
+  if (!allSucceeded) std::fprintf(stderr, "an update did not end in success\n");
+  return allSucceeded ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace ombrix::bench
+
+int main(int argc, char** argv) { return ombrix::bench::Main(argc, argv); }
