@@ -38,7 +38,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
   ThreadWorkerStarter worker([&selection](DeviceHandle device) {
-    selection->UpdateWorker(UpdateJob{device, selection->m_header});
+    selection->UpdateWorker(UpdateJob{device, selection->m_header, selection->m_deviceLocation});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&progress, &guard] {

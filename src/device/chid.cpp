@@ -31,6 +31,12 @@ int CHid::ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t coun
 }
 
 int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId) {
+  return FindDevice(device, vendorId, productId, DeviceChoice{});
+}
+
+int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice,
+                     std::string* foundLocation) {
+  if (foundLocation != nullptr) foundLocation->clear();
   if (device == nullptr) return 0;
   *device = kNoDevice;
   const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
@@ -47,6 +53,11 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
     // The boot loader is interface 2 of the composite device; the marker is matched exactly as
     // the system writes it, in small letters.
     if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
+    // Another controller with the same ids is never taken for the one chosen; nothing of it
+    // is opened.
+    if (!choice.path.empty() && path != choice.path) continue;
+    std::string location = interfaces->GetLocation(index);
+    if (!choice.location.empty() && location != choice.location) continue;
     const DeviceHandle opened = m_backend->Open(path);
     *device = opened;
     if (opened == kNoDevice) continue;
@@ -54,6 +65,7 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
     std::uint16_t foundProduct = 0;
     if (m_backend->GetAttributes(opened, foundVendor, foundProduct) && foundVendor == vendorId &&
         foundProduct == productId) {
+      if (foundLocation != nullptr) *foundLocation = std::move(location);
       return 1;  // first match by index wins; the caller now owns the handle
     }
     m_backend->Close(opened);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ports/hid_backend.h"
@@ -29,6 +30,12 @@ class PendingWrites {
   std::vector<std::unique_ptr<PendingWrite>> m_writes;
 };
 
+// Which interface a search may take; a field left empty does not narrow it.
+struct DeviceChoice {
+  std::string location;  // only an interface the list places at this location
+  std::string path;      // only the interface with exactly this path
+};
+
 class CHid {
  public:
   explicit CHid(HidBackend& backend) : m_backend(&backend) {}
@@ -46,6 +53,10 @@ class CHid {
   // for one with these ids. 1 and the open handle in *device when found (the caller owns it);
   // 0 and kNoDevice otherwise. Every handle it opened and did not deliver is closed.
   int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId);
+  // The same search, taking only an interface that `choice` allows; `foundLocation` (may be
+  // null) receives the list's location of the interface delivered (empty when unknown).
+  int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice,
+                 std::string* foundLocation = nullptr);
 
   // Closes a handle that FindDevice delivered; kNoDevice is ignored.
   void CloseDevice(DeviceHandle device);

@@ -51,7 +51,7 @@ void FirmwareSelection::OnUsbUpdate() {
   m_header = header;
 
   DeviceHandle found = kNoDevice;
-  m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
+  m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_deviceChoice, &m_deviceLocation);
   UniqueDevice device(m_hid, found);
   // Confirming an update with nothing to update would start a worker that silently does
   // nothing and leave the button disabled: tell the user instead.

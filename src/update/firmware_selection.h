@@ -46,6 +46,12 @@ class FirmwareSelection : public UpdateProcedure {
   bool IsUpdateRunning() const { return m_updateRunning; }
 
   std::uint32_t m_deviceVersion = 0;
+  // Which controller OnUsbUpdate searches for: by default the first one found, as the dialog
+  // takes it. Set by a front end that lets the user choose; interface thread only.
+  DeviceChoice m_deviceChoice;
+  // Where the controller OnUsbUpdate found is plugged in (empty when the backend does not say);
+  // the worker's job carries it to the reconnection.
+  std::string m_deviceLocation;
 };
 
 }  // namespace ombrix

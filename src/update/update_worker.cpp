@@ -40,7 +40,7 @@ void UpdateProcedure::UpdateWorker(UpdateJob job) {
   // No further command goes to this handle; after the restart it leads nowhere anyway.
   jobDevice.Reset();
 
-  UniqueDevice returned = AwaitReconnection();
+  UniqueDevice returned = AwaitReconnection(job.location);
   if (returned.Get() == kNoDevice) {
     ShowMessage(kUpdateErrorText);
     return;
@@ -96,12 +96,14 @@ const char* UpdateProcedure::VerificationPass(DeviceHandle device, std::uint32_t
   return nullptr;
 }
 
-UniqueDevice UpdateProcedure::AwaitReconnection() {
+UniqueDevice UpdateProcedure::AwaitReconnection(const std::string& location) {
   Clock& clock = *GetPorts().clock;
+  // The restart gives the controller a new node and path; where it is plugged in stays.
+  const DeviceChoice sameController{.location = location, .path = {}};
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     clock.Sleep(kReconnectDelay);
     DeviceHandle found = kNoDevice;
-    m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
+    m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], sameController);
     if (found == kNoDevice) continue;
     UniqueDevice candidate(m_hid, found);
     // The dialog's header, not the job's copy: the product id is compared widened to 32 bits,

@@ -44,7 +44,8 @@ class UpdateProcedure : public DeviceDetection {
   // the reconnection poll (at most 20 x 500 ms plus the probes). Ends in exactly one of:
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
-  //     or the controller did not come back with the image's product id within 20 probes;
+  //     or the controller did not come back with the image's product id within 20 probes (at
+  //     job.location: another controller with the same ids is not it);
   //   - "firmware file error": the image could not be read in full during the update;
   //   - the text of FormatVersionResult, once the controller is back.
   // Sends EndUpdate only after a clean verification, and never touches the button.
@@ -59,9 +60,10 @@ class UpdateProcedure : public DeviceDetection {
   // Each pass returns nullptr when it went through, or the text the update ends with.
   const char* ProgrammingPass(DeviceHandle device, std::uint32_t imageSize);
   const char* VerificationPass(DeviceHandle device, std::uint32_t imageSize);
-  // Probes for the restarted controller; the open handle of the one that answered with
-  // m_header's productId, or an empty UniqueDevice after the last probe.
-  UniqueDevice AwaitReconnection();
+  // Probes for the restarted controller (at `location` only, unless it is empty); the open
+  // handle of the one that answered with m_header's productId, or an empty UniqueDevice after
+  // the last probe.
+  UniqueDevice AwaitReconnection(const std::string& location);
 };
 
 }  // namespace ombrix

@@ -25,13 +25,19 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kRunBound = 40s;
 
+// Node numbers as the kernel hands them out: never the same twice in one test.
+struct NodeNumbers {
+  unsigned next = 0;
+};
+
 // The simulated controller behind fake hidraw nodes: each report the program writes to the
 // node goes to the boot loader through a handle of the simulator's backend, and its answer
-// comes back through the node.
+// comes back through the node. Every node it gets is on the same USB port, as a controller's
+// are when it restarts where it is plugged in.
 class SimulatedNode {
  public:
-  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller)
-      : m_bed(bed), m_controller(controller), m_backend(m_clock) {
+  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller, NodeNumbers& numbers, std::string port = "1-1")
+      : m_bed(bed), m_controller(controller), m_numbers(numbers), m_port(std::move(port)), m_backend(m_clock) {
     m_backend.AddController(controller, m_path);
   }
   ~SimulatedNode() {
@@ -41,8 +47,9 @@ class SimulatedNode {
 
   // /dev/hidraw<next number> appears, with the boot loader behind it.
   void Plug() {
-    const unsigned number = m_nextNumber++;
-    ASSERT_TRUE(m_bed.Add({.number = number}));
+    const unsigned number = m_numbers.next++;
+    ++m_plugs;
+    ASSERT_TRUE(m_bed.Add({.number = number, .port = m_port}));
     m_handle = m_backend.Open(m_path);
     ASSERT_NE(m_handle, kNoDevice);
     m_loader = std::make_unique<FakeBootLoader>(m_bed.DeviceEnd(number),
@@ -75,7 +82,7 @@ class SimulatedNode {
     }
   }
 
-  int Plugs() const { return static_cast<int>(m_nextNumber); }
+  int Plugs() const { return m_plugs; }
 
  private:
   // A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
@@ -103,10 +110,12 @@ class SimulatedNode {
 
   FakeHidrawBed& m_bed;
   sim::SimController& m_controller;
+  NodeNumbers& m_numbers;
+  const std::string m_port;
   sim::SteadyClock m_clock;
   sim::SimBackend m_backend;
   const std::string m_path = "sim";
-  unsigned m_nextNumber = 0;
+  int m_plugs = 0;
   std::optional<unsigned> m_number;
   DeviceHandle m_handle = kNoDevice;
   std::unique_ptr<FakeBootLoader> m_loader;
@@ -147,12 +156,13 @@ class CliOverHidraw : public ::testing::Test {
   sim::SteadyClock m_clock;
   sim::SimController m_controller;
   FakeHidrawBed m_bed;
+  NodeNumbers m_numbers;
   std::filesystem::path m_folder;
   std::filesystem::path m_image;
 };
 
 TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   ChildProcess child(Program({"flash", "--yes", m_image.string()}));
   node.Follow(child, kRunBound);
@@ -173,7 +183,7 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
 }
 
 TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   ChildProcess child(Program({"list", "--json"}));
   node.Follow(child, kRunBound);
@@ -187,7 +197,7 @@ TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
 }
 
 TEST_F(CliOverHidraw, FlashWaitsForTheControllerToBePluggedIn) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   m_controller.Unplug();
   // A bound far beyond the test's own: the wait must end on the udev event, not at its bound.
   ChildProcess child(Program({"flash", "--yes", "--wait", "600", m_image.string()}));
@@ -208,7 +218,7 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
   // The node is a terminal owned by root (mode 0620): another user is refused as by a hidraw
   // node without the udev rule. Root is needed to run the program as somebody else.
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   // The testbed's folder and the image must be readable by that user; the node must not.
   using std::filesystem::perms;

@@ -1,0 +1,113 @@
+// The reconnection with two controllers of the same ids attached: after its restart only the
+// controller at the location the update began at is taken for the one updated.
+#include <gtest/gtest.h>
+
+#include "device/device_ids.h"
+#include "sim/sim_bus.h"
+#include "update/update_rig.h"
+
+namespace ombrix::testing {
+namespace {
+
+// A backend in front of another that knows no locations, as the Windows one.
+class WithoutLocations final : public HidBackend {
+ public:
+  explicit WithoutLocations(HidBackend& inner) : m_inner(inner) {}
+  std::unique_ptr<InterfaceList> ListInterfaces() override {
+    class Paths final : public InterfaceList {
+     public:
+      explicit Paths(std::unique_ptr<InterfaceList> inner) : m_inner(std::move(inner)) {}
+      Entry GetInterface(std::uint32_t index, std::string& path) override { return m_inner->GetInterface(index, path); }
+
+     private:
+      std::unique_ptr<InterfaceList> m_inner;
+    };
+    std::unique_ptr<InterfaceList> inner = m_inner.ListInterfaces();
+    return inner ? std::make_unique<Paths>(std::move(inner)) : nullptr;
+  }
+  DeviceHandle Open(const std::string& path) override { return m_inner.Open(path); }
+  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override {
+    return m_inner.GetAttributes(device, vendorId, productId);
+  }
+  void Close(DeviceHandle device) override { m_inner.Close(device); }
+  IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
+                 std::unique_ptr<PendingWrite>& pending) override {
+    return m_inner.Write(device, report, timeout, pending);
+  }
+  IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+    return m_inner.Read(device, buffer, timeout);
+  }
+
+ private:
+  HidBackend& m_inner;
+};
+
+sim::SimConfig At(const std::string& location, std::uint32_t version) {
+  sim::SimConfig config = DefaultSimConfig();
+  config.location = location;
+  config.version = version;
+  return config;
+}
+
+// sim-1 is updated and never comes back from its restart; sim-2, with the same ids, already
+// runs the image's version.
+struct TwoControllers : FakeInterfaceSide {
+  TwoControllers() {
+    sim::SimConfig first = At("sim-1", VersionValue(230, 0));
+    first.restartDelay = std::chrono::milliseconds{1200};  // back at the third probe, when it comes back
+    updated = bus.Add(first);
+    other = bus.Add(At("sim-2", VersionValue(231, 0)));
+    updated->SetRestartBehaviour({.comesBack = false});
+    header = MakeHeader({.imageSize = 8192, .version = 231});
+    imageFile.Store(kImagePath, MakeImageFile(header, MakePayload(8192)));
+  }
+
+  // The worker as flash runs it: the handle and location the pre-flight check found.
+  std::string Update(HidBackend& hid) {
+    FirmwareSelection dialog(PortsFor(hid, imageFile, clock));
+    dialog.m_firmwarePath = kImagePath;
+    dialog.m_header = header;
+    DeviceHandle device = kNoDevice;
+    std::string location;
+    dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0], {}, &location);
+    dialog.UpdateWorker(UpdateJob{device, header, location});
+    const std::vector<std::string> shown = messages.Texts();
+    return shown.empty() ? std::string() : shown.back();
+  }
+
+  sim::VirtualClock clock;
+  sim::SimBus bus{clock};
+  sim::SimController* updated = nullptr;
+  sim::SimController* other = nullptr;
+  MemoryImageFile imageFile;
+  FirmwareHeader header{};
+};
+
+TEST(Reconnection, AnotherControllerWithTheSameIdsIsNotTakenForTheOneUpdated) {
+  TwoControllers bus;
+  EXPECT_EQ(bus.Update(bus.bus.Backend()), kUpdateErrorText);
+  EXPECT_EQ(bus.updated->RestartCount(), 1);
+  // The other one was never opened, let alone asked anything or written to.
+  EXPECT_TRUE(bus.other->Sent().empty());
+  EXPECT_EQ(bus.bus.Backend().OpenHandleCount(), 0);
+}
+
+TEST(Reconnection, WithoutLocationsTheFirstControllerFoundIsTakenAsEver) {
+  // The dialog's backend names no locations: it takes whatever answers first after the restart.
+  TwoControllers bus;
+  WithoutLocations hid(bus.bus.Backend());
+  EXPECT_EQ(bus.Update(hid), kUpdateSuccessText);
+  EXPECT_EQ(bus.other->Sent(command_code::kGetDevicePid).size(), 1U);
+}
+
+TEST(Reconnection, TheControllerBackAtItsLocationIsTakenWhateverComesBackFirst) {
+  // sim-1 is back only at the third probe; sim-2 is there at every one.
+  TwoControllers bus;
+  bus.updated->SetRestartBehaviour({});
+  EXPECT_EQ(bus.Update(bus.bus.Backend()), kUpdateSuccessText);
+  EXPECT_TRUE(bus.other->Sent().empty());
+  EXPECT_EQ(bus.updated->Sent(command_code::kGetDevicePid).size(), 1U);
+}
+
+}  // namespace
+}  // namespace ombrix::testing
