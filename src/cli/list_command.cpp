@@ -1,9 +1,10 @@
-// list: the controllers in boot mode. The interfaces are examined by the rules of the core's
-// search (indices below 128, "mi_02" in the path, the boot ids), but every match is listed
-// instead of the first.
+// list: the controllers in boot mode, each with its location. The interfaces are examined by
+// the rules of the core's search (indices below 128, "mi_02" in the path, the boot ids), but
+// every match is listed instead of the first.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "cli/attached_controllers.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ports.h"
@@ -15,18 +16,12 @@ namespace ombrix::cli {
 namespace {
 
 struct ListedController {
-  std::string path;
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
+  AttachedController attached;
   bool answered = false;               // the product id query was answered
   std::uint16_t reportedProductId = 0;
   std::uint32_t version = 0;           // 0: no version answer
-  bool flashTarget = false;            // the one flash and check take
+  bool flashTarget = false;            // the one flash and check take without --device
 };
-
-bool IsBootProduct(std::uint16_t productId) {
-  return std::find(g_bootProductIds.begin(), g_bootProductIds.end(), productId) != g_bootProductIds.end();
-}
 
 // Asks one open controller what the detection asks, and its version.
 void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, ListedController& controller) {
@@ -42,26 +37,15 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
   DeviceLink link(Ports{.hid = &hid, .messages = &messages});
 
   std::vector<ListedController> found;
-  const std::unique_ptr<InterfaceList> interfaces = hid.ListInterfaces();
-  if (!interfaces) return found;
   bool targetTaken = false;
-  std::string path;
-  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
-    path.clear();
-    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
-    if (entry == InterfaceList::Entry::DetailFailed) break;  // the core's search ends here too
-    if (entry != InterfaceList::Entry::Ok || path.find(kBootInterfaceMarker) == std::string::npos) continue;
-    const UniqueDevice device(link.m_hid, hid.Open(path));
-    ListedController controller;
-    if (device.Get() == kNoDevice ||
-        !hid.GetAttributes(device.Get(), controller.vendorId, controller.productId) ||
-        controller.vendorId != kBootVendorId || !IsBootProduct(controller.productId))
-      continue;
-    controller.path = path;
+  for (AttachedController& attached : ListAttachedControllers(hid)) {
+    ListedController controller{.attached = std::move(attached)};
     // The update searches under the first product id only, and takes the first match.
-    controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
+    controller.flashTarget = !targetTaken && controller.attached.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    Query(link, messages, device.Get(), controller);
+    // Opened again for the queries: the list itself holds no handle.
+    const UniqueDevice device(link.m_hid, hid.Open(controller.attached.path));
+    if (device.Get() != kNoDevice) Query(link, messages, device.Get(), controller);
     found.push_back(std::move(controller));
   }
   return found;
@@ -69,10 +53,12 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
 
 nlohmann::json ToJson(const ListedController& controller) {
   const bool hasVersion = controller.version != 0;
+  const AttachedController& attached = controller.attached;
   return {
-      {"path", controller.path},
-      {"vendorId", FormatId(controller.vendorId)},
-      {"productId", FormatId(controller.productId)},
+      {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
+      {"path", attached.path},
+      {"vendorId", FormatId(attached.vendorId)},
+      {"productId", FormatId(attached.productId)},
       {"reportedProductId", controller.answered ? nlohmann::json(FormatId(controller.reportedProductId)) : nullptr},
       {"supported", controller.answered && controller.reportedProductId == kExpectedProductIdAnswer},
       {"version", hasVersion ? nlohmann::json(FormatVersion(static_cast<std::uint16_t>(controller.version))) : nullptr},
@@ -82,9 +68,13 @@ nlohmann::json ToJson(const ListedController& controller) {
   };
 }
 
-std::string ToText(const ListedController& controller) {
+// The location first (padded to `width`; "-" when unknown), as --device takes it.
+std::string ToText(const ListedController& controller, std::size_t width) {
+  const AttachedController& attached = controller.attached;
+  const std::string location = attached.location.empty() ? "-" : attached.location;
   std::string line = controller.flashTarget ? "* " : "  ";
-  line += controller.path + "  usb " + FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
+  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
+          FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
   if (!controller.answered) return line + "  does not answer";
   line += "  reports " + FormatId(controller.reportedProductId);
   if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
@@ -102,10 +92,12 @@ int RunList(const CommandContext& context, DeviceSource& source, bool json) {
     for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
     context.console.Out(out.dump(2));
   } else {
+    std::size_t width = 1;
+    for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
     std::string text;
-    for (const ListedController& controller : controllers) text += ToText(controller) + "\n";
+    for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
     if (!controllers.empty()) {
-      text += "(* the controller that flash and check use)";
+      text += "(* the controller that flash and check use without --device)";
       context.console.Out(text);
     }
   }
