@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
 #include "cli/core_texts.h"
 #include "cli/exit_codes.h"
@@ -26,6 +27,7 @@ bool Shown(const std::vector<std::string>& texts, std::string_view text) {
 }  // namespace
 
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
+  if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
   TerminalMessages messages(console, options.assumeYes);
@@ -55,6 +57,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
     WaitForController(source, update.m_hid, console, options.wait);
+  }
+  if (!options.device.empty()) {
+    const Selection asked = SelectControllers(context, source, options.device, false, false);
+    if (asked.controllers.empty()) return asked.exitCode;
+    update.m_deviceChoice = ChoiceOf(asked.controllers.front());
   }
 
   update.OnUsbUpdate();
