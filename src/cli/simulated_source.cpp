@@ -25,6 +25,7 @@ std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
   if (name == "absent") return SimScenario::Absent;
   if (name == "late") return SimScenario::Late;
   if (name == "old-version") return SimScenario::OldVersion;
+  if (name == "never-back") return SimScenario::NeverBack;
   return std::nullopt;
 }
 
@@ -49,6 +50,7 @@ SimulatedSource::SimulatedSource(SimScenario scenario, int count) {
   if (scenario == SimScenario::Late) m_arrivesAt = m_clock.Now() + kSimulatedArrival;
   if (scenario == SimScenario::OldVersion)
     m_bus.At(0).SetRestartBehaviour({.comesBack = true, .version = kSimulatedVersion});
+  if (scenario == SimScenario::NeverBack) m_bus.At(0).SetRestartBehaviour({.comesBack = false});
 }
 
 ChangeWait SimulatedSource::WaitForChange(std::chrono::milliseconds bound) {

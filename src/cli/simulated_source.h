@@ -24,10 +24,11 @@ enum class SimScenario {
   Absent,      // none attached
   Late,        // all attached 1.5 s after the program started, seen only by a command that waits
   OldVersion,  // the first comes back from the restart still reporting 2.30
+  NeverBack,   // the first leaves the bus at its restart and never comes back
 };
 
 // The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version";
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back";
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::uint32_t kSimulatedVersion = 230;

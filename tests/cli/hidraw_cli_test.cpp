@@ -70,21 +70,26 @@ class SimulatedNode {
     m_number.reset();
   }
 
-  // Keeps the node in step with the controller's presence on the bus (it leaves and comes back
-  // on a restart) until the child ends or the bound passes.
-  void Follow(ChildProcess& child, std::chrono::milliseconds bound) {
+  // Keeps the nodes in step with their controllers' presence on the bus (each leaves and comes
+  // back on a restart) until the child ends or the bound passes.
+  static void Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!child.Ended() && std::chrono::steady_clock::now() < deadline) {
-      const bool present = m_controller.Present();
-      if (m_number && !present) Unplug();
-      if (!m_number && present) Plug();
+      for (SimulatedNode* node : nodes) node->Step();
       std::this_thread::sleep_for(5ms);
     }
   }
+  void Follow(ChildProcess& child, std::chrono::milliseconds bound) { Follow(child, {this}, bound); }
 
   int Plugs() const { return m_plugs; }
 
  private:
+  void Step() {
+    const bool present = m_controller.Present();
+    if (m_number && !present) Unplug();
+    if (!m_number && present) Plug();
+  }
+
   // A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
   // out again, and umockdev cannot make a new node on a terminal number it has used: keep the
   // terminal's other end open until the test ends.
@@ -242,6 +247,89 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
     EXPECT_NE(run.err.find("packaging/70-ombrix-update.rules"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("run ombrix-update as root"), std::string::npos) << run.err;
   }
+}
+
+// Two boot loaders with the same ids, at USB ports 1-1 and 1-2.
+class TwoOverHidraw : public CliOverHidraw {
+ protected:
+  TwoOverHidraw() : m_second(m_clock, Config()) {
+    m_second.SetFlash(0, cli::SimulatedFlash(m_second.Config().flashSize, 1));
+  }
+  ChildResult Run(std::vector<std::string> args) {
+    SimulatedNode first(m_bed, m_controller, m_numbers, "1-1");
+    SimulatedNode second(m_bed, m_second, m_numbers, "1-2");
+    first.Plug();
+    second.Plug();
+    ChildProcess child(Program(std::move(args)));
+    SimulatedNode::Follow(child, {&first, &second}, kRunBound);
+    return child.Wait(1s);
+  }
+  bool HoldsImage(const sim::SimController& controller) const {
+    const std::vector<std::uint8_t> flash = controller.Flash();
+    const std::vector<std::uint8_t> image = cli::SampleFirmware(cli::kSampleImageSize);
+    return std::equal(image.begin(), image.end(), flash.begin());
+  }
+  sim::SimController m_second;
+};
+
+TEST_F(TwoOverHidraw, DeviceTakesTheOneAskedForAndLeavesTheOtherUntouched) {
+  const ChildResult run = Run({"flash", "--yes", "--device", "1-2", m_image.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(HoldsImage(m_second));
+  EXPECT_EQ(m_second.RestartCount(), 1);
+  // The other was not begun, erased, written or restarted (the detection at the end only asks
+  // the first controller found for its product id, as the dialog's does).
+  EXPECT_EQ(m_controller.BeginCount(), 0);
+  EXPECT_EQ(m_controller.EraseCount(), 0);
+  EXPECT_EQ(m_controller.RestartCount(), 0);
+  EXPECT_TRUE(m_controller.Sent(sim::kVersionRequestCommand).empty());
+}
+
+TEST_F(TwoOverHidraw, TheOtherWithTheSameIdsIsNotTakenForTheOneThatRestarted) {
+  // The one at 1-1 never comes back; the one at 1-2 already runs the image's version. Taking
+  // it for the one updated would report a success for a controller that is gone.
+  m_controller.SetRestartBehaviour({.comesBack = false});
+  const std::filesystem::path current = m_folder / "current.dat";
+  ASSERT_EQ(cli::WriteSampleImage(current, cli::MakeSampleHeader(cli::kSimulatedVersion, 0, cli::kSampleImageSize,
+                                                                 cli::kSampleProductId)),
+            "");
+  const ChildResult run = Run({"flash", "--yes", "--device", "/dev/hidraw0", current.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update error  \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(m_second.Sent(sim::kVersionRequestCommand).empty());  // its version was never asked
+}
+
+TEST_F(TwoOverHidraw, AllUpdatesBothAndItsJsonCarriesTheSummary) {
+  const ChildResult run = Run({"flash", "--all", "--yes", "--json", m_image.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const nlohmann::json summary = nlohmann::json::parse(run.out);
+  ASSERT_EQ(summary.size(), 2U);
+  EXPECT_EQ(summary[0]["location"], "1-1");
+  EXPECT_EQ(summary[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(summary[1]["location"], "1-2");
+  for (const nlohmann::json& controller : summary) {
+    EXPECT_EQ(controller["outcome"], "success");
+    EXPECT_EQ(controller["fromVersion"], "2.30");
+    EXPECT_EQ(controller["toVersion"], "2.31");
+    EXPECT_EQ(controller["blocksRewritten"], 3);
+  }
+  EXPECT_TRUE(HoldsImage(m_controller));
+  EXPECT_TRUE(HoldsImage(m_second));
+}
+
+TEST_F(TwoOverHidraw, OneFailingIsReportedForItWhileTheOtherSucceeds) {
+  // Every write at 1-1 is refused: its block fails its attempts; 1-2 goes on regardless.
+  m_controller.AddFault({.kind = sim::FaultKind::Refuse, .command = 3u, .times = -1});
+  const ChildResult run = Run({"flash", "--all", "--yes", "--json", m_image.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const nlohmann::json summary = nlohmann::json::parse(run.out);
+  ASSERT_EQ(summary.size(), 2U);
+  EXPECT_EQ(summary[0]["succeeded"], false);
+  EXPECT_EQ(summary[0]["toVersion"], nullptr);
+  EXPECT_EQ(summary[1]["outcome"], "success");
+  EXPECT_EQ(m_controller.RestartCount(), 0);
+  EXPECT_TRUE(HoldsImage(m_second));
 }
 
 }  // namespace
