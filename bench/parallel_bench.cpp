@@ -1,6 +1,6 @@
 // Several controllers updated at once, as fast as one: N = 1, 2, 4, 8 simulated controllers,
-// each answering 1 ms after every request on the real clock, each updated by a worker of its
-// own. Prints, per N, the median wall time of a whole update of all N, its ratio to N = 1,
+// each answering 1 ms after every request on the real clock, updated by flash --all's runner
+// (one worker each, the progress display drawing on its own thread). Prints, per N, the median wall time of a whole update of all N, its ratio to N = 1,
 // the reports sent, and the process's CPU time per report (the simulated controllers' own
 // work included: they run in this process).
 //
@@ -14,16 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "answer_latency.h"
+#include "cli/parallel_update.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
-#include "support/fake_ports.h"
-#include "update/memory_image_file.h"
 #include "update/update_rig.h"
 
 namespace ombrix::bench {
@@ -33,19 +33,6 @@ using Seconds = std::chrono::duration<double>;
 
 constexpr std::chrono::microseconds kAnswerLatency{1000};
 constexpr int kCounts[] = {1, 2, 4, 8};
-
-// One controller's worker with ports of its own: nothing of it is shared with the others.
-struct Station {
-  Station(HidBackend& hid, Clock& clock, const FirmwareHeader& header, const std::vector<std::uint8_t>& file)
-      : procedure(side.PortsFor(hid, image, clock)) {
-    image.Store(testing::kImagePath, file);
-    procedure.m_firmwarePath = testing::kImagePath;
-    procedure.m_header = header;
-  }
-  testing::FakeInterfaceSide side;
-  testing::MemoryImageFile image;
-  UpdateProcedure procedure;
-};
 
 double CpuSeconds() {
   rusage usage{};
@@ -63,50 +50,52 @@ struct Run {
   bool succeeded = true;
 };
 
-Run UpdateAll(int count, std::uint32_t imageSize) {
-  const FirmwareHeader header = testing::MakeHeader({.imageSize = imageSize});
+// The image as a file, as flash reads it: every block's bytes from the file at each access.
+std::filesystem::path WriteImage(const FirmwareHeader& header, std::uint32_t imageSize) {
   const std::vector<std::uint8_t> payload = testing::MakePayload(imageSize);
-  std::vector<std::uint8_t> file(sizeof header + payload.size());
-  std::memcpy(file.data(), &header, sizeof header);
-  std::memcpy(file.data() + sizeof header, payload.data(), payload.size());
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "ombrix-parallel-bench.dat";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return {};
+  const bool written = std::fwrite(&header, sizeof header, 1, file) == 1 &&
+                       std::fwrite(payload.data(), 1, payload.size(), file) == payload.size();
+  return std::fclose(file) == 0 && written ? path : std::filesystem::path();
+}
 
+// N controllers updated as flash --all updates them: the same runner, its progress display
+// drawing (into /dev/null) on its own thread.
+Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::path& image, std::FILE* nowhere) {
   sim::SteadyClock clock;
   sim::SimBus bus(clock);
   for (int i = 0; i < count; ++i) {
     sim::SimConfig config;
-    config.flashSize = std::max<std::uint32_t>(config.flashSize, imageSize);
+    config.flashSize = std::max<std::uint32_t>(config.flashSize, header.imageSize);
     config.location = "sim-" + std::to_string(i + 1);
     config.restartDelay = std::chrono::milliseconds{100 + 10 * i};  // each back at its own time
     bus.Add(config);
   }
   AnswerLatency hid(bus.Backend(), kAnswerLatency);
 
-  std::vector<std::unique_ptr<Station>> stations;
-  std::vector<DeviceHandle> devices;
-  const std::unique_ptr<InterfaceList> list = hid.ListInterfaces();
-  std::string path;
-  for (std::uint32_t index = 0; list->GetInterface(index, path) != InterfaceList::Entry::Missing; ++index) {
-    if (path.find("vid_e7a3&pid_c3a7&mi_02") == std::string::npos) continue;
-    devices.push_back(hid.Open(path));
-    stations.push_back(std::make_unique<Station>(hid, clock, header, file));
+  std::vector<cli::UpdateTarget> targets;
+  std::vector<std::string> locations;
+  for (const cli::AttachedController& controller : cli::ListAttachedControllers(hid)) {
+    targets.push_back({controller, hid.Open(controller.path), 0});
+    locations.push_back(controller.location);
   }
+  cli::Console console(nowhere, nowhere);
+  cli::ParallelProgress progress(console, locations, false);
 
   Run run;
+  run.succeeded = static_cast<int>(targets.size()) == count;
   const double cpuBefore = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 0; i < stations.size(); ++i)
-      workers.emplace_back([&station = *stations[i], device = devices[i], &header] {
-        station.procedure.UpdateWorker(UpdateJob{device, header});
-      });
-  }
+  progress.Start();
+  const std::vector<cli::ControllerSummary> summaries =
+      cli::UpdateInParallel(hid, clock, image, header, std::move(targets), progress);
+  progress.Stop();
   run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
   run.cpu = CpuSeconds() - cpuBefore;
   for (std::size_t i = 0; i < bus.Size(); ++i) run.exchanges += bus.At(i).Sent().size();
-  for (const auto& station : stations)
-    run.succeeded = run.succeeded && station->side.messages.Texts() == std::vector<std::string>{kUpdateSuccessText};
-  run.succeeded = run.succeeded && static_cast<int>(stations.size()) == count;
+  for (const cli::ControllerSummary& summary : summaries) run.succeeded = run.succeeded && summary.succeeded;
   return run;
 }
 
@@ -121,6 +110,13 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--image-kib 4..1024] [--runs 1..50]\n", argv[0]);
     return 2;
   }
+  const FirmwareHeader header = testing::MakeHeader({.imageSize = imageKib * 1024});
+  const std::filesystem::path image = WriteImage(header, imageKib * 1024);
+  std::FILE* nowhere = std::fopen("/dev/null", "w");
+  if (image.empty() || nowhere == nullptr) {
+    std::fprintf(stderr, "cannot write the image or open /dev/null\n");
+    return 1;
+  }
   std::printf("image %u KiB, every block differing; answers %lld us after each request; %d runs per N\n", imageKib,
               static_cast<long long>(kAnswerLatency.count()), runs);
   std::printf("%11s %9s %16s %10s %16s\n", "controllers", "wall s", "wall(N)/wall(1)", "exchanges", "cpu us/exchange");
@@ -131,7 +127,7 @@ int Main(int argc, char** argv) {
     double cpu = 0;
     std::size_t exchanges = 0;
     for (int r = 0; r < runs; ++r) {
-      const Run run = UpdateAll(count, imageKib * 1024);
+      const Run run = UpdateAll(count, header, image, nowhere);
       allSucceeded = allSucceeded && run.succeeded;
       walls.push_back(run.wall);
       cpu += run.cpu;
@@ -144,6 +140,9 @@ int Main(int argc, char** argv) {
                 cpu * 1e6 / static_cast<double>(exchanges));
     std::fflush(stdout);
   }
+  std::fclose(nowhere);
+  std::error_code error;
+  std::filesystem::remove(image, error);
   if (!allSucceeded) std::fprintf(stderr, "an update did not end in success\n");
   return allSucceeded ? 0 : 1;
 }
