@@ -22,6 +22,7 @@
 
 #include "answer_latency.h"
 #include "cli/parallel_update.h"
+#include "cli/terminal_ports.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 #include "update/update_rig.h"
@@ -62,7 +63,7 @@ std::filesystem::path WriteImage(const FirmwareHeader& header, std::uint32_t ima
 }
 
 // N controllers updated as flash --all updates them: the same runner, its progress display
-// drawing (into /dev/null) on its own thread.
+// drawing (into /dev/null) on its own thread. The pre-flight checks are not timed.
 Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::path& image, std::FILE* nowhere) {
   sim::SteadyClock clock;
   sim::SimBus bus(clock);
@@ -75,26 +76,28 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   }
   AnswerLatency hid(bus.Backend(), kAnswerLatency);
 
-  std::vector<cli::UpdateTarget> targets;
+  const std::vector<cli::AttachedController> controllers = cli::ListAttachedControllers(hid);
   std::vector<std::string> locations;
-  for (const cli::AttachedController& controller : cli::ListAttachedControllers(hid)) {
-    targets.push_back({controller, hid.Open(controller.path), 0});
-    locations.push_back(controller.location);
-  }
+  for (const cli::AttachedController& controller : controllers) locations.push_back(controller.location);
   cli::Console console(nowhere, nowhere);
   cli::ParallelProgress progress(console, locations, false);
+  cli::TerminalTexts texts(console, TextSet::English, false);
+  cli::ParallelUpdate update(hid, clock, texts, progress, controllers);
+  update.Examine(image);
 
   Run run;
-  run.succeeded = static_cast<int>(targets.size()) == count;
+  run.succeeded = static_cast<int>(controllers.size()) == count;
+  std::size_t checkExchanges = 0;  // the pre-flight's, not timed
+  for (std::size_t i = 0; i < bus.Size(); ++i) checkExchanges += bus.At(i).Sent().size();
   const double cpuBefore = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   progress.Start();
-  const std::vector<cli::ControllerSummary> summaries =
-      cli::UpdateInParallel(hid, clock, image, header, std::move(targets), progress);
+  const std::vector<cli::ControllerSummary> summaries = update.Run();
   progress.Stop();
   run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
   run.cpu = CpuSeconds() - cpuBefore;
   for (std::size_t i = 0; i < bus.Size(); ++i) run.exchanges += bus.At(i).Sent().size();
+  run.exchanges -= checkExchanges;
   for (const cli::ControllerSummary& summary : summaries) run.succeeded = run.succeeded && summary.succeeded;
   return run;
 }

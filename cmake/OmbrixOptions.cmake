@@ -3,6 +3,9 @@
 option(OMBRIX_BUILD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(OMBRIX_BUILD_BENCH "Build the benchmarks (needs Google Benchmark)" OFF)
 set(OMBRIX_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
+# Off by default: another compiler or a newer version may warn where ours does not, and a user
+# building the program should not be stopped by that. Every preset turns it on.
+option(OMBRIX_WERROR "Treat compiler warnings as errors" OFF)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
@@ -10,9 +13,12 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Every target of ours links this: -Wall -Wextra -Werror and friends.
+# Every target of ours links this: -Wall -Wextra and friends, -Werror with OMBRIX_WERROR.
 add_library(ombrix_warnings INTERFACE)
-target_compile_options(ombrix_warnings INTERFACE -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+target_compile_options(ombrix_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+if(OMBRIX_WERROR)
+  target_compile_options(ombrix_warnings INTERFACE -Werror)
+endif()
 
 if(OMBRIX_SANITIZE)
   add_compile_options(-fsanitize=${OMBRIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

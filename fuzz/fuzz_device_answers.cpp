@@ -11,7 +11,7 @@
 #include "sim/virtual_clock.h"
 #include "support/fake_ports.h"
 #include "update/firmware_selection.h"
-#include "update/memory_image_file.h"
+#include "support/memory_image_file.h"
 
 using namespace ombrix;
 
@@ -88,20 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MemoryImageFile imageFile;
   imageFile.Store("/fuzz/image.dat", file);
   testing::FakeInterfaceSide side;
-  UpdateProcedure dialog(side.PortsFor(backend, imageFile, clock));
-  dialog.m_firmwarePath = "/fuzz/image.dat";
-  std::copy_n(file.begin(), 28, reinterpret_cast<std::uint8_t*>(&dialog.m_header));
+  UpdateComponents parts(side.PortsFor(backend, imageFile, clock));
+  parts.state.m_firmwarePath = "/fuzz/image.dat";
+  std::copy_n(file.begin(), 28, reinterpret_cast<std::uint8_t*>(&parts.state.m_header));
 
   std::uint8_t answer[46];
-  dialog.SendCommand(kHandle, 0xC3, 0, 0, 0, nullptr, answer);
-  dialog.GetDevicePid(kHandle);
-  dialog.GetDeviceVersion(kHandle);
-  dialog.CompareBlockCrc(kHandle, 4096, 904);
-  dialog.DetectDevice();
+  parts.link.SendCommand(kHandle, 0xC3, 0, 0, 0, nullptr, answer);
+  parts.link.GetDevicePid(kHandle);
+  parts.link.GetDeviceVersion(kHandle);
+  parts.commands.CompareBlockCrc(kHandle, 4096, 904);
+  parts.session.DetectDevice();
   if (backend.openHandles != 0) std::abort();
 
   // The worker owns the job's handle and must close it, and every handle of its probes.
-  dialog.UpdateWorker(UpdateJob{backend.Open("job"), dialog.m_header});
+  parts.procedure.UpdateWorker(UpdateJob{backend.Open("job"), parts.state.m_header});
   if (backend.openHandles != 0) std::abort();
   return 0;
 }

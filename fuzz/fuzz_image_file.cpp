@@ -11,7 +11,7 @@
 #include "sim/virtual_clock.h"
 #include "support/fake_ports.h"
 #include "update/firmware_selection.h"
-#include "update/memory_image_file.h"
+#include "support/memory_image_file.h"
 
 using namespace ombrix;
 
@@ -27,11 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   imageFile.Store("/fuzz/image.dat", std::vector<std::uint8_t>(data, data + size));
   testing::FakeInterfaceSide side;
   side.chooser.choice = "/fuzz/image.dat";
-  FirmwareSelection dialog(side.PortsFor(backend, imageFile, clock));
-  side.worker.start = [&dialog](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
-  dialog.DetectDevice();
-  dialog.OnUsbUpdate();
-  if (side.worker.starts > 0) dialog.OnUpdateEnded();
+  UpdateComponents parts(side.PortsFor(backend, imageFile, clock));
+  FirmwareSelection selection(parts, side.chooser, side.worker);
+  side.worker.start = [&parts](DeviceHandle device) {
+    parts.procedure.UpdateWorker(UpdateJob{device, parts.state.m_header});
+  };
+  parts.session.DetectDevice();
+  selection.OnUsbUpdate();
+  if (side.worker.starts > 0) parts.session.OnUpdateEnded();
   if (backend.OpenHandleCount() != 0) std::abort();
   return 0;
 }

@@ -31,20 +31,20 @@ run() {
   return "$status"
 }
 
-# build PRESET: one configure per tree (kept between runs), then an incremental build.
+# build PRESET: configures with the preset every time (cheap on an existing tree, and a changed
+# preset or CMake file reaches it), then an incremental build.
 build() {
   local preset=$1 dir=$root/$1
-  [ -f "$dir/CMakeCache.txt" ] || run cmake --preset "$preset" -B "$dir" >/dev/null
+  run cmake --preset "$preset" -B "$dir" >/dev/null
   run cmake --build "$dir" -j "$(nproc)"
 }
 
-# The release must be a 32-bit GUI program for Intel 80386; checked once the tree builds it.
+# The release must be a 32-bit GUI program for Intel 80386.
 check_release() {
-  local exe
-  exe=$(find "$root/win32" -name update.exe -type f -print -quit)
-  if [ -z "$exe" ]; then
-    echo "no update.exe in the win32 tree yet; libraries built"
-    return 0
+  local exe=$root/win32/src/ui/update.exe
+  if [ ! -f "$exe" ]; then
+    echo "the win32 build made no $exe" >&2
+    return 1
   fi
   file -b "$exe" | grep -q '^PE32 executable (GUI) Intel 80386' || {
     echo "$exe is not a 32-bit GUI program for Intel 80386: $(file -b "$exe")" >&2
@@ -137,10 +137,12 @@ multi_sz() { printf '%s\0\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 
 # program; it ends with the server. Starting it here also matters for ctest: Wine's system
 # processes (services, the desktop's explorer) inherit the output of whoever starts them and
 # keep it open, and ctest would wait for a test whose output never closes.
-keepalive=$(find "$root/win64" -name wine-keepalive.exe -type f -print -quit)
-if [ -n "$keepalive" ]; then
-  "$WINE" "$keepalive" >/dev/null 2>&1 &
+keepalive=$root/win64/tests/win/dialog/wine-keepalive.exe
+if [ ! -f "$keepalive" ]; then
+  echo "the win64 build made no $keepalive" >&2
+  exit 1
 fi
+"$WINE" "$keepalive" >/dev/null 2>&1 &
 
 echo "prefix ready in $((SECONDS - prefix_start)) s"
 

@@ -20,24 +20,13 @@ std::string_view NodeOf(std::string_view path) {
 
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid) {
   std::vector<AttachedController> found;
-  const std::unique_ptr<InterfaceList> interfaces = hid.ListInterfaces();
-  if (!interfaces) return found;
-  CHid closer(hid);
-  std::string path;
-  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
-    path.clear();
-    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
-    if (entry == InterfaceList::Entry::DetailFailed) break;  // the update's search ends here too
-    if (entry != InterfaceList::Entry::Ok || path.find(kBootInterfaceMarker) == std::string::npos) continue;
-    const UniqueDevice device(closer, hid.Open(path));
-    AttachedController controller;
-    if (device.Get() == kNoDevice || !hid.GetAttributes(device.Get(), controller.vendorId, controller.productId) ||
-        controller.vendorId != kBootVendorId || !IsBootProduct(controller.productId))
-      continue;
-    controller.path = path;
-    controller.location = interfaces->GetLocation(index);
-    found.push_back(std::move(controller));
-  }
+  CHid walker(hid);
+  // The search's own walk, every boot loader kept in the list instead of the first taken.
+  walker.WalkInterfaces([&found](const OpenedInterface& opened) {
+    if (opened.vendorId == kBootVendorId && IsBootProduct(opened.productId))
+      found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
+    return false;  // closed, and on to the next
+  });
   return found;
 }
 

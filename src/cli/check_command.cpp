@@ -1,114 +1,93 @@
-// check IMAGE: the comparison of the update's first pass, alone. Every block of the image is
-// compared with the controller's flash by CRC; nothing is erased or written, and the boot
-// loader is not told that an update begins. --device takes another controller than the
-// first, --all every one attached, one after the other.
+// check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
+// runs first, then every block of the image is compared with the controller's flash by CRC;
+// nothing is erased or written, and the boot loader is not told that an update begins.
+// --device takes another controller than the first, --all every one, one after the other.
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
 #include "cli/controller_selection.h"
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
+#include "cli/preflight_notes.h"
 #include "cli/terminal_ports.h"
 #include "cli/version_text.h"
-#include "device/device_ids.h"
-#include "device/flash_commands.h"
 #include "firmware/std_image_file.h"
-#include "update/firmware_selection.h"
+#include "update/update_components.h"
 
 namespace ombrix::cli {
 namespace {
 
-struct Block {
-  std::uint32_t index;
-  std::uint32_t address;
-  std::uint32_t length;
+// The check draws no bar and starts no update: its progress and controls go nowhere.
+class NoProgress final : public ProgressSink {
+ public:
+  void SetProgress(int, const ProgressDetail&) override {}
 };
 
-struct Comparison {
-  int exitCode = kExitSuccess;
-  std::uint32_t controllerVersion = 0;
+// One controller's comparison, the pre-flight check first (searching for the one
+// parts.state.m_deviceChoice allows). `result` receives what check prints for it.
+int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
+             const std::filesystem::path& image, bool json, std::string& result) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(image, error);
+  if (error) path = image;
+  PreflightOutcome preflight;
+  UniqueDevice device;
+  if (!parts.preflight.Examine(path, preflight, device)) {
+    ExplainPreflight(context, source, preflight, image);
+    return ExitCodeFor(preflight);
+  }
+  const FirmwareHeader& header = preflight.header;
+  const std::uint32_t controllerVersion = preflight.deviceVersion;
+
   std::vector<Block> differing;
-  std::uint32_t blocks = 0;
   std::uint64_t bytesToRewrite = 0;
-};
-
-// One controller's comparison; the failures are shown as they happen.
-Comparison Compare(const CommandContext& context, FlashCommands& commands, MessageSink& messages, DeviceSource& source,
-                   const FirmwareHeader& header, const DeviceChoice& choice) {
-  const auto show = [&messages](std::string_view text) { messages.ShowMessageBox(text, nullptr, MessageButtons::Ok); };
-  Comparison result;
-  DeviceHandle found = kNoDevice;
-  commands.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], choice);
-  const UniqueDevice device(commands.m_hid, found);
-  if (device.Get() == kNoDevice) {
-    show(LocalizedText(context.texts, kNoControllerText));
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
-    if (!advice.empty()) context.console.Err(advice);
-    result.exitCode = kExitNoController;
-    return result;
-  }
-  const std::uint16_t controllerProductId = commands.GetDevicePid(device.Get());
-  if (std::uint32_t{controllerProductId} != std::uint32_t{header.productId}) {
-    show(FormatRefusal(header.productId, controllerProductId));
-    result.exitCode = kExitUsage;
-    return result;
-  }
-  result.controllerVersion = commands.GetDeviceVersion(device.Get());
-
-  for (std::uint32_t address = 0; address < header.imageSize; ++result.blocks) {
-    const std::uint32_t length = std::min<std::uint32_t>(kBlockSize, header.imageSize - address);
-    BlockFailure failure = BlockFailure::None;
-    if (commands.CompareBlockCrc(device.Get(), address, length, &failure) == 0) {
-      if (failure == BlockFailure::ImageRead) {
-        show(kFirmwareFileErrorText);
-        result.exitCode = kExitUpdateFailed;
-        return result;
-      }
-      if (failure == BlockFailure::Exchange) {  // the core has shown "crc error"
-        context.console.Err("The comparison stopped at block " + std::to_string(result.blocks) +
-                            ": the controller did not answer.");
-        result.exitCode = kExitUpdateFailed;
-        return result;
-      }
-      result.differing.push_back({result.blocks, address, length});
-      result.bytesToRewrite += length;
+  const std::optional<BlockDifference> stopped =
+      CompareBlocks(parts.commands, device.Get(), header.imageSize, [&](const Block& block) {
+        differing.push_back(block);
+        bytesToRewrite += block.length;
+        return true;
+      });
+  if (stopped) {
+    if (stopped->failure == BlockFailure::ImageRead) {
+      parts.link.ShowMessage(kFirmwareFileErrorText);
+    } else {  // the core has shown "crc error"
+      context.console.Err("The comparison stopped at block " + std::to_string(stopped->block.index) +
+                          ": the controller did not answer.");
     }
-    address += length;
+    return kExitUpdateFailed;
   }
-  return result;
-}
+  const std::uint32_t blocks = BlockCount(header.imageSize);
 
-nlohmann::json ToJson(const Comparison& result, const FirmwareHeader& header) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const Block& block : result.differing)
-    list.push_back({{"block", block.index}, {"address", block.address}, {"length", block.length}});
-  return {
-      {"controllerVersion", FormatVersionValue(result.controllerVersion)},
-      {"imageVersion", FormatVersionWithBeta(header.version, header.beta)},
-      {"blocks", result.blocks},
-      {"differing", list},
-      {"bytesToRewrite", result.bytesToRewrite},
-  };
-}
-
-std::string ToText(const Comparison& result, const FirmwareHeader& header) {
-  std::string text = "controller " + FormatVersionValue(result.controllerVersion) + ", image " +
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Block& block : differing)
+      list.push_back({{"block", block.index}, {"address", block.address}, {"length", block.length}});
+    const nlohmann::json out = {
+        {"controllerVersion", FormatVersionValue(controllerVersion)},
+        {"imageVersion", FormatVersionWithBeta(header.version, header.beta)},
+        {"blocks", blocks},
+        {"differing", list},
+        {"bytesToRewrite", bytesToRewrite},
+    };
+    result = out.dump(2);
+    return kExitSuccess;
+  }
+  std::string text = "controller " + FormatVersionValue(controllerVersion) + ", image " +
                      FormatVersionWithBeta(header.version, header.beta) + "\n";
-  for (const Block& block : result.differing) {
+  for (const Block& block : differing) {
     char line[80];
     std::snprintf(line, sizeof line, "block %4u  at 0x%06x  %4u bytes  differs\n", block.index, block.address,
-                  block.length);
+                  static_cast<unsigned>(block.length));
     text += line;
   }
-  if (result.differing.empty())
-    text += "all " + std::to_string(result.blocks) + " blocks match the image";
+  if (differing.empty())
+    text += "all " + std::to_string(blocks) + " blocks match the image";
   else
-    text += std::to_string(result.differing.size()) + " of " + std::to_string(result.blocks) + " blocks differ (" +
-            std::to_string(result.bytesToRewrite) + " bytes to rewrite)";
-  return text;
+    text += std::to_string(differing.size()) + " of " + std::to_string(blocks) + " blocks differ (" +
+            std::to_string(bytesToRewrite) + " bytes to rewrite)";
+  result = text;
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -117,58 +96,48 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   StdImageFile imageFile;
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
   TerminalMessages messages(context.console, false, options.json);
-  FlashCommands commands(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages});
-
-  const ImageSummary summary = ReadImageSummary(imageFile, options.image);
-  if (summary.read == ImageRead::OpenFailed) {
-    context.console.Err(DescribeOpenFailure(options.image));
-    return kExitUsage;
-  }
-  // The same refusal as the update's for a file that does not hold what its header announces.
-  if (!summary.Complete()) {
-    messages.ShowMessageBox(LocalizedText(context.texts, kImageNotRecognizedText), nullptr, MessageButtons::Ok);
-    return kExitUsage;
-  }
-  const FirmwareHeader& header = summary.header;
-  std::error_code error;
-  commands.m_firmwarePath = std::filesystem::absolute(options.image, error);
-  if (error) commands.m_firmwarePath = options.image;
+  TerminalTexts texts(context.console, context.texts, context.verbose);
+  NoProgress progress;
+  NoControls controls;
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time()});
 
   if (!options.all) {
-    DeviceChoice choice;  // without --device: the first found, as the update takes it
     if (!options.device.empty()) {
-      const Selection selection = SelectControllers(context, source, options.device, false, options.json);
-      if (selection.controllers.empty()) return selection.exitCode;
-      choice = ChoiceOf(selection.controllers.front());
+      const Selection asked = SelectControllers(context, source, options.device, false, options.json);
+      if (asked.controllers.empty()) return asked.exitCode;
+      parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
     }
-    const Comparison result = Compare(context, commands, messages, source, header, choice);
-    if (result.exitCode != kExitSuccess) return result.exitCode;
-    context.console.Out(options.json ? ToJson(result, header).dump(2) : ToText(result, header));
-    return kExitSuccess;
+    std::string result;
+    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
+    if (exitCode == kExitSuccess) context.console.Out(result);
+    return exitCode;
   }
 
+  // --all: each controller in turn, under its location; the JSON is one array of them.
   const Selection selection = SelectControllers(context, source, {}, true, options.json);
   if (selection.controllers.empty()) return selection.exitCode;
   nlohmann::json all = nlohmann::json::array();
-  bool allCompared = true;
-  bool anyCompared = false;
+  int worst = kExitSuccess;
   for (const AttachedController& controller : selection.controllers) {
     if (!options.json) context.console.Out(DisplayName(controller) + ":");
-    const Comparison result = Compare(context, commands, messages, source, header, ChoiceOf(controller));
-    allCompared = allCompared && result.exitCode == kExitSuccess;
-    anyCompared = anyCompared || result.exitCode == kExitSuccess;
-    if (options.json) {
-      nlohmann::json entry = result.exitCode == kExitSuccess ? ToJson(result, header) : nlohmann::json::object();
-      entry["location"] = controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location);
-      entry["path"] = controller.path;
-      entry["compared"] = result.exitCode == kExitSuccess;
-      all.push_back(std::move(entry));
-    } else if (result.exitCode == kExitSuccess) {
-      context.console.Out(ToText(result, header));
+    parts.state.m_deviceChoice = ChoiceOf(controller);
+    std::string result;
+    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
+    if (exitCode != kExitSuccess) worst = std::max<int>(worst, exitCode == kExitUsage ? kExitUsage : kExitUpdateFailed);
+    if (!options.json) {
+      if (exitCode == kExitSuccess) context.console.Out(result);
+      continue;
     }
+    nlohmann::json entry = exitCode == kExitSuccess ? nlohmann::json::parse(result) : nlohmann::json::object();
+    entry["location"] = controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location);
+    entry["path"] = controller.path;
+    entry["compared"] = exitCode == kExitSuccess;
+    all.push_back(std::move(entry));
   }
   if (options.json) context.console.Out(all.dump(2));
-  return allCompared ? kExitSuccess : kExitUpdateFailed;
+  return worst;
 }
 
 }  // namespace ombrix::cli

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
 #include "device/device_ids.h"
 
@@ -23,7 +22,7 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
     return selection;
   }
   if (attached.empty()) {
-    const std::string_view text = LocalizedText(context.texts, kNoControllerText);
+    const std::string_view text = LocalizedText(context.texts, TextId::NoController);
     toStderr ? context.console.Err(text) : context.console.Out(text);
     const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
     if (!advice.empty()) context.console.Err(advice);

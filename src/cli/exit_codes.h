@@ -1,5 +1,7 @@
 #pragma once
 // What ombrix-update returns to the shell. Scripts rely on these numbers: never renumber them.
+#include "update/update_outcome.h"
+
 namespace ombrix::cli {
 
 enum ExitCode : int {
@@ -9,6 +11,12 @@ enum ExitCode : int {
   kExitNoController = 3,  // no controller in boot mode was found
   kExitCancelled = 4,     // the confirmation was declined (or could not be asked)
 };
+
+// The code for how an update ended: 0 for success, else 1.
+int ExitCodeFor(const UpdateOutcome& outcome);
+// The code for a pre-flight check that stopped (Started has no code of its own: the update's
+// outcome decides; a worker that could not start is an update that failed).
+int ExitCodeFor(const PreflightOutcome& outcome);
 
 // The table as --help and the README show it.
 inline constexpr char kExitCodeHelp[] =

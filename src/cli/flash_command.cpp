@@ -1,16 +1,15 @@
 // flash IMAGE: the update button's handler of the dialog, run unchanged over terminal ports.
 // The image argument stands in for the file chooser, the terminal for the message boxes and
-// the progress bar, and a thread that we join for the worker.
-#include <algorithm>
+// the progress bar, and a thread that we join for the worker. The exit code is read from the
+// outcomes of the pre-flight check and of the update.
 #include <optional>
 
 #include "cli/commands.h"
 #include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
-#include "cli/core_texts.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
 #include "cli/interrupt_guard.h"
+#include "cli/preflight_notes.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_ports.h"
 #include "cli/thread_worker.h"
@@ -18,13 +17,6 @@
 #include "update/firmware_selection.h"
 
 namespace ombrix::cli {
-namespace {
-
-bool Shown(const std::vector<std::string>& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-}  // namespace
 
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   if (options.all || options.json) return RunFlashSeveral(context, source, options);
@@ -35,57 +27,44 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
   NoControls controls;
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time()});
 
-  FirmwareSelection* selection = nullptr;
+  std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&selection](DeviceHandle device) {
-    selection->UpdateWorker(UpdateJob{device, selection->m_header, selection->m_deviceLocation});
+  ThreadWorkerStarter worker([&parts, &updateOutcome](DeviceHandle device) {
+    updateOutcome = parts.procedure.Run(
+        UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&progress, &guard] {
     progress.Begin();
     guard.emplace();
   };
-
-  FirmwareSelection update(Ports{.hid = &source.Hid(), .imageFile = &imageFile, .messages = &messages,
-                                 .progress = &progress, .controls = &controls, .chooser = &chooser,
-                                 .texts = &texts, .worker = &worker, .clock = &source.Time()});
-  selection = &update;
+  FirmwareSelection selection(parts, chooser, worker);
 
   if (options.wait.count() > 0) {
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
-    WaitForController(source, update.m_hid, console, options.wait);
+    WaitForController(source, parts.link.m_hid, console, options.wait);
   }
   if (!options.device.empty()) {
     const Selection asked = SelectControllers(context, source, options.device, false, false);
     if (asked.controllers.empty()) return asked.exitCode;
-    update.m_deviceChoice = ChoiceOf(asked.controllers.front());
+    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
   }
 
-  update.OnUsbUpdate();
+  const PreflightOutcome preflight = selection.CheckAndStart();
   if (worker.Join()) {
     guard.reset();
-    update.OnUpdateEnded();
-    // The worker's last box is its result; only the success text is a success.
-    const std::vector<std::string> shown = messages.Texts();
-    return !shown.empty() && shown.back() == kUpdateSuccessText ? kExitSuccess : kExitUpdateFailed;
+    parts.session.OnUpdateEnded();
+    return updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
   }
   guard.reset();
-
-  // No worker ran: how the pre-flight check ended.
-  const std::vector<std::string> shown = messages.Texts();
-  if (messages.Confirmation() == MessageAnswer::Cancel) return kExitCancelled;
-  if (worker.StartAttempted()) return kExitUpdateFailed;  // confirmed, but no thread
-  if (Shown(shown, LocalizedText(context.texts, kNoControllerText))) {
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
-    if (!advice.empty()) console.Err(advice);
-    return kExitNoController;
-  }
-  // The handler stops without a word when the file cannot be opened; a terminal user needs one.
-  if (shown.empty()) console.Err(DescribeOpenFailure(options.image));
-  return kExitUsage;  // refused: not an image, too short, or for another product
+  ExplainPreflight(context, source, preflight, options.image);
+  return ExitCodeFor(preflight);
 }
 
 }  // namespace ombrix::cli

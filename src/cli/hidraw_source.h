@@ -5,7 +5,7 @@
 #include "cli/device_source.h"
 #include "platform/linux/hidraw_backend.h"
 #include "platform/linux/hotplug_monitor.h"
-#include "sim/virtual_clock.h"
+#include "platform/linux/monotonic_clock.h"
 
 namespace ombrix::cli {
 
@@ -21,7 +21,7 @@ class HidrawSource final : public DeviceSource {
 
  private:
   HidrawBackend m_backend;
-  sim::SteadyClock m_clock;  // real time; the simulator's clock class is the product's real one
+  MonotonicClock m_clock;
   std::optional<HotplugMonitor> m_monitor;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "cli/attached_controllers.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ports.h"
@@ -16,12 +15,19 @@ namespace ombrix::cli {
 namespace {
 
 struct ListedController {
-  AttachedController attached;
+  std::string location;                // empty when the backend knows none
+  std::string path;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
   bool answered = false;               // the product id query was answered
   std::uint16_t reportedProductId = 0;
   std::uint32_t version = 0;           // 0: no version answer
   bool flashTarget = false;            // the one flash and check take without --device
 };
+
+bool IsBootProduct(std::uint16_t productId) {
+  return std::find(g_bootProductIds.begin(), g_bootProductIds.end(), productId) != g_bootProductIds.end();
+}
 
 // Asks one open controller what the detection asks, and its version.
 void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, ListedController& controller) {
@@ -34,31 +40,35 @@ void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, List
 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
   SilentMessages messages;
-  DeviceLink link(Ports{.hid = &hid, .messages = &messages});
+  DeviceLink link(hid, messages);
 
   std::vector<ListedController> found;
   bool targetTaken = false;
-  for (AttachedController& attached : ListAttachedControllers(hid)) {
-    ListedController controller{.attached = std::move(attached)};
+  // The search's own walk, but every boot loader is listed instead of the first taken.
+  link.m_hid.WalkInterfaces([&](const OpenedInterface& opened) {
+    if (opened.vendorId != kBootVendorId || !IsBootProduct(opened.productId)) return false;
+    ListedController controller;
+    controller.location = opened.location;
+    controller.path = opened.path;
+    controller.vendorId = opened.vendorId;
+    controller.productId = opened.productId;
     // The update searches under the first product id only, and takes the first match.
-    controller.flashTarget = !targetTaken && controller.attached.productId == g_bootProductIds[0];
+    controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    // Opened again for the queries: the list itself holds no handle.
-    const UniqueDevice device(link.m_hid, hid.Open(controller.attached.path));
-    if (device.Get() != kNoDevice) Query(link, messages, device.Get(), controller);
+    Query(link, messages, opened.device, controller);
     found.push_back(std::move(controller));
-  }
+    return false;  // closed, and on to the next
+  });
   return found;
 }
 
 nlohmann::json ToJson(const ListedController& controller) {
   const bool hasVersion = controller.version != 0;
-  const AttachedController& attached = controller.attached;
   return {
-      {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
-      {"path", attached.path},
-      {"vendorId", FormatId(attached.vendorId)},
-      {"productId", FormatId(attached.productId)},
+      {"location", controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location)},
+      {"path", controller.path},
+      {"vendorId", FormatId(controller.vendorId)},
+      {"productId", FormatId(controller.productId)},
       {"reportedProductId", controller.answered ? nlohmann::json(FormatId(controller.reportedProductId)) : nullptr},
       {"supported", controller.answered && controller.reportedProductId == kExpectedProductIdAnswer},
       {"version", hasVersion ? nlohmann::json(FormatVersion(static_cast<std::uint16_t>(controller.version))) : nullptr},
@@ -70,11 +80,10 @@ nlohmann::json ToJson(const ListedController& controller) {
 
 // The location first (padded to `width`; "-" when unknown), as --device takes it.
 std::string ToText(const ListedController& controller, std::size_t width) {
-  const AttachedController& attached = controller.attached;
-  const std::string location = attached.location.empty() ? "-" : attached.location;
+  const std::string location = controller.location.empty() ? "-" : controller.location;
   std::string line = controller.flashTarget ? "* " : "  ";
-  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
-          FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
+  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + controller.path + "  usb " +
+          FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
   if (!controller.answered) return line + "  does not answer";
   line += "  reports " + FormatId(controller.reportedProductId);
   if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
@@ -93,7 +102,7 @@ int RunList(const CommandContext& context, DeviceSource& source, bool json) {
     context.console.Out(out.dump(2));
   } else {
     std::size_t width = 1;
-    for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
+    for (const ListedController& controller : controllers) width = std::max(width, controller.location.size());
     std::string text;
     for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
     if (!controllers.empty()) {

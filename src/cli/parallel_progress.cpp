@@ -45,6 +45,7 @@ class ParallelProgress::Slot final : public ProgressSink {
   std::uint32_t Rewritten() const { return m_rewritten.load(std::memory_order_relaxed); }
 
   const std::string location;
+  std::string skipped;   // not updated, and why; set before the drawing starts
   int nextPercent = 0;   // the first percentage not written yet (plain lines)
   int retriesShown = 0;  // retries noted so far
 
@@ -72,6 +73,8 @@ ParallelProgress::~ParallelProgress() { Stop(); }
 ProgressSink& ParallelProgress::Sink(std::size_t index) { return *m_slots.at(index); }
 
 std::uint32_t ParallelProgress::BlocksRewritten(std::size_t index) const { return m_slots.at(index)->Rewritten(); }
+
+void ParallelProgress::Skip(std::size_t index, std::string note) { m_slots.at(index)->skipped = std::move(note); }
 
 void ParallelProgress::Start() {
   if (m_drawer.joinable()) return;
@@ -101,10 +104,12 @@ void ParallelProgress::Draw() {
     for (const auto& slot : m_slots) {
       const int position = slot->Position();
       std::string line = slot->location + std::string(m_locationWidth - slot->location.size(), ' ') + "  ";
-      if (position < 0) {
+      if (!slot->skipped.empty()) {
+        line += slot->skipped;
+      } else if (position < 0) {
         line += "waiting";
       } else {
-        line += FormatProgress(position, ProgressDetail{slot->BytesAt(position), slot->ImageSize(), false}, elapsed,
+        line += FormatProgress(position, ProgressDetail{slot->BytesAt(position), slot->ImageSize(), false, 0}, elapsed,
                                true);
         if (const int retries = slot->Retries(); retries > 0) line += "  (" + std::to_string(retries) + " retried)";
       }
@@ -125,7 +130,7 @@ void ParallelProgress::Draw() {
         const std::uint32_t bytes = slot->BytesAt(slot->nextPercent);
         if (bytes == kNotReported) continue;  // a percentage the worker went past
         text += slot->location + "  " +
-                FormatProgress(slot->nextPercent, ProgressDetail{bytes, slot->ImageSize(), false},
+                FormatProgress(slot->nextPercent, ProgressDetail{bytes, slot->ImageSize(), false, 0},
                                std::chrono::milliseconds{0}, false) +
                 "\n";
       }

@@ -41,6 +41,10 @@ class ParallelProgress {
   // Blocks that slot's worker erased and wrote so far (read it after the worker has ended).
   std::uint32_t BlocksRewritten(std::size_t index) const;
 
+  // Marks a slot whose controller is not updated; its terminal line shows `note` (plain
+  // lines show nothing for it). Before Start only.
+  void Skip(std::size_t index, std::string note);
+
   // Starts the drawing thread; speeds are measured from here.
   void Start();
   // Draws what is still to draw and ends the drawing thread (waits at most one drawing).

@@ -1,84 +1,105 @@
 #include "cli/parallel_update.h"
 
 #include <chrono>
-#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "cli/terminal_ports.h"
-#include "cli/update_outcome.h"
 #include "firmware/std_image_file.h"
-#include "update/update_worker.h"
+#include "update/outcome_texts.h"
+#include "update/update_components.h"
 
 namespace ombrix::cli {
-namespace {
 
-// One controller's update with ports of its own.
-class Worker {
- public:
-  Worker(HidBackend& hid, Clock& clock, ProgressSink& progress, const std::filesystem::path& image,
-         const FirmwareHeader& header)
-      : m_procedure(Ports{.hid = &hid, .imageFile = &m_imageFile, .messages = &m_messages, .progress = &progress,
-                          .clock = &clock}) {
-    m_procedure.m_firmwarePath = image;
-    m_procedure.m_header = header;
+// One controller: its ports, its components, and how it went.
+struct ParallelUpdate::Station {
+  Station(HidBackend& hid, Clock& clock, TextSource& texts, ProgressSink& progress, AttachedController attached)
+      : controller(std::move(attached)),
+        parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
+                          .controls = controls, .texts = texts, .clock = clock}) {
+    parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
   // On the worker's own thread.
-  void Run(UpdateJob job) {
+  void Update(DeviceHandle handed) {
     const auto start = std::chrono::steady_clock::now();
-    m_procedure.UpdateWorker(std::move(job));
-    m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome = parts.procedure.Run(
+        UpdateJob{handed, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
-  std::vector<std::string> Texts() { return m_messages.Take(); }
-  double Seconds() const { return m_seconds; }
-
- private:
-  StdImageFile m_imageFile;
-  SilentMessages m_messages;
-  UpdateProcedure m_procedure;
-  double m_seconds = 0;
+  const AttachedController controller;
+  StdImageFile imageFile;
+  SilentMessages messages;  // the summary tells how it ended
+  NoControls controls;
+  UpdateComponents parts;
+  UniqueDevice device;                   // open from a passed check until the worker takes it
+  std::optional<UpdateOutcome> outcome;  // set by the worker
+  double seconds = 0;
 };
 
-}  // namespace
+ParallelUpdate::ParallelUpdate(HidBackend& hid, Clock& clock, TextSource& texts, ParallelProgress& progress,
+                               const std::vector<AttachedController>& controllers)
+    : m_texts(texts) {
+  for (std::size_t i = 0; i < controllers.size(); ++i)
+    m_stations.push_back(std::make_unique<Station>(hid, clock, texts, progress.Sink(i), controllers[i]));
+}
 
-std::vector<ControllerSummary> UpdateInParallel(HidBackend& hid, Clock& clock, const std::filesystem::path& image,
-                                                const FirmwareHeader& header, std::vector<UpdateTarget> targets,
-                                                ParallelProgress& progress) {
-  std::vector<std::unique_ptr<Worker>> workers;
-  std::vector<bool> started(targets.size(), false);
+ParallelUpdate::~ParallelUpdate() = default;
+
+const std::vector<PreflightOutcome>& ParallelUpdate::Examine(const std::filesystem::path& image) {
+  m_checked.clear();
+  for (const auto& station : m_stations) {
+    PreflightOutcome outcome;
+    if (station->parts.preflight.Examine(image, outcome, station->device)) outcome.kind = PreflightOutcomeKind::Started;
+    m_checked.push_back(outcome);
+  }
+  return m_checked;
+}
+
+std::vector<ControllerSummary> ParallelUpdate::Run() {
+  std::vector<bool> notStarted(m_stations.size(), false);
   {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      workers.push_back(std::make_unique<Worker>(hid, clock, progress.Sink(i), image, header));
-      UpdateJob job{targets[i].device, header, targets[i].controller.location};
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < m_stations.size(); ++i) {
+      Station& station = *m_stations[i];
+      if (station.device.Get() == kNoDevice) continue;
       try {
-        threads.emplace_back([worker = workers.back().get(), job = std::move(job)]() mutable {
-          worker->Run(std::move(job));
-        });
-        started[i] = true;
+        workers.emplace_back([&station, handed = station.device.Get()] { station.Update(handed); });
+        station.device.Release();  // the worker owns it now
       } catch (const std::system_error&) {
-        hid.Close(targets[i].device);  // no worker took it over
+        station.device.Reset();
+        notStarted[i] = true;
       }
     }
   }  // every worker has ended here
 
   std::vector<ControllerSummary> summaries;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
+  for (std::size_t i = 0; i < m_stations.size(); ++i) {
+    const Station& station = *m_stations[i];
     ControllerSummary summary;
-    summary.location = targets[i].controller.location;
-    summary.path = targets[i].controller.path;
-    summary.fromVersion = targets[i].fromVersion;
-    summary.imageVersion = header.VersionValue();
-    summary.blocksRewritten = progress.BlocksRewritten(i);
-    summary.seconds = workers[i]->Seconds();
-    const UpdateOutcome outcome =
-        started[i] ? OutcomeOfWorker(workers[i]->Texts(), header.VersionValue()) : WorkerNotStarted();
-    summary.succeeded = outcome.succeeded;
-    summary.outcome = outcome.word;
-    summary.text = outcome.text;
-    summary.toVersion = outcome.cameBackWith;
+    summary.location = station.controller.location;
+    summary.path = station.controller.path;
+    summary.imageVersion = station.parts.state.m_header.VersionValue();
+    if (station.outcome) {
+      const UpdateOutcome& outcome = *station.outcome;
+      summary.succeeded = outcome.Succeeded();
+      summary.outcome = OutcomeWord(outcome.kind);
+      summary.text = UpdateOutcomeText(outcome);
+      summary.fromVersion = outcome.versionBefore;
+      if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
+        summary.toVersion = outcome.versionAfter;
+      summary.blocksRewritten = outcome.blocksRewritten;
+      summary.seconds = station.seconds;
+    } else {
+      // Its check stopped it, or no thread could be had for it, as a single flash reports them.
+      PreflightOutcome preflight = i < m_checked.size() ? m_checked[i] : PreflightOutcome{};
+      if (notStarted[i]) preflight.kind = PreflightOutcomeKind::WorkerNotStarted;
+      summary.outcome = OutcomeWord(preflight.kind);
+      summary.text = notStarted[i] ? kUpdateErrorText : PreflightOutcomeText(preflight, m_texts).value_or("");
+      summary.imageVersion = preflight.header.VersionValue();
+    }
     summaries.push_back(std::move(summary));
   }
   return summaries;

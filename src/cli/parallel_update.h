@@ -1,32 +1,47 @@
 #pragma once
-// Several controllers updated at once: one worker thread each, every one running the core's
-// update procedure, exactly the one flash runs, with ports of its own. The workers share the HID
-// backend, the clock and the image's path, all safe to use from several threads, and nothing
-// else: no lock, no shared display, no terminal (progress goes to lock-free slots).
-#include <cstdint>
+// Several controllers updated at once. Each has the core's components of its own, with ports
+// of its own (its boxes kept to itself, its progress in its slot of a ParallelProgress, no
+// controls), so every one runs exactly the pre-flight check and the update a single flash runs.
+// They share the HID backend, the clock, the texts and the image's path, all safe to use from
+// several threads, and nothing else: no lock, no shared display, no terminal.
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "cli/attached_controllers.h"
 #include "cli/flash_summary.h"
 #include "cli/parallel_progress.h"
-#include "firmware/firmware_header.h"
 #include "ports/clock.h"
+#include "ports/text_source.h"
+#include "update/update_outcome.h"
 
 namespace ombrix::cli {
 
-struct UpdateTarget {
-  AttachedController controller{};
-  DeviceHandle device = kNoDevice;  // open; the update owns it from the call on
-  std::uint32_t fromVersion = 0;    // what the controller reported before
-};
+class ParallelUpdate {
+ public:
+  // Controller i reports its progress to progress.Sink(i). Every reference must outlive this.
+  ParallelUpdate(HidBackend& hid, Clock& clock, TextSource& texts, ParallelProgress& progress,
+                 const std::vector<AttachedController>& controllers);
+  ~ParallelUpdate();
+  ParallelUpdate(const ParallelUpdate&) = delete;
+  ParallelUpdate& operator=(const ParallelUpdate&) = delete;
 
-// Updates every target in parallel with the image at `image` (whose header is `header`), the
-// progress of target i going to progress.Sink(i). Returns when every worker has ended, one
-// summary per target in the same order; a worker that fails does not stop the others. Every
-// handle passed in is closed by then. Each worker's waits are those of the update (bounded).
-std::vector<ControllerSummary> UpdateInParallel(HidBackend& hid, Clock& clock, const std::filesystem::path& image,
-                                                const FirmwareHeader& header, std::vector<UpdateTarget> targets,
-                                                ParallelProgress& progress);
+  // The pre-flight check of each controller in turn, on this thread, its search narrowed to
+  // that controller: the image's header, the product check, the version. One outcome per
+  // controller, in order; those that passed keep their controller open for Run.
+  const std::vector<PreflightOutcome>& Examine(const std::filesystem::path& image);
+
+  // Updates every controller whose check passed, one worker thread each, and returns when
+  // every worker has ended (each bounded by the update's own waits). A worker that fails does
+  // not stop the others. One summary per controller, in order; those that did not pass their
+  // check are summarised by its outcome. Every handle is closed when it returns.
+  std::vector<ControllerSummary> Run();
+
+ private:
+  struct Station;
+  TextSource& m_texts;
+  std::vector<std::unique_ptr<Station>> m_stations;
+  std::vector<PreflightOutcome> m_checked;
+};
 
 }  // namespace ombrix::cli

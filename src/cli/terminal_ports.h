@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "ports/ports.h"
+#include "ports/dialog_controls.h"
+#include "ports/file_chooser.h"
+#include "ports/message_sink.h"
+#include "ports/text_source.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::cli {

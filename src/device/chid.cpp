@@ -38,9 +38,20 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
                      std::string* foundLocation) {
   if (foundLocation != nullptr) foundLocation->clear();
   if (device == nullptr) return 0;
-  *device = kNoDevice;
+  // First match by index wins.
+  *device = WalkInterfaces(
+      [vendorId, productId, foundLocation](const OpenedInterface& found) {
+        if (found.vendorId != vendorId || found.productId != productId) return false;
+        if (foundLocation != nullptr) *foundLocation = found.location;
+        return true;
+      },
+      choice);
+  return *device == kNoDevice ? 0 : 1;
+}
+
+DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take, const DeviceChoice& choice) {
   const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
-  if (!interfaces) return 0;
+  if (!interfaces) return kNoDevice;
 
   std::string path;
   // All 128 indices are tried whatever the list length: a gap in the list does not end it.
@@ -48,30 +59,25 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
     path.clear();
     const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
     if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
-    if (entry == InterfaceList::Entry::DetailFailed) return 0;  // ends the search, even if later ones match
+    if (entry == InterfaceList::Entry::DetailFailed) return kNoDevice;  // ends the walk, even if later ones match
 
     // The boot loader is interface 2 of the composite device; the marker is matched exactly as
     // the system writes it, in small letters.
     if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
-    // Another controller with the same ids is never taken for the one chosen; nothing of it
-    // is opened.
+    // Another controller with the same ids is never taken for the one chosen: nothing of it is
+    // opened.
     if (!choice.path.empty() && path != choice.path) continue;
-    std::string location = interfaces->GetLocation(index);
+    const std::string location = interfaces->GetLocation(index);
     if (!choice.location.empty() && location != choice.location) continue;
     const DeviceHandle opened = m_backend->Open(path);
-    *device = opened;
     if (opened == kNoDevice) continue;
-    std::uint16_t foundVendor = 0;
-    std::uint16_t foundProduct = 0;
-    if (m_backend->GetAttributes(opened, foundVendor, foundProduct) && foundVendor == vendorId &&
-        foundProduct == productId) {
-      if (foundLocation != nullptr) *foundLocation = std::move(location);
-      return 1;  // first match by index wins; the caller now owns the handle
-    }
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    if (m_backend->GetAttributes(opened, vendorId, productId) && take({opened, path, vendorId, productId, location}))
+      return opened;  // the caller owns it now
     m_backend->Close(opened);
-    *device = kNoDevice;
   }
-  return 0;
+  return kNoDevice;
 }
 
 void CHid::CloseDevice(DeviceHandle device) {

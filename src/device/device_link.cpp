@@ -2,21 +2,25 @@
 
 #include <array>
 
-#include "device/flash_commands.h"
+#include "device/command_texts.h"
 #include "device/reports.h"
 
 namespace ombrix {
 
-namespace {
-constexpr char kCrcErrorText[] = "crc error";
-}  // namespace
+ExchangeNotices& IgnoredExchangeNotices() {
+  struct Ignored final : ExchangeNotices {
+    void OnNoAnswer(const ExchangeNotice&) override {}
+  };
+  static Ignored ignored;  // keeps no state: one for every link and thread
+  return ignored;
+}
 
-DeviceLink::DeviceLink(const Ports& ports) : m_hid(*ports.hid), m_ports(ports) {}
+DeviceLink::DeviceLink(HidBackend& hid, MessageSink& messages, ExchangeNotices& notices)
+    : m_hid(hid), m_messages(messages), m_notices(notices) {}
 
 MessageAnswer DeviceLink::ShowMessage(const char* text) {
-  if (m_ports.messages == nullptr) return MessageAnswer::Ok;
   // No caption of our own: the box shows the application's title, with one OK button.
-  return m_ports.messages->ShowMessageBox(text, nullptr, MessageButtons::Ok);
+  return m_messages.ShowMessageBox(text, nullptr, MessageButtons::Ok);
 }
 
 bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::uint16_t length,
@@ -37,6 +41,7 @@ bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::ui
     Report received{};  // zeroed for every read: bytes the device did not send count as 0
     if (m_hid.ReadReport(device, received.data(), received.size()) != 1) {
       --triesLeft;
+      m_notices.OnNoAnswer({command, kSendCommandTries - triesLeft, kSendCommandTries});
       continue;
     }
     if (!IsAcceptedResponse(received, command)) {

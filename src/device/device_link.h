@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "device/chid.h"
-#include "ports/ports.h"
+#include "ports/hid_backend.h"
+#include "ports/message_sink.h"
+#include "ports/progress_sink.h"
 
 namespace ombrix {
 
@@ -15,11 +17,14 @@ inline constexpr int kSendCommandTries = 3;
 inline constexpr int kMaxResends = 16;
 inline constexpr int kVersionTries = 5;
 
+// Notices nobody wants: the exchange's default.
+ExchangeNotices& IgnoredExchangeNotices();
+
 class DeviceLink {
  public:
-  // Needs ports.hid and ports.messages.
-  explicit DeviceLink(const Ports& ports);
-  virtual ~DeviceLink() = default;
+  // `messages` shows the boxes of failed commands; `notices` hears of every try of SendCommand
+  // that brought no answer. Both must outlive the link.
+  DeviceLink(HidBackend& hid, MessageSink& messages, ExchangeNotices& notices = IgnoredExchangeNotices());
 
   // One exchange: builds the CommandReport once, writes it and reads the answer, up to 3 tries.
   // `data` is null or `length` bytes; `answer` is null or room for 46 bytes. True when an
@@ -36,14 +41,14 @@ class DeviceLink {
   // version answer came, or at once for kNoDevice. Shows no message.
   std::uint32_t GetDeviceVersion(DeviceHandle device);
 
-  CHid m_hid;
-
- protected:
-  const Ports& GetPorts() const { return m_ports; }
+  // A box with `text`, the application's title and one OK button; waits until it is closed.
   MessageAnswer ShowMessage(const char* text);
 
+  CHid m_hid;
+
  private:
-  Ports m_ports;
+  MessageSink& m_messages;
+  ExchangeNotices& m_notices;
 };
 
 }  // namespace ombrix

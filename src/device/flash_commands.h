@@ -1,22 +1,14 @@
 #pragma once
-// The six programming commands of the boot loader.
+// The six programming commands of the boot loader, over the exchange of a DeviceLink and the
+// region reads of a FirmwareImage.
 #include <cstdint>
 
 #include "device/device_link.h"
+#include "device/reports.h"
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_image.h"
 
 namespace ombrix {
-
-namespace command_code {
-inline constexpr std::uint32_t kWriteFirmware = 3;
-inline constexpr std::uint32_t kEraseFlash = 4;
-inline constexpr std::uint32_t kRestartDevice = 7;
-inline constexpr std::uint32_t kGetDevicePid = 8;
-inline constexpr std::uint32_t kBeginUpdate = 0xC1;
-inline constexpr std::uint32_t kCompareBlockCrc = 0xC3;
-inline constexpr std::uint32_t kEndUpdate = 0xC4;
-}  // namespace command_code
 
 // Attempts of one 46-byte piece before WriteFirmware gives up; each failed one shows
 // "writeFirmware error".
@@ -30,10 +22,10 @@ enum class BlockFailure {
   ImageRead,   // the image region could not be read in full (no message here; nothing was sent)
 };
 
-class FlashCommands : public DeviceLink, public FirmwareImage {
+class FlashCommands {
  public:
-  // Needs ports.hid, ports.messages and ports.imageFile.
-  explicit FlashCommands(const Ports& ports);
+  // Both must outlive the commands.
+  FlashCommands(DeviceLink& link, FirmwareImage& image) : m_link(link), m_image(image) {}
 
   bool BeginUpdate(DeviceHandle device);
   // 1 when accepted; else shows "eraseFlash error" and returns 0.
@@ -53,6 +45,10 @@ class FlashCommands : public DeviceLink, public FirmwareImage {
   bool EndUpdate(DeviceHandle device, FirmwareHeader header);
   // Length 8 but no data: crc is 0xFFFF.
   bool RestartDevice(DeviceHandle device);
+
+ private:
+  DeviceLink& m_link;
+  FirmwareImage& m_image;
 };
 
 }  // namespace ombrix

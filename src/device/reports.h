@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "firmware/little_endian.h"
+
 namespace ombrix {
 
 inline constexpr std::size_t kReportSize = 64;
@@ -13,6 +15,17 @@ inline constexpr std::uint8_t kCommandReportId = 0x81;
 inline constexpr std::uint8_t kResponseReportId = 2;
 
 using Report = std::array<std::uint8_t, kReportSize>;
+
+// The command codes of the boot loader (the CommandReport's command field).
+namespace command_code {
+inline constexpr std::uint32_t kWriteFirmware = 3;
+inline constexpr std::uint32_t kEraseFlash = 4;
+inline constexpr std::uint32_t kRestartDevice = 7;
+inline constexpr std::uint32_t kGetDevicePid = 8;
+inline constexpr std::uint32_t kBeginUpdate = 0xC1;
+inline constexpr std::uint32_t kCompareBlockCrc = 0xC3;
+inline constexpr std::uint32_t kEndUpdate = 0xC4;
+}  // namespace command_code
 
 // Offsets of the CommandReport (host to boot loader).
 namespace command_report {
@@ -51,11 +64,5 @@ void CopyResponseData(const Report& answer, std::uint8_t* out);
 // The version request: 81 05 00 21 01 then zeros. Its own framing: no length, no CRC.
 Report BuildVersionRequest();
 inline constexpr std::uint8_t kVersionAnswerMarker = 0x22;
-
-// Little-endian helpers for reports and payloads.
-void PutLe16(std::uint8_t* at, std::uint16_t value);
-void PutLe32(std::uint8_t* at, std::uint32_t value);
-std::uint16_t GetLe16(const std::uint8_t* at);
-std::uint32_t GetLe32(const std::uint8_t* at);
 
 }  // namespace ombrix

@@ -5,21 +5,18 @@
 #include <array>
 #include <cstdint>
 
+#include "firmware/little_endian.h"
+
 namespace ombrix {
 
 struct LeU16 {
   std::array<std::uint8_t, 2> bytes{};
-  constexpr operator std::uint16_t() const {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-  }
+  constexpr operator std::uint16_t() const { return GetLe16(bytes.data()); }
 };
 
 struct LeU32 {
   std::array<std::uint8_t, 4> bytes{};
-  constexpr operator std::uint32_t() const {
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
-           (std::uint32_t{bytes[3]} << 24);
-  }
+  constexpr operator std::uint32_t() const { return GetLe32(bytes.data()); }
 };
 
 struct FirmwareHeader {

@@ -9,14 +9,13 @@
 namespace ombrix {
 
 bool FirmwareImage::ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
-  if (m_imageFile == nullptr) return false;
   if (buffer == nullptr && length != 0) return false;
   // The payload starts behind the header: flash address A is file offset 28 + A. Computed in
   // 64 bits so that no address wraps round into the header.
   const std::uint64_t offset = kFirmwareHeaderSize + std::uint64_t{address};
   // Even a region of no bytes opens the file: an image that has gone missing is a failure
   // whatever was asked of it.
-  return m_imageFile->Read(m_firmwarePath, offset, std::span<std::uint8_t>(buffer, length)) == ImageRead::Ok;
+  return m_imageFile.Read(m_path, offset, std::span<std::uint8_t>(buffer, length)) == ImageRead::Ok;
 }
 
 std::optional<std::uint16_t> FirmwareImage::FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {

@@ -1,6 +1,7 @@
 #pragma once
-// Region reads of the image payload. Every call opens the file named by m_firmwarePath, seeks
-// to 28 + address, reads and closes again: no handle and no payload survive between calls.
+// Region reads of the image payload. Every call opens the file at the path it was given (the
+// chosen image's m_firmwarePath, which the owner keeps), seeks to 28 + address, reads and
+// closes again: no handle and no payload survive between calls.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,7 +15,9 @@ inline constexpr std::uint32_t kFirmwareCrcBufferSize = 4096;
 
 class FirmwareImage {
  public:
-  explicit FirmwareImage(ImageFile* imageFile) : m_imageFile(imageFile) {}
+  // `path` is read at every call and must outlive this object; its owner changes it only while
+  // no region is being read.
+  FirmwareImage(ImageFile& imageFile, const std::filesystem::path& path) : m_imageFile(imageFile), m_path(path) {}
 
   // Reads `length` payload bytes from flash address `address` into `buffer`.
   // True only when exactly `length` bytes were read; false when the file could not be opened
@@ -25,11 +28,9 @@ class FirmwareImage {
   // could not be read in full, or `length` exceeds 4096. Length 0 gives 0xFFFF.
   std::optional<std::uint16_t> FirmwareRegionCrc(std::uint32_t address, std::uint32_t length);
 
-  // Full path of the chosen image; set before a worker starts and left alone while it runs.
-  std::filesystem::path m_firmwarePath;
-
- protected:
-  ImageFile* m_imageFile;
+ private:
+  ImageFile& m_imageFile;
+  const std::filesystem::path& m_path;
 };
 
 }  // namespace ombrix

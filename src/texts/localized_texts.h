@@ -14,8 +14,25 @@ inline constexpr std::uint16_t kChinesePrcLanguage = 0x0804;
 
 enum class TextSet { Chinese, English };
 
+// The texts by what they are for; the value is the localized index (0..18). Indices that the
+// program does not show by itself have no name.
+enum class TextId : int {
+  FileType = 3,             // the file chooser's filter label
+  Done = 4,                 // the done label
+  Title = 6,                // the dialog's title and the confirmation's caption
+  NoController = 11,        // no controller in boot mode
+  UpdateButton = 12,        // the update button
+  Hint = 14,                // the hint label
+  CurrentVersion = 15,      // "and current is", in the confirmation
+  ImageNotRecognized = 17,  // an image that is refused
+  ImageVersion = 18,        // "Firmware Version: ", in the confirmation
+};
+
+constexpr int TextIndex(TextId id) { return static_cast<int>(id); }
+
 // UTF-8 text of `index` in `set`; empty for an index outside 0..18.
 std::string_view LocalizedText(TextSet set, int index);
+inline std::string_view LocalizedText(TextSet set, TextId id) { return LocalizedText(set, TextIndex(id)); }
 
 // The set a user interface language selects: only 0x0804 gives the Chinese one.
 constexpr TextSet TextSetForLanguage(std::uint16_t languageId) {

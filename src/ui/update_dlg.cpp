@@ -5,38 +5,21 @@
 #include <iterator>
 
 #include "platform/win32/framework/cwinapp.h"
+#include "texts/localized_texts.h"
 #include "ui/globals.h"
 #include "ui/localized_string.h"
 #include "ui/resource.h"
 
-namespace {
-
-// Localized texts that the dialog shows by itself.
-constexpr int kDoneText = 4;
-constexpr int kTitleText = 6;
-constexpr int kButtonText = 12;
-constexpr int kHintText = 14;
-
-}  // namespace
-
-ombrix::Ports CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices& services) {
-  // The interface bases are complete by now: they come before FirmwareSelection.
-  ombrix::Ports ports;
-  ports.hid = &services.hid;
-  ports.imageFile = &services.imageFile;
-  ports.clock = &services.clock;
-  ports.messages = &self;
-  ports.progress = &self;
-  ports.controls = &self;
-  ports.chooser = &self;
-  ports.texts = &self;
-  ports.worker = &self;
-  return ports;
+ombrix::UpdatePorts CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices& services) {
+  // The interface bases are complete by now: every base comes before the members.
+  return ombrix::UpdatePorts{.hid = services.hid, .imageFile = services.imageFile, .messages = self,
+                             .progress = self, .controls = self, .texts = self, .clock = services.clock};
 }
 
 CUpdateDlg::CUpdateDlg(CWnd* pParent, const DeviceServices& services)
     : CDialog(IDD_UPDATE_DIALOG, pParent),
-      FirmwareSelection(MakePorts(*this, services)),
+      m_parts(MakePorts(*this, services)),
+      m_selection(m_parts, *this, *this),
       m_hIcon(::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
 const MessageMap* CUpdateDlg::GetThisMessageMap() {
@@ -67,18 +50,18 @@ BOOL CUpdateDlg::OnInitDialog() {
   g_progressBar = GetDlgItem(IDC_PROGRESS);
   g_doneLabel = GetDlgItem(IDC_DONE_LABEL);
   g_doneLabel->ShowWindow(SW_HIDE);
-  g_doneLabel->SetWindowText(LoadLocalizedText(kDoneText));
+  g_doneLabel->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Done)));
 
   g_hintLabel = GetDlgItem(IDC_HINT);
-  g_hintLabel->SetWindowText(LoadLocalizedText(kHintText));
+  g_hintLabel->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Hint)));
 
   g_progressBar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   g_progressBar->SendMessage(PBM_SETPOS, 0, 0);
 
   m_header = ombrix::FirmwareHeader{};
 
-  g_updateButton->SetWindowText(LoadLocalizedText(kButtonText));
-  SetWindowText(LoadLocalizedText(kTitleText));
+  g_updateButton->SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::UpdateButton)));
+  SetWindowText(LoadLocalizedText(ombrix::TextIndex(ombrix::TextId::Title)));
 
   g_updateDlg = this;
   // Still hidden: a "crc error" from the detection shows before the dialog does.
@@ -125,7 +108,20 @@ void CUpdateDlg::OnTimer(UINT_PTR id) { CDialog::OnTimer(id); }
 
 void CUpdateDlg::OnUpdateWorkerEnded() {
   AllowClosing(true);
-  OnUpdateEnded();
+  m_parts.session.OnUpdateEnded();
+}
+
+bool CUpdateDlg::OnDeviceChange(std::uint32_t eventType, std::uintptr_t /*eventData*/) {
+  switch (eventType & 0xFFFFU) {
+    case kDbtDevNodesChanged:
+    case kDbtDeviceArrival:
+    case kDbtDeviceRemoveComplete:
+      DetectDevice();
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 void CUpdateDlg::AllowClosing(bool allow) {

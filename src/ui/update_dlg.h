@@ -1,9 +1,12 @@
 #pragma once
-// CUpdateDlg: the program's one dialog (template 102). It brings together the portable update
-// procedure (FirmwareSelection and its bases: detection, the boot loader's commands, the image
-// reads, the worker) and implements the interface side of its ports on the dialog's controls:
-// message boxes owned by the dialog, the progress bar, the button and the label, the
-// file-open dialog, the localized texts, the debugger line and the worker thread.
+// CUpdateDlg: the program's one dialog (template 102). It owns the portable core's components
+// (UpdateComponents: the exchange and commands, the image reads, detection, the pre-flight
+// check, the worker's procedure; and FirmwareSelection, the button's handler), wired to the
+// interface side of their ports, which it implements on the dialog's controls: message boxes
+// owned by the dialog, the progress bar, the button and the label, the file-open dialog, the
+// localized texts, the debugger line and the worker thread. The names the dialog has always
+// had (m_hid, SendCommand, DetectDevice, UpdateWorker, m_header, ...) stay reachable on it as
+// references and one-line forwarders.
 //
 // Threads: everything runs on the interface thread except UpdateWorker, which runs on the
 // worker thread and reaches the interface only through ShowMessageBox (a box owned by the
@@ -11,15 +14,29 @@
 // interface thread moves it and the worker waits for that).
 #include <windows.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/win32/framework/cdialog.h"
-#include "ports/ports.h"
+#include "ports/dialog_controls.h"
+#include "ports/file_chooser.h"
+#include "ports/message_sink.h"
+#include "ports/progress_sink.h"
+#include "ports/text_source.h"
+#include "ports/worker_starter.h"
 #include "ui/device_services.h"
 #include "update/firmware_selection.h"
+#include "update/update_components.h"
 
 // Posted by the worker thread to the dialog when UpdateWorker has returned.
 inline constexpr UINT WM_UPDATE_WORKER_ENDED = WM_APP + 1;
+
+// Low 16 bits of the WM_DEVICECHANGE event types that run a detection.
+inline constexpr std::uint32_t kDbtDevNodesChanged = 0x0007;
+inline constexpr std::uint32_t kDbtDeviceArrival = 0x8000;
+inline constexpr std::uint32_t kDbtDeviceRemoveComplete = 0x8004;
 
 class CUpdateDlg : public CDialog,
                    private ombrix::MessageSink,
@@ -27,8 +44,7 @@ class CUpdateDlg : public CDialog,
                    private ombrix::DialogControls,
                    private ombrix::FileChooser,
                    private ombrix::TextSource,
-                   private ombrix::WorkerStarter,
-                   public ombrix::FirmwareSelection {
+                   private ombrix::WorkerStarter {
  public:
   // On the program's own device side (DefaultDeviceServices).
   explicit CUpdateDlg(CWnd* pParent = nullptr) : CUpdateDlg(pParent, DefaultDeviceServices()) {}
@@ -46,6 +62,52 @@ class CUpdateDlg : public CDialog,
   // Posts WM_UPDATE_WORKER_ENDED to the dialog; called on the worker thread as its last use
   // of the dialog.
   void NotifyWorkerEnded();
+
+  // The WM_DEVICECHANGE handler: runs DetectDevice for event types (low 16 bits) 7, 0x8000 and
+  // 0x8004; ignores every other. Always true.
+  bool OnDeviceChange(std::uint32_t eventType, std::uintptr_t eventData);
+
+  // The core's components (declared before the names below, which refer into them).
+  ombrix::UpdateComponents m_parts;
+  ombrix::FirmwareSelection m_selection;
+
+  // The dialog's names for the core's state and operations. The state is shared with the
+  // worker under the rule of update/update_state.h.
+  ombrix::CHid& m_hid = m_parts.link.m_hid;
+  ombrix::FirmwareHeader& m_header = m_parts.state.m_header;
+  std::filesystem::path& m_firmwarePath = m_parts.state.m_firmwarePath;
+  std::uint32_t& m_deviceVersion = m_parts.state.m_deviceVersion;
+
+  bool SendCommand(ombrix::DeviceHandle device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
+                   std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
+    return m_parts.link.SendCommand(device, command, length, param1, param2, data, answer);
+  }
+  std::uint16_t GetDevicePid(ombrix::DeviceHandle device) { return m_parts.link.GetDevicePid(device); }
+  std::uint32_t GetDeviceVersion(ombrix::DeviceHandle device) { return m_parts.link.GetDeviceVersion(device); }
+  bool BeginUpdate(ombrix::DeviceHandle device) { return m_parts.commands.BeginUpdate(device); }
+  int EraseFlash(ombrix::DeviceHandle device, std::uint32_t address) { return m_parts.commands.EraseFlash(device, address); }
+  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length,
+                    ombrix::BlockFailure* failure = nullptr) {
+    return m_parts.commands.WriteFirmware(device, address, length, failure);
+  }
+  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length,
+                      ombrix::BlockFailure* failure = nullptr) {
+    return m_parts.commands.CompareBlockCrc(device, address, length, failure);
+  }
+  bool EndUpdate(ombrix::DeviceHandle device, ombrix::FirmwareHeader header) {
+    return m_parts.commands.EndUpdate(device, header);
+  }
+  bool RestartDevice(ombrix::DeviceHandle device) { return m_parts.commands.RestartDevice(device); }
+  bool ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
+    return m_parts.image.ReadFirmwareRegion(address, length, buffer);
+  }
+  std::optional<std::uint16_t> FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {
+    return m_parts.image.FirmwareRegionCrc(address, length);
+  }
+  void DetectDevice() { m_parts.session.DetectDevice(); }
+  void UpdateWorker(ombrix::UpdateJob job) { m_parts.procedure.UpdateWorker(job); }
+  void OnUsbUpdate() { m_selection.OnUsbUpdate(); }
+  bool IsUpdateRunning() const { return m_parts.session.IsUpdateRunning(); }
 
   // The application icon (resource 152) at the system's large-icon size; shared with the
   // system, never destroyed.
@@ -68,7 +130,7 @@ class CUpdateDlg : public CDialog,
   void OnUpdateWorkerEnded();
 
  private:
-  static ombrix::Ports MakePorts(CUpdateDlg& self, const DeviceServices& services);
+  static ombrix::UpdatePorts MakePorts(CUpdateDlg& self, const DeviceServices& services);
   // Greys or restores the close box (the system menu's Close).
   void AllowClosing(bool allow);
 

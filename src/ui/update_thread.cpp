@@ -8,6 +8,7 @@ DWORD WINAPI UpdateThreadProc(LPVOID /*parameter*/) {
   ombrix::UpdateJob job;
   job.device = g_workerDevice;
   job.header = dialog->m_header;
+  job.deviceVersion = dialog->m_deviceVersion;
   dialog->UpdateWorker(job);
   // The dialog refuses to close until it has this message, so it is still there.
   dialog->NotifyWorkerEnded();

@@ -3,45 +3,43 @@
 // verification pass, end and restart, reconnection poll, version check, result box.
 #include <chrono>
 #include <cstdint>
-#include <string>
+#include <optional>
 
-#include "device/device_detection.h"
-#include "firmware/firmware_header.h"
+#include "device/device_link.h"
+#include "device/flash_commands.h"
+#include "ports/clock.h"
+#include "ports/progress_sink.h"
+#include "update/block_walk.h"
+#include "update/outcome_texts.h"
 #include "update/update_job.h"
+#include "update/update_outcome.h"
+#include "update/update_state.h"
 
 namespace ombrix {
 
-inline constexpr std::uint32_t kBlockSize = 4096;
 inline constexpr int kReconnectProbes = 20;
 inline constexpr std::chrono::milliseconds kReconnectDelay{500};
 // Attempts of one block in the programming pass (each from its comparison on).
 inline constexpr int kBlockAttempts = 3;
-
-// The worker's own result texts, the same in every interface language.
-inline constexpr char kInitializationErrorText[] = "Initialization error";
-inline constexpr char kUpdateSuccessText[] = " update success \n";
-inline constexpr char kUpdateErrorText[] = " update error  \n";
-inline constexpr char kVersionMismatchFormat[] = " update error :%x -- %x \n";
-inline constexpr char kFirmwareFileErrorText[] = "firmware file error";
 
 // The position after `blockAddress` bytes of `scale` (imageSize as float), computed in single
 // precision as the bar has always shown it: 409600 bytes give 52 after block 53.
 // 0..100; a `scale` that is not above 0 gives 100 (nothing to program is complete).
 int ProgressPosition(std::uint32_t blockAddress, float scale);
 
-// The worker's final text for the version the controller came back with: " update success \n"
-// when the two are equal, else " update error :%x -- %x \n" (controller's value, then image's).
-std::string FormatVersionResult(std::uint32_t deviceVersion, std::uint32_t imageVersion);
-
-class UpdateProcedure : public DeviceDetection {
+class UpdateProcedure {
  public:
-  // Needs ports.progress and ports.clock as well.
-  explicit UpdateProcedure(const Ports& ports);
+  // Every reference must outlive the procedure. `state` is the dialog's: the worker reads its
+  // m_header.productId at every probe (see update_state.h for who writes it when).
+  UpdateProcedure(DeviceLink& link, FlashCommands& commands, ProgressSink& progress, Clock& clock,
+                  const UpdateState& state)
+      : m_link(link), m_commands(commands), m_progress(progress), m_clock(clock), m_state(state) {}
 
   // Runs one update for `job` and returns when it has ended; closes every handle it owns.
-  // Takes ownership of job.device (kNoDevice: ends at once, silently). Waits for every exchange,
-  // every progress position and every message box it raises, and sleeps through ports.clock in
-  // the reconnection poll (at most 20 x 500 ms plus the probes). Ends in exactly one of:
+  // Takes ownership of job.device (kNoDevice: ends at once, silently, as NoController). Waits
+  // for every exchange, every progress position and every message box it raises, and sleeps
+  // through the clock in the reconnection poll (at most 20 x 500 ms plus the probes). Ends in
+  // exactly one of the outcomes of UpdateOutcomeKind, and shows its text (UpdateOutcomeText):
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
   //     or the controller did not come back with the image's product id within 20 probes (at
@@ -49,21 +47,30 @@ class UpdateProcedure : public DeviceDetection {
   //   - "firmware file error": the image could not be read in full during the update;
   //   - the text of FormatVersionResult, once the controller is back.
   // Sends EndUpdate only after a clean verification, and never touches the button.
-  void UpdateWorker(UpdateJob job);
+  UpdateOutcome Run(UpdateJob job);
 
-  // Header of the chosen image, exactly as in the file; all zero until one is chosen.
-  // Written on the interface thread only while no worker runs; the worker reads its productId
-  // at every probe.
-  FirmwareHeader m_header{};
+  // The dialog's form: Run, with the outcome left to its box.
+  void UpdateWorker(UpdateJob job) { Run(job); }
 
  private:
-  // Each pass returns nullptr when it went through, or the text the update ends with.
-  const char* ProgrammingPass(DeviceHandle device, std::uint32_t imageSize);
-  const char* VerificationPass(DeviceHandle device, std::uint32_t imageSize);
+  // Each pass returns nullopt when it went through, or the outcome the update ends with. The
+  // programming pass counts the blocks it rewrote into `outcome`.
+  std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device, std::uint32_t imageSize, UpdateOutcome& outcome);
+  std::optional<UpdateOutcome> VerificationPass(DeviceHandle device, std::uint32_t imageSize,
+                                                const UpdateOutcome& outcome);
   // Probes for the restarted controller (at `location` only, unless it is empty); the open
   // handle of the one that answered with m_header's productId, or an empty UniqueDevice after
   // the last probe.
-  UniqueDevice AwaitReconnection(const std::string& location);
+  UniqueDevice AwaitReconnection(std::uint32_t imageSize, const std::string& location);
+  // Tells the progress port that a step begins.
+  void Step(UpdatePhase phase, std::uint32_t imageSize, const Block& block = {}, int attempt = 0);
+
+  DeviceLink& m_link;
+  FlashCommands& m_commands;
+  ProgressSink& m_progress;
+  Clock& m_clock;
+  const UpdateState& m_state;
+  std::uint32_t m_bytesWritten = 0;  // of the update that runs
 };
 
 }  // namespace ombrix

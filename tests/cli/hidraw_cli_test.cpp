@@ -225,8 +225,10 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
   SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
-  // The testbed's folder and the image must be readable by that user; the node must not.
+  // The testbed's folder and the image must be readable by that user; the node must not. Both
+  // lie in the test process's own folder (TMPDIR), which only its owner may enter.
   using std::filesystem::perms;
+  std::filesystem::permissions(std::getenv("TMPDIR"), perms::others_exec, std::filesystem::perm_options::add);
   std::filesystem::permissions(std::getenv("UMOCKDEV_DIR"), perms::group_read | perms::group_exec |
                                                                 perms::others_read | perms::others_exec,
                                std::filesystem::perm_options::add);

@@ -240,6 +240,47 @@ TEST_F(CliTest, TheLocaleChoosesTheTextSet) {
   EXPECT_TRUE(Contains(absent.out, "固件更新失败,请将手柄工作在 BOOT 模式\n"));
 }
 
+// Scripts read the exit code, never the text: every way a command ends gives the same code
+// whichever language its texts are in.
+TEST_F(CliTest, ExitCodesDoNotDependOnTheLanguage) {
+  const std::string image = MakeImage("sample.dat").string();
+  const std::string other = MakeImage("other.dat", {"--product-id", "1234"}).string();
+  const std::string truncated = MakeImage("short.dat").string();
+  std::filesystem::resize_file(truncated, 1000);
+  const std::string missing = (m_folder / "missing.dat").string();
+  const std::vector<std::string> absent = {"--simulate", "--sim-scenario", "absent"};
+  const auto with = [](std::vector<std::string> front, const std::vector<std::string>& back) {
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+  };
+
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"--simulate", "flash", "--yes", image}, 0},
+      {{"--simulate", "--sim-scenario", "old-version", "flash", "--yes", image}, 1},
+      {{"--simulate", "flash", "--yes", other}, 2},
+      {{"--simulate", "flash", "--yes", truncated}, 2},
+      {{"--simulate", "flash", "--yes", missing}, 2},
+      {with(absent, {"flash", "--yes", image}), 3},
+      {{"--simulate", "flash", image}, 4},
+      {{"--simulate", "check", image}, 0},
+      {{"--simulate", "check", other}, 2},
+      {{"--simulate", "check", truncated}, 2},
+      {{"--simulate", "check", missing}, 2},
+      {with(absent, {"check", image}), 3},
+      {{"--simulate", "list"}, 0},
+      {with(absent, {"list"}), 3},
+      {{"info", image}, 0},
+      {{"info", truncated}, 2},
+  };
+  for (const auto& [args, code] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ChildResult english = Update(args, {{"LC_ALL", "C"}});
+    const ChildResult chinese = Update(args, {{"LC_ALL", "zh_CN.UTF-8"}});
+    EXPECT_EQ(english.exitCode, code) << english.out << english.err;
+    EXPECT_EQ(chinese.exitCode, english.exitCode) << chinese.out << chinese.err;
+  }
+}
+
 // On a terminal: the y/N prompt, and the bar redrawn in place.
 TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   const std::string image = MakeImage("sample.dat").string();

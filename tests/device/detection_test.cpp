@@ -1,5 +1,5 @@
 // Detection over the simulated bus: which product ids are probed, how the button ends, which
-// messages appear, and that no handle is left open; and which device changes run it.
+// messages appear, and that no handle is left open.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,7 +34,7 @@ class DetectionTest : public testing::SimDeviceTest {
 TEST_F(DetectionTest, ExpectedAnswerUnderTheFirstIdEnablesAndStops) {
   auto& first = AddBootLoader(0xC3A7, 0xC3BE);
   auto& second = AddBootLoader(0xC3B2, 0xC3BE);
-  device.DetectDevice();
+  device.detection.DetectDevice();
   EXPECT_EQ(controls.buttonStates, std::vector<bool>{true});
   EXPECT_EQ(PidRequests(first), 1U);
   EXPECT_EQ(PidRequests(second), 0U);
@@ -61,11 +61,7 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
     testing::FakeControls buttons;
     testing::RecordingMessages shown;
     sim::SimBackend bus(clock);
-    Ports own = ports;
-    own.hid = &bus;
-    own.controls = &buttons;
-    own.messages = &shown;
-    testing::TestDevice detection(own);
+    testing::DeviceParts detection(bus, image, shown, buttons);
     SimConfig config;
     config.reportedProductId = c.firstAnswer.value_or(0);
     sim::SimController first(clock, config);
@@ -77,7 +73,7 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
     bus.AddStandardBus(first);
     if (c.secondOnBus) bus.AddStandardBus(second);
 
-    detection.DetectDevice();
+    detection.detection.DetectDevice();
     EXPECT_EQ(buttons.buttonStates, std::vector<bool>{c.enabled}) << c.name;
     EXPECT_EQ(shown.Texts(), std::vector<std::string>(c.crcErrors, "crc error")) << c.name;
     // One request to a boot loader that answers; a silent one is asked three times.
@@ -91,40 +87,9 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
 TEST_F(DetectionTest, NoBootLoaderDisablesWithoutAMessage) {
   backend.AddDecoy(BootPath(0x0A11, 0), kBootVendorId, 0x0A11);
   controls.EnableUpdateButton(true);
-  device.DetectDevice();
+  device.detection.DetectDevice();
   EXPECT_EQ(controls.ButtonEnabled(), false);
   EXPECT_TRUE(messages.Shown().empty());
-  EXPECT_EQ(backend.OpenHandleCount(), 0);
-}
-
-TEST_F(DetectionTest, WhileAnUpdateRunsNothingIsOpenedAndTheButtonStaysDisabled) {
-  auto& bootLoader = AddBootLoader(0xC3A7, 0xC3BE);
-  device.SetUpdateRunning(true);
-  device.DetectDevice();
-  EXPECT_EQ(controls.buttonStates, std::vector<bool>{false});
-  EXPECT_TRUE(backend.OpenedPaths().empty());
-  EXPECT_TRUE(bootLoader.Sent().empty());
-
-  device.SetUpdateRunning(false);
-  device.DetectDevice();
-  EXPECT_EQ(controls.ButtonEnabled(), true);
-}
-
-TEST_F(DetectionTest, DeviceChangesThatRunADetection) {
-  AddBootLoader(0xC3A7, 0xC3BE);
-  struct Case {
-    std::uint32_t eventType;
-    bool detects;
-  };
-  const Case cases[] = {
-      {0x0007, true},  {0x8000, true},  {0x8004, true},  {0x10007, true},  {0xFFFF8004, true},
-      {0x8001, false}, {0x8003, false}, {0x0018, false}, {0x0000, false}, {0x00070000, false},
-  };
-  for (const auto& c : cases) {
-    const std::size_t before = controls.buttonStates.size();
-    EXPECT_TRUE(device.OnDeviceChange(c.eventType, 0xDEAD)) << std::hex << c.eventType;
-    EXPECT_EQ(controls.buttonStates.size() - before, c.detects ? 1U : 0U) << std::hex << c.eventType;
-  }
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
 

@@ -11,8 +11,8 @@ class FindDeviceTest : public testing::SimDeviceTest {
  protected:
   int Find(DeviceHandle& found, std::uint16_t productId = 0xC3A7) {
     found = 12345;  // anything but what the search delivers
-    const int result = device.m_hid.FindDevice(&found, kBootVendorId, productId);
-    opened = UniqueDevice(device.m_hid, found);
+    const int result = device.link.m_hid.FindDevice(&found, kBootVendorId, productId);
+    opened = UniqueDevice(device.link.m_hid, found);
     return result;
   }
   // The standard bus's interface 2 of another vendor, under the boot product id.
@@ -29,7 +29,7 @@ TEST_F(FindDeviceTest, StandardBusOpensOnlyLowerCaseMarkerPathsAndDeliversTheCon
   EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), BootPath(0xC3A7, 4)}));
   EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
-  EXPECT_EQ(device.GetDevicePid(found), kExpectedProductIdAnswer);
+  EXPECT_EQ(device.link.GetDevicePid(found), kExpectedProductIdAnswer);
   opened.Reset();
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
@@ -107,7 +107,7 @@ TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(Find(found), 1);
   EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{BootPath(0xC3A7, 0)});
-  device.GetDevicePid(found);
+  device.link.GetDevicePid(found);
   EXPECT_EQ(controller.Sent(command_code::kGetDevicePid).size(), 1U);
   EXPECT_TRUE(second.Sent().empty());
 }
@@ -137,8 +137,8 @@ TEST_F(FindDeviceTest, AChoiceTakesOnlyTheControllerAskedForAndOpensNoOther) {
     const std::size_t openedBefore = backend.OpenedPaths().size();
     DeviceHandle found = 12345;
     std::string location = "stale";
-    const int result = device.m_hid.FindDevice(&found, kBootVendorId, 0xC3A7, c.choice, &location);
-    const UniqueDevice delivered(device.m_hid, found);
+    const int result = device.link.m_hid.FindDevice(&found, kBootVendorId, 0xC3A7, c.choice, &location);
+    const UniqueDevice delivered(device.link.m_hid, found);
     EXPECT_EQ(result, c.location.empty() ? 0 : 1) << c.name;
     EXPECT_EQ(location, c.location) << c.name;
     const std::vector<std::string> paths = backend.OpenedPaths();

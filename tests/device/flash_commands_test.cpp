@@ -37,7 +37,7 @@ TEST_F(FlashCommandsTest, WriteFirmwareCutsThe46BytePieces) {
   };
   for (const auto& c : cases) {
     backend.written.clear();
-    EXPECT_EQ(device.WriteFirmware(kDevice, c.address, c.length), 1);
+    EXPECT_EQ(device.commands.WriteFirmware(kDevice, c.address, c.length), 1);
     ASSERT_EQ(backend.written.size(), c.pieces) << c.address << "+" << c.length;
     EXPECT_EQ(WrittenPieces().back(), c.last);
     std::uint32_t next = c.address;
@@ -59,7 +59,7 @@ TEST_F(FlashCommandsTest, WriteFirmwareCutsThe46BytePieces) {
 
 TEST_F(FlashCommandsTest, WriteFirmwareOfNothingSendsAndReadsNothing) {
   BlockFailure failure = BlockFailure::Exchange;
-  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 0, &failure), 1);
+  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 0, &failure), 1);
   EXPECT_EQ(failure, BlockFailure::None);
   EXPECT_TRUE(backend.written.empty());
   EXPECT_EQ(image.opens, 0);
@@ -73,7 +73,7 @@ TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
   // holds now, not a copy kept from before.
   messages.onShow = [this](const auto&) { image.contents[28 + 50] ^= 0xFF; };
 
-  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100), 1);
+  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100), 1);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"writeFirmware error"});
   EXPECT_EQ(WrittenPieces(), (Pieces{{0, 46}, {46, 46}, {46, 46}, {46, 46}, {46, 46}, {92, 8}}));
   EXPECT_EQ(backend.written[1], backend.written[3]);  // one attempt: the same report three times
@@ -84,7 +84,7 @@ TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
 TEST_F(FlashCommandsTest, WriteFirmwareGivesUpAfterThreeFailedAttemptsOfOnePiece) {
   backend.Queue(Answer(3));
   BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100, &failure), 0);
+  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100, &failure), 0);
   EXPECT_EQ(failure, BlockFailure::Exchange);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>(kWritePieceAttempts, "writeFirmware error"));
   EXPECT_EQ(backend.written.size(), 1U + 3 * kWritePieceAttempts);
@@ -108,7 +108,7 @@ TEST_F(FlashCommandsTest, WriteFirmwareSendsNothingItCouldNotReadFromTheImage) {
     image.missing = c.missing;
     image.SetPayload(std::vector<std::uint8_t>(payload.begin(), payload.begin() + c.payloadSize));
     BlockFailure failure = BlockFailure::None;
-    EXPECT_EQ(device.WriteFirmware(kDevice, 0, 100, &failure), 0) << c.name;
+    EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100, &failure), 0) << c.name;
     EXPECT_EQ(failure, BlockFailure::ImageRead) << c.name;
     EXPECT_EQ(WrittenPieces(), c.sent) << c.name;
   }
@@ -137,14 +137,13 @@ TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
-    ports.messages = &shown;
-    DeviceDetection commands(ports);
+    testing::DeviceParts commands(backend, image, shown, controls);
     backend.replies.clear();
     if (c.answer) backend.Queue(*c.answer);
     image.missing = c.imageMissing;
     image.opens = 0;
     BlockFailure failure = BlockFailure::None;
-    EXPECT_EQ(commands.CompareBlockCrc(kDevice, 4096, 4096, &failure), c.result) << c.name;
+    EXPECT_EQ(commands.commands.CompareBlockCrc(kDevice, 4096, 4096, &failure), c.result) << c.name;
     EXPECT_EQ(failure, c.failure) << c.name;
     EXPECT_EQ(shown.Texts(), c.messages) << c.name;
     EXPECT_EQ(image.opens, c.imageOpens) << c.name;
@@ -156,28 +155,27 @@ TEST_F(FlashCommandsTest, CompareBlockCrcCountsMissingAnswerBytesAsZero) {
   // holds behind that byte.
   image.SetPayload({0x00, 0xBF});
   backend.Queue(Answer(0xC3, {0x40, 0xFF}, 1));
-  EXPECT_EQ(device.CompareBlockCrc(kDevice, 0, 2), 1);
+  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2), 1);
   backend.Queue(Answer(0xC3, {0x40, 0xFF}, 2));
-  EXPECT_EQ(device.CompareBlockCrc(kDevice, 0, 2), 0);
+  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2), 0);
 }
 
 TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage) {
   struct Case {
     const char* name;
-    std::function<bool(DeviceDetection&)> run;
+    std::function<bool(testing::DeviceParts&)> run;
     const char* message;  // on failure; null: none
   };
   FirmwareHeader header{};
   const Case cases[] = {
-      {"BeginUpdate", [](auto& d) { return d.BeginUpdate(kDevice); }, nullptr},
-      {"EraseFlash", [](auto& d) { return d.EraseFlash(kDevice, 4096) == 1; }, "eraseFlash error"},
-      {"EndUpdate", [&header](auto& d) { return d.EndUpdate(kDevice, header); }, nullptr},
-      {"RestartDevice", [](auto& d) { return d.RestartDevice(kDevice); }, nullptr},
+      {"BeginUpdate", [](auto& d) { return d.commands.BeginUpdate(kDevice); }, nullptr},
+      {"EraseFlash", [](auto& d) { return d.commands.EraseFlash(kDevice, 4096) == 1; }, "eraseFlash error"},
+      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header); }, nullptr},
+      {"RestartDevice", [](auto& d) { return d.commands.RestartDevice(kDevice); }, nullptr},
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
-    ports.messages = &shown;
-    DeviceDetection commands(ports);
+    testing::DeviceParts commands(backend, image, shown, controls);
     backend.acceptEverything = false;
     EXPECT_FALSE(c.run(commands)) << c.name;
     EXPECT_EQ(shown.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})

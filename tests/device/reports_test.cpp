@@ -45,25 +45,25 @@ TEST_F(CommandBytesTest, EveryReportTheHostWrites) {
 
   struct Case {
     const char* name;
-    std::function<void(DeviceDetection&)> run;
+    std::function<void(testing::DeviceParts&)> run;
     const char* bytes;
   };
   const Case cases[] = {
-      {"BeginUpdate", [](auto& d) { d.BeginUpdate(kDevice); },
+      {"BeginUpdate", [](auto& d) { d.commands.BeginUpdate(kDevice); },
        "81 05 C1 00 00 00  00 00  FF FF  00 00 00 00  00 00 00 00"},
-      {"EraseFlash 0x12000", [](auto& d) { d.EraseFlash(kDevice, 0x12000); },
+      {"EraseFlash 0x12000", [](auto& d) { d.commands.EraseFlash(kDevice, 0x12000); },
        "81 05 04 00 00 00  00 00  FF FF  00 00 00 00  00 20 01 00"},
-      {"WriteFirmware 0x2000, 5", [](auto& d) { d.WriteFirmware(kDevice, 0x2000, 5); },
+      {"WriteFirmware 0x2000, 5", [](auto& d) { d.commands.WriteFirmware(kDevice, 0x2000, 5); },
        "81 05 03 00 00 00  05 00  2A BB  05 00 00 00  00 20 00 00  01 02 03 04 05"},
-      {"CompareBlockCrc 0x1000, 4096", [](auto& d) { d.CompareBlockCrc(kDevice, 0x1000, 4096); },
+      {"CompareBlockCrc 0x1000, 4096", [](auto& d) { d.commands.CompareBlockCrc(kDevice, 0x1000, 4096); },
        "81 05 C3 00 00 00  0C 00  21 03  00 00 00 00  00 00 00 00  00 10 00 00 00 10 00 00 00 00 00 00"},
-      {"EndUpdate", [&header](auto& d) { d.EndUpdate(kDevice, header); },
+      {"EndUpdate", [&header](auto& d) { d.commands.EndUpdate(kDevice, header); },
        "81 05 C4 00 00 00  08 00  4E D2  08 00 00 00  00 00 00 00  00 10 00 00 66 00 01 00"},
-      {"RestartDevice", [](auto& d) { d.RestartDevice(kDevice); },
+      {"RestartDevice", [](auto& d) { d.commands.RestartDevice(kDevice); },
        "81 05 07 00 00 00  08 00  FF FF  08 00 00 00  00 00 00 00"},
-      {"GetDevicePid", [](auto& d) { d.GetDevicePid(kDevice); },
+      {"GetDevicePid", [](auto& d) { d.link.GetDevicePid(kDevice); },
        "81 05 08 00 00 00  00 00  FF FF  00 00 00 00  00 00 00 00"},
-      {"version request", [](auto& d) { d.GetDeviceVersion(kDevice); }, "81 05 00 21 01"},
+      {"version request", [](auto& d) { d.link.GetDeviceVersion(kDevice); }, "81 05 00 21 01"},
   };
   backend.acceptEverything = true;
   for (const auto& c : cases) {

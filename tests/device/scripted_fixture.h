@@ -2,10 +2,9 @@
 // The device operations over a scripted backend and an image held in memory.
 #include <gtest/gtest.h>
 
-#include "device/device_detection.h"
-#include "device/device_ports.h"
+#include "device/device_parts.h"
 #include "device/scripted_backend.h"
-#include "firmware/memory_image_file.h"
+#include "support/memory_image_file.h"
 #include "support/fake_ports.h"
 
 namespace ombrix::testing {
@@ -25,8 +24,7 @@ class ScriptedDeviceTest : public ::testing::Test {
   MemoryImageFile image;
   RecordingMessages messages;
   FakeControls controls;
-  Ports ports = DevicePorts(backend, image, messages, controls);  // after the stand-ins it points to
-  DeviceDetection device{ports};
+  DeviceParts device{backend, image, messages, controls};  // after the stand-ins it points to
 };
 
 }  // namespace ombrix::testing

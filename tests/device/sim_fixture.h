@@ -6,23 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "device/device_detection.h"
 #include "device/device_ids.h"
-#include "device/device_ports.h"
-#include "firmware/memory_image_file.h"
+#include "device/device_parts.h"
+#include "support/memory_image_file.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_controller.h"
 #include "sim/virtual_clock.h"
 #include "support/fake_ports.h"
 
 namespace ombrix::testing {
-
-// Detection with the update flag reachable, as the update procedure sets it.
-class TestDevice : public DeviceDetection {
- public:
-  using DeviceDetection::DeviceDetection;
-  void SetUpdateRunning(bool running) { m_updateRunning = running; }
-};
 
 class SimDeviceTest : public ::testing::Test {
  protected:
@@ -32,9 +24,9 @@ class SimDeviceTest : public ::testing::Test {
   DeviceHandle Attach() {
     backend.AddStandardBus(controller);
     DeviceHandle found = kNoDevice;
-    device.m_hid.FindDevice(&found, kBootVendorId, controller.UsbProductId());
+    device.link.m_hid.FindDevice(&found, kBootVendorId, controller.UsbProductId());
     EXPECT_NE(found, kNoDevice);
-    opened = UniqueDevice(device.m_hid, found);
+    opened = UniqueDevice(device.link.m_hid, found);
     return found;
   }
 
@@ -48,8 +40,7 @@ class SimDeviceTest : public ::testing::Test {
   MemoryImageFile image;
   RecordingMessages messages;
   FakeControls controls;
-  Ports ports = DevicePorts(backend, image, messages, controls, &clock);  // after the stand-ins it points to
-  TestDevice device{ports};
+  DeviceParts device{backend, image, messages, controls};  // after the stand-ins it points to
   UniqueDevice opened;  // closed before the backend goes
 };
 

@@ -9,7 +9,7 @@
 
 #include "firmware/crc16.h"
 #include "firmware/firmware_image.h"
-#include "firmware/memory_image_file.h"
+#include "support/memory_image_file.h"
 #include "firmware/std_image_file.h"
 #include "firmware/temp_file.h"
 
@@ -65,11 +65,11 @@ TEST(StdImageFile, ReadsExactlyOrSaysWhy) {
 
 class FirmwareRegionTest : public ::testing::Test {
  protected:
-  FirmwareRegionTest() : m_region(&m_stdFile) {}
-  void UseImage(const TempFile& file) { m_region.m_firmwarePath = file.Path(); }
+  void UseImage(const TempFile& file) { m_firmwarePath = file.Path(); }
 
   StdImageFile m_stdFile;
-  FirmwareImage m_region;
+  std::filesystem::path m_firmwarePath;
+  FirmwareImage m_region{m_stdFile, m_firmwarePath};
 };
 
 TEST_F(FirmwareRegionTest, AddressMapsToFileOffset28PlusAddress) {
@@ -110,7 +110,7 @@ TEST_F(FirmwareRegionTest, CrcOfRegion) {
 }
 
 TEST_F(FirmwareRegionTest, MissingImageFailsEveryRegionEvenAnEmptyOne) {
-  m_region.m_firmwarePath = std::filesystem::temp_directory_path() / "ombrix-no-such-image.dat";
+  m_firmwarePath = std::filesystem::temp_directory_path() / "ombrix-no-such-image.dat";
   std::vector<std::uint8_t> buffer(46, 0x5A);
   EXPECT_FALSE(m_region.ReadFirmwareRegion(0, 46, buffer.data()));
   EXPECT_FALSE(m_region.ReadFirmwareRegion(0, 0, nullptr));
@@ -134,8 +134,8 @@ TEST_F(FirmwareRegionTest, EveryCallReadsTheFileAfresh) {
 TEST(FirmwareRegion, OneOpenPerCallOfTheChosenPathAndNoneForAnOversizedCrc) {
   MemoryImageFile file;
   file.SetPayload(Payload(8192));
-  FirmwareImage region(&file);
-  region.m_firmwarePath = "/images/pad.dat";
+  const std::filesystem::path firmwarePath = "/images/pad.dat";
+  FirmwareImage region(file, firmwarePath);
   std::uint8_t buffer[4] = {};
   EXPECT_TRUE(region.ReadFirmwareRegion(0, 4, buffer));
   EXPECT_TRUE(region.FirmwareRegionCrc(0, 4096).has_value());

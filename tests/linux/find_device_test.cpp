@@ -18,17 +18,12 @@ using namespace std::chrono_literals;
 
 class CoreOverHidraw : public ::testing::Test {
  protected:
-  CoreOverHidraw() {
-    ports.hid = &backend;
-    ports.messages = &messages;
-    ports.controls = &controls;
-  }
-
   FakeHidrawBed bed;
   HidrawBackend backend;
   RecordingMessages messages;
   FakeControls controls;
-  Ports ports;
+  DeviceLink link{backend, messages};
+  DeviceDetection detection{link, controls};
 };
 
 TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
@@ -38,7 +33,6 @@ TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
   ASSERT_TRUE(bed.Add({.number = 2, .usbInterface = "02"}));
   FakeBootLoader loader(bed.DeviceEnd(2), FakeBootLoader::AnswerProductId);
 
-  DeviceDetection link(ports);
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]), 1);
   const UniqueDevice device(link.m_hid, found);
@@ -55,7 +49,6 @@ TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
 TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {
   HotplugMonitor monitor;
   ASSERT_TRUE(monitor.IsOpen());
-  DeviceDetection detection(ports);
   detection.DetectDevice();
   EXPECT_EQ(controls.ButtonEnabled(), false);
 
@@ -63,13 +56,13 @@ TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {
   {
     FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
     ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
-    EXPECT_TRUE(detection.OnDeviceChange(kDbtDevNodesChanged, 0));
+    detection.DetectDevice();
     EXPECT_EQ(controls.ButtonEnabled(), true);
   }  // the boot loader stops answering before its node goes
 
   bed.Unplug(1);
   ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
-  detection.OnDeviceChange(kDbtDevNodesChanged, 0);
+  detection.DetectDevice();
   EXPECT_EQ(controls.ButtonEnabled(), false);
   EXPECT_TRUE(messages.Shown().empty());
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ports/ports.h"
+#include "ports/file_chooser.h"
+#include "ports/worker_starter.h"
+#include "update/update_components.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::testing {
@@ -56,13 +58,29 @@ class RecordingMessages final : public MessageSink {
   std::deque<MessageAnswer> m_answers;
 };
 
-class RecordingProgress final : public ProgressSink {
+class RecordingProgress final : public ProgressSink, public ExchangeNotices {
  public:
   void SetProgress(int position, const ProgressDetail& detail) override {
     std::lock_guard lock(m_mutex);
     m_positions.push_back(position);
     m_details.push_back(detail);
     if (onProgress) onProgress(position);
+  }
+  void OnProgress(const ProgressEvent& event) override {
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(event);
+  }
+  void OnNoAnswer(const ExchangeNotice& notice) override {
+    std::lock_guard lock(m_mutex);
+    m_notices.push_back(notice);
+  }
+  std::vector<ProgressEvent> Events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+  }
+  std::vector<ExchangeNotice> Notices() const {
+    std::lock_guard lock(m_mutex);
+    return m_notices;
   }
   std::vector<int> Positions() const {
     std::lock_guard lock(m_mutex);
@@ -78,6 +96,8 @@ class RecordingProgress final : public ProgressSink {
   mutable std::mutex m_mutex;
   std::vector<int> m_positions;
   std::vector<ProgressDetail> m_details;
+  std::vector<ProgressEvent> m_events;
+  std::vector<ExchangeNotice> m_notices;
 };
 
 // The button and the label. Interface thread only, like the real controls.
@@ -148,18 +168,10 @@ class FakeWorkerStarter final : public WorkerStarter {
 
 // The whole interface side in recording form, and the ports that lead to it.
 struct FakeInterfaceSide {
-  Ports PortsFor(HidBackend& hid, ImageFile& imageFile, Clock& clock) {
-    Ports ports;
-    ports.hid = &hid;
-    ports.imageFile = &imageFile;
-    ports.messages = &messages;
-    ports.progress = &progress;
-    ports.controls = &controls;
-    ports.chooser = &chooser;
-    ports.texts = &texts;
-    ports.worker = &worker;
-    ports.clock = &clock;
-    return ports;
+  // The progress stand-in also hears the exchanges' notices.
+  UpdatePorts PortsFor(HidBackend& hid, ImageFile& imageFile, Clock& clock) {
+    return UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
+                       .controls = controls, .texts = texts, .clock = clock, .notices = progress};
   }
 
   RecordingMessages messages;

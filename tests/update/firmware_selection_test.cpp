@@ -19,7 +19,7 @@ class SelectionTest : public ::testing::Test {
     EXPECT_EQ(rig.worker.starts, 0);
     EXPECT_TRUE(rig.worker.handedOver.empty());
     EXPECT_TRUE(rig.controls.buttonStates.empty());
-    EXPECT_FALSE(rig.dialog.IsUpdateRunning());
+    EXPECT_FALSE(rig.parts.session.IsUpdateRunning());
   }
 
   UpdateRig rig;
@@ -28,16 +28,16 @@ class SelectionTest : public ::testing::Test {
 TEST_F(SelectionTest, ConfirmedUpdateRunsFromTheClickToTheResult) {
   rig.StoreImage({.imageSize = 8192, .version = 231});
   rig.RunWorkerWhenStarted();
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
 
   EXPECT_EQ(rig.controls.doneLabelHidden, 1);
   EXPECT_EQ(rig.chooser.lastFilter, "File type(*.dat)|*.dat||");
   EXPECT_EQ(rig.chooser.askedBufferChars, 256u);
   EXPECT_EQ(rig.chooser.lastInitialFolder, rig.chooser.currentFolder);
   EXPECT_EQ(rig.texts.loaded, (std::vector<int>{3, 15, 18, 6}));
-  EXPECT_EQ(rig.dialog.m_firmwarePath, kImagePath);
-  EXPECT_EQ(rig.dialog.m_header.VersionValue(), rig.header.VersionValue());
-  EXPECT_EQ(rig.dialog.m_deviceVersion, VersionValue(230, 0));
+  EXPECT_EQ(rig.parts.state.m_firmwarePath, kImagePath);
+  EXPECT_EQ(rig.parts.state.m_header.VersionValue(), rig.header.VersionValue());
+  EXPECT_EQ(rig.parts.state.m_deviceVersion, VersionValue(230, 0));
 
   const std::vector<ShownMessage> shown = rig.messages.Shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -51,52 +51,64 @@ TEST_F(SelectionTest, ConfirmedUpdateRunsFromTheClickToTheResult) {
   // The button stays disabled until the interface thread hears that the worker has ended.
   EXPECT_EQ(rig.worker.handedOver.size(), 1u);
   EXPECT_EQ(rig.controls.buttonStates, std::vector<bool>{false});
-  EXPECT_TRUE(rig.dialog.IsUpdateRunning());
-  rig.dialog.OnUpdateEnded();
-  EXPECT_FALSE(rig.dialog.IsUpdateRunning());
+  EXPECT_TRUE(rig.parts.session.IsUpdateRunning());
+  rig.parts.session.OnUpdateEnded();
+  EXPECT_FALSE(rig.parts.session.IsUpdateRunning());
   EXPECT_EQ(rig.controls.ButtonEnabled(), true);
 }
 
 TEST_F(SelectionTest, WhileAnUpdateRunsTheClickDoesNothingAndDetectionKeepsTheButtonDisabled) {
   rig.StoreImage({});
-  rig.dialog.OnUsbUpdate();  // the worker "runs" until OnUpdateEnded
-  ASSERT_TRUE(rig.dialog.IsUpdateRunning());
-  const FirmwareHeader running = rig.dialog.m_header;
+  rig.selection.OnUsbUpdate();  // the worker "runs" until OnUpdateEnded
+  ASSERT_TRUE(rig.parts.session.IsUpdateRunning());
+  const FirmwareHeader running = rig.parts.state.m_header;
 
   rig.chooser.choice = "/images/other.dat";
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.chooser.shown, 1);
   EXPECT_EQ(rig.controls.doneLabelHidden, 1);
-  EXPECT_EQ(rig.dialog.m_firmwarePath, kImagePath);
-  EXPECT_EQ(rig.dialog.m_header.VersionValue(), running.VersionValue());
+  EXPECT_EQ(rig.parts.state.m_firmwarePath, kImagePath);
+  EXPECT_EQ(rig.parts.state.m_header.VersionValue(), running.VersionValue());
 
-  rig.dialog.OnDeviceChange(kDbtDevNodesChanged, 0);
+  rig.parts.session.DetectDevice();
   EXPECT_EQ(rig.controls.ButtonEnabled(), false);
 
-  rig.dialog.OnUpdateEnded();
+  rig.parts.session.OnUpdateEnded();
   EXPECT_EQ(rig.controls.ButtonEnabled(), true);
   // The handle went to the worker; the stand-in worker never ran, so close it here.
-  rig.dialog.m_hid.CloseDevice(rig.worker.handedOver.at(0));
+  rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));
+}
+
+TEST_F(SelectionTest, WhileAnUpdateRunsDetectionOpensNothingAndTheButtonStaysDisabled) {
+  rig.parts.session.MarkRunning();
+  rig.parts.session.DetectDevice();
+  EXPECT_EQ(rig.controls.buttonStates, std::vector<bool>{false});
+  EXPECT_TRUE(rig.backend.OpenedPaths().empty());
+  EXPECT_TRUE(rig.controller.Sent().empty());
+
+  rig.parts.session.MarkNotRunning();
+  rig.parts.session.DetectDevice();
+  EXPECT_EQ(rig.controls.ButtonEnabled(), true);
 }
 
 TEST_F(SelectionTest, WorkerThatCannotStartGivesTheControllerBackAndSaysSo) {
   rig.StoreImage({});
   rig.worker.startSucceeds = false;
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.worker.starts, 1);
   EXPECT_EQ(rig.messages.Texts().back(), kUpdateErrorText);
-  EXPECT_FALSE(rig.dialog.IsUpdateRunning());
+  EXPECT_FALSE(rig.parts.session.IsUpdateRunning());
   // Disabled for the hand-over, then set by a fresh detection.
   EXPECT_EQ(rig.controls.buttonStates, (std::vector<bool>{false, true}));
   // The handle is closed (TearDown), and a new click is taken.
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.chooser.shown, 2);
 }
 
 TEST_F(SelectionTest, CancelledConfirmationClosesTheControllerAndStartsNothing) {
   rig.StoreImage({});
   rig.messages.AnswerNext(MessageAnswer::Cancel);
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.messages.Shown().size(), 1u);
   EXPECT_EQ(rig.texts.debugLines, std::vector<std::string>{"MessageBox == IDCANCEL\n"});
   ExpectNoWorkerAndButtonUntouched();
@@ -105,11 +117,11 @@ TEST_F(SelectionTest, CancelledConfirmationClosesTheControllerAndStartsNothing) 
 TEST_F(SelectionTest, CancelledChooserChangesNothingButTheDoneLabel) {
   rig.StoreImage({});
   rig.chooser.choice.reset();
-  rig.dialog.m_firmwarePath = "/images/before.dat";
-  rig.dialog.OnUsbUpdate();
+  rig.parts.state.m_firmwarePath = "/images/before.dat";
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.controls.doneLabelHidden, 1);
-  EXPECT_EQ(rig.dialog.m_firmwarePath, "/images/before.dat");
-  EXPECT_EQ(rig.dialog.m_header.VersionValue(), 0u);
+  EXPECT_EQ(rig.parts.state.m_firmwarePath, "/images/before.dat");
+  EXPECT_EQ(rig.parts.state.m_header.VersionValue(), 0u);
   EXPECT_TRUE(rig.backend.OpenedPaths().empty());
   EXPECT_TRUE(rig.messages.Shown().empty());
   ExpectNoWorkerAndButtonUntouched();
@@ -123,7 +135,7 @@ TEST_F(SelectionTest, CurrentFolderThatDoesNotFitTheBufferIsNotPassedOn) {
   } cases[] = {{255, true}, {256, false}, {300, false}};  // 255 characters and the terminator fit
   for (const auto& c : cases) {
     rig.chooser.currentFolder = "/" + std::string(c.length - 1, 'f');
-    rig.dialog.OnUsbUpdate();
+    rig.selection.OnUsbUpdate();
     EXPECT_EQ(rig.chooser.lastInitialFolder.has_value(), c.passed) << c.length;
   }
 }
@@ -143,23 +155,23 @@ TEST_P(ImageFileTest, IncompleteImageIsRefusedAndTheLastHeaderKept) {
   const FileCase& c = GetParam();
   rig.StoreImage({.imageSize = 4096});
   FirmwareHeader before = MakeHeader({.version = 777});
-  rig.dialog.m_header = before;
+  rig.parts.state.m_header = before;
   c.arrange(rig);
   rig.messages.AnswerNext(MessageAnswer::Cancel);
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
 
-  EXPECT_EQ(rig.dialog.m_firmwarePath, kImagePath);
+  EXPECT_EQ(rig.parts.state.m_firmwarePath, kImagePath);
   if (c.refused) {
     const std::vector<ShownMessage> shown = rig.messages.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, English(17));
     EXPECT_EQ(shown[0].caption, std::nullopt);
     EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(rig.dialog.m_header.VersionValue(), before.VersionValue());
+    EXPECT_EQ(rig.parts.state.m_header.VersionValue(), before.VersionValue());
     EXPECT_TRUE(rig.backend.OpenedPaths().empty());  // the controller is not even looked for
   } else {
     EXPECT_EQ(rig.messages.Shown().at(0).buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(rig.dialog.m_header.VersionValue(), rig.header.VersionValue());
+    EXPECT_EQ(rig.parts.state.m_header.VersionValue(), rig.header.VersionValue());
   }
   ExpectNoWorkerAndButtonUntouched();
 }
@@ -186,9 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SelectionTest, FileThatCannotBeOpenedStopsSilently) {
   rig.StoreImage({});
   rig.imageFile.GoneAfter(0);
-  rig.dialog.OnUsbUpdate();
-  EXPECT_EQ(rig.dialog.m_firmwarePath, kImagePath);
-  EXPECT_EQ(rig.dialog.m_header.VersionValue(), 0u);
+  rig.selection.OnUsbUpdate();
+  EXPECT_EQ(rig.parts.state.m_firmwarePath, kImagePath);
+  EXPECT_EQ(rig.parts.state.m_header.VersionValue(), 0u);
   EXPECT_TRUE(rig.messages.Shown().empty());
   ExpectNoWorkerAndButtonUntouched();
 }
@@ -198,7 +210,7 @@ TEST_F(SelectionTest, FileThatCannotBeOpenedStopsSilently) {
 TEST_F(SelectionTest, NoControllerAtTheClickIsToldAndNothingStarts) {
   rig.StoreImage({});
   rig.controller.Unplug();
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   const std::vector<ShownMessage> shown = rig.messages.Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, English(11));
@@ -212,7 +224,7 @@ TEST(SelectionControllerTest, ControllerOnlyUnderTheSecondBootIdCountsAsNone) {
   config.usbProductId = g_bootProductIds[1];
   UpdateRig rig(config);
   rig.StoreImage({});
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{English(11)});
   EXPECT_EQ(rig.worker.starts, 0);
   EXPECT_EQ(rig.backend.OpenHandleCount(), 0);
@@ -232,7 +244,7 @@ TEST_P(RefusalTest, ImageForAnotherProductIsRefusedWithBothIds) {
   if (GetParam().silentQuery)
     rig.controller.AddFault({.kind = sim::FaultKind::NoAnswer, .command = command_code::kGetDevicePid, .times = -1});
   rig.StoreImage({.productId = GetParam().imageProductId});
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.messages.Texts(), GetParam().texts);
   for (const ShownMessage& shown : rig.messages.Shown()) {
     EXPECT_EQ(shown.caption, std::nullopt);

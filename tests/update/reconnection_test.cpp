@@ -4,6 +4,7 @@
 
 #include "device/device_ids.h"
 #include "sim/sim_bus.h"
+#include "update/update_components.h"
 #include "update/update_rig.h"
 
 namespace ombrix::testing {
@@ -62,17 +63,15 @@ struct TwoControllers : FakeInterfaceSide {
     imageFile.Store(kImagePath, MakeImageFile(header, MakePayload(8192)));
   }
 
-  // The worker as flash runs it: the handle and location the pre-flight check found.
-  std::string Update(HidBackend& hid) {
-    FirmwareSelection dialog(PortsFor(hid, imageFile, clock));
-    dialog.m_firmwarePath = kImagePath;
-    dialog.m_header = header;
-    DeviceHandle device = kNoDevice;
-    std::string location;
-    dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0], {}, &location);
-    dialog.UpdateWorker(UpdateJob{device, header, location});
-    const std::vector<std::string> shown = messages.Texts();
-    return shown.empty() ? std::string() : shown.back();
+  // The pre-flight check and the worker as flash runs them: the job carries the handle and the
+  // location the check found.
+  UpdateOutcome Update(HidBackend& hid) {
+    UpdateComponents parts(PortsFor(hid, imageFile, clock));
+    PreflightOutcome checked;
+    UniqueDevice device;
+    EXPECT_TRUE(parts.preflight.Examine(kImagePath, checked, device));
+    return parts.procedure.Run(UpdateJob{device.Release(), parts.state.m_header, parts.state.m_deviceVersion,
+                                         parts.state.m_deviceLocation});
   }
 
   sim::VirtualClock clock;
@@ -85,7 +84,7 @@ struct TwoControllers : FakeInterfaceSide {
 
 TEST(Reconnection, AnotherControllerWithTheSameIdsIsNotTakenForTheOneUpdated) {
   TwoControllers bus;
-  EXPECT_EQ(bus.Update(bus.bus.Backend()), kUpdateErrorText);
+  EXPECT_EQ(bus.Update(bus.bus.Backend()).kind, UpdateOutcomeKind::NotBack);
   EXPECT_EQ(bus.updated->RestartCount(), 1);
   // The other one was never opened, let alone asked anything or written to.
   EXPECT_TRUE(bus.other->Sent().empty());
@@ -96,7 +95,7 @@ TEST(Reconnection, WithoutLocationsTheFirstControllerFoundIsTakenAsEver) {
   // The dialog's backend names no locations: it takes whatever answers first after the restart.
   TwoControllers bus;
   WithoutLocations hid(bus.bus.Backend());
-  EXPECT_EQ(bus.Update(hid), kUpdateSuccessText);
+  EXPECT_EQ(bus.Update(hid).kind, UpdateOutcomeKind::Success);
   EXPECT_EQ(bus.other->Sent(command_code::kGetDevicePid).size(), 1U);
 }
 
@@ -104,9 +103,9 @@ TEST(Reconnection, TheControllerBackAtItsLocationIsTakenWhateverComesBackFirst) 
   // sim-1 is back only at the third probe; sim-2 is there at every one.
   TwoControllers bus;
   bus.updated->SetRestartBehaviour({});
-  EXPECT_EQ(bus.Update(bus.bus.Backend()), kUpdateSuccessText);
+  EXPECT_EQ(bus.Update(bus.bus.Backend()).kind, UpdateOutcomeKind::Success);
   EXPECT_TRUE(bus.other->Sent().empty());
-  EXPECT_EQ(bus.updated->Sent(command_code::kGetDevicePid).size(), 1U);
+  EXPECT_EQ(bus.updated->Sent(sim::kVersionRequestCommand).size(), 2U);  // before and after the update
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// One dialog core wired to a simulated controller on the usual bus, with recording stand-ins
+// The core's components, as the dialog owns them, to a simulated controller on the usual bus, with recording stand-ins
 // for the interface side and an image file in memory. Virtual time: nothing in these tests
 // waits for real.
 #include <chrono>
@@ -16,7 +16,7 @@
 #include "sim/virtual_clock.h"
 #include "support/fake_ports.h"
 #include "update/firmware_selection.h"
-#include "update/memory_image_file.h"
+#include "support/memory_image_file.h"
 
 namespace ombrix::testing {
 
@@ -96,8 +96,6 @@ struct UpdateRig : FakeInterfaceSide {
     backend.AddStandardBus(controller);
   }
 
-  Ports MakePorts() { return PortsFor(backend, imageFile, workerClock); }
-
   // Puts the image where the chooser will find it and returns its header.
   FirmwareHeader StoreImage(const ImageSpec& image) {
     header = MakeHeader(image);
@@ -111,11 +109,11 @@ struct UpdateRig : FakeInterfaceSide {
   // thread, as the worker thread would run it.
   // StoreImage first.
   void RunWorker() {
-    dialog.m_firmwarePath = kImagePath;
-    dialog.m_header = header;
+    parts.state.m_firmwarePath = kImagePath;
+    parts.state.m_header = header;
     DeviceHandle device = kNoDevice;
-    dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    dialog.UpdateWorker(UpdateJob{device, header});
+    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+    parts.procedure.UpdateWorker(UpdateJob{device, header});
   }
 
   void RunWorker(const ImageSpec& image) {
@@ -126,7 +124,7 @@ struct UpdateRig : FakeInterfaceSide {
   // A confirmed update then runs its worker on this thread, inside StartWorker, as the worker
   // thread would: its job from the handed-over handle and a copy of the dialog's header.
   void RunWorkerWhenStarted() {
-    worker.start = [this](DeviceHandle device) { dialog.UpdateWorker(UpdateJob{device, dialog.m_header}); };
+    worker.start = [this](DeviceHandle device) { parts.procedure.UpdateWorker(UpdateJob{device, parts.state.m_header}); };
   }
 
   // Flash equal to the image, so no block needs rewriting.
@@ -137,7 +135,8 @@ struct UpdateRig : FakeInterfaceSide {
   sim::SimBackend backend{clock};
   RecordingClock workerClock{clock, backend};
   MemoryImageFile imageFile;
-  FirmwareSelection dialog{MakePorts()};
+  UpdateComponents parts{PortsFor(backend, imageFile, workerClock)};
+  FirmwareSelection selection{parts, chooser, worker};
 
   FirmwareHeader header{};
   std::vector<std::uint8_t> payload;

@@ -26,17 +26,17 @@ TEST(UpdateThreadsTest, HotPlugAndClicksDuringAWorkerThreadsUpdateLeaveItAloneAn
   rig.worker.start = [&](DeviceHandle) {
     worker = std::thread([&rig, &workerEnded] {
       // As the thread's entry does: the handle stored for it, and a copy of the dialog's header.
-      rig.dialog.UpdateWorker(UpdateJob{rig.worker.handedOver.back(), rig.dialog.m_header});
+      rig.parts.procedure.UpdateWorker(UpdateJob{rig.worker.handedOver.back(), rig.parts.state.m_header});
       workerEnded = true;
     });
   };
 
-  rig.dialog.OnUsbUpdate();
+  rig.selection.OnUsbUpdate();
   ASSERT_TRUE(worker.joinable());
   rig.chooser.choice = "/images/other.dat";  // a second click would choose another image
   while (!workerEnded) {
-    rig.dialog.OnDeviceChange(kDbtDevNodesChanged, 0);
-    rig.dialog.OnUsbUpdate();
+    rig.parts.session.DetectDevice();
+    rig.selection.OnUsbUpdate();
     ++interfaceEvents;
     EXPECT_EQ(rig.controls.ButtonEnabled(), false);
     std::this_thread::sleep_for(std::chrono::milliseconds{1});
@@ -47,7 +47,7 @@ TEST(UpdateThreadsTest, HotPlugAndClicksDuringAWorkerThreadsUpdateLeaveItAloneAn
   EXPECT_EQ(rig.controls.ButtonEnabled(), false);
 
   // The posted end reaches the interface thread: closing and a new update are allowed again.
-  rig.dialog.OnUpdateEnded();
+  rig.parts.session.OnUpdateEnded();
   EXPECT_EQ(rig.controls.ButtonEnabled(), true);
   EXPECT_EQ(rig.messages.Texts().back(), kUpdateSuccessText);
   EXPECT_EQ(rig.progress.Positions().back(), 100);

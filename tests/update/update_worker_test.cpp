@@ -147,7 +147,7 @@ TEST_F(WorkerTest, OnlyTheBlockThatDiffersIsErasedAndWritten) {
 
 TEST_F(WorkerTest, NoDeviceEndsAtOnceWithoutAWord) {
   rig.StoreImage({});
-  rig.dialog.UpdateWorker(UpdateJob{kNoDevice, rig.header});
+  rig.parts.procedure.UpdateWorker(UpdateJob{kNoDevice, rig.header});
   EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.progress.Positions().empty());
@@ -194,13 +194,13 @@ TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeH
 
 TEST_F(WorkerTest, ProductIdIsTakenFromTheDialogsHeaderWidenedToThirtyTwoBits) {
   rig.StoreImage({});
-  rig.dialog.m_firmwarePath = kImagePath;
+  rig.parts.state.m_firmwarePath = kImagePath;
   FirmwareHeader dialogHeader = rig.header;
   dialogHeader.productId.bytes[2] = 1;  // 0x1C3BE: its low half alone would match
-  rig.dialog.m_header = dialogHeader;
+  rig.parts.state.m_header = dialogHeader;
   DeviceHandle device = kNoDevice;
-  rig.dialog.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-  rig.dialog.UpdateWorker(UpdateJob{device, rig.header});
+  rig.parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+  rig.parts.procedure.UpdateWorker(UpdateJob{device, rig.header});
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }

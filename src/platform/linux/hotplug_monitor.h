@@ -6,7 +6,7 @@
 //     detection.DetectDevice();                     // arrival falls between the two
 //     while (...) {
 //       if (monitor.WaitForChange(bound) == HotplugMonitor::Wait::Changed)
-//         detection.OnDeviceChange(kDbtDevNodesChanged, 0);
+//         detection.DetectDevice();
 //     }
 //
 // We listen to udev's events, not the kernel's: udev sends its event once it has made the

@@ -238,10 +238,7 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
   });
 
   testing::RecordingMessages messages;
-  Ports ports;
-  ports.hid = &m_backend;
-  ports.messages = &messages;
-  DeviceLink link(ports);
+  DeviceLink link(m_backend, messages);
   EXPECT_EQ(link.GetDevicePid(m_host), 0xC3BE);
   EXPECT_EQ(link.GetDeviceVersion(m_host), 0x00010066u);
   EXPECT_TRUE(messages.Shown().empty());
@@ -254,10 +251,7 @@ TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
   ASSERT_NO_FATAL_FAILURE(Connect(0));
   ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
   testing::RecordingMessages messages;
-  Ports ports;
-  ports.hid = &m_backend;
-  ports.messages = &messages;
-  EXPECT_EQ(DeviceLink(ports).GetDeviceVersion(m_host), 5u);
+  EXPECT_EQ(DeviceLink(m_backend, messages).GetDeviceVersion(m_host), 5u);
   Report late{};
   EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }

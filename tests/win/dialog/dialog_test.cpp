@@ -112,9 +112,13 @@ TEST_F(DialogStartUp, DeviceChangesOfTheThreeKindsDetectAgainAndOthersAreIgnored
       {0x8000, true},      // DBT_DEVICEARRIVAL
       {0x8004, true},      // DBT_DEVICEREMOVECOMPLETE
       {0x10007, true},     // only the low 16 bits count
+      {0xFFFF8004, true},
       {0x0018, false},     // DBT_CONFIGCHANGED
       {0x8001, false},     // DBT_DEVICEQUERYREMOVE
+      {0x8003, false},     // DBT_DEVICEQUERYREMOVEFAILED
       {0x8007, false},     // DBT_DEVICETYPESPECIFIC
+      {0x0000, false},
+      {0x00070000, false},  // the high half alone is not the event
   };
   Attach();
   DialogRunner runner(services);

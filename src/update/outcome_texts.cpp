@@ -1,6 +1,7 @@
-// The texts of the update procedure that carry figures: the refusal of a foreign image, the
-// confirmation with both versions, and the worker's final result.
-#include "update/firmware_selection.h"
+// The texts of the update procedure, derived from its outcomes: the refusals, the confirmation
+// with both versions, and the worker's final result.
+#include "update/outcome_texts.h"
+
 #include "update/formatted_text.h"
 
 namespace ombrix {
@@ -18,6 +19,47 @@ constexpr char kConfirmNoBeta[] = "%s %.02f %s %.02f \n";
 double VersionFigure(std::uint16_t hundredths) { return hundredths / 100.0; }
 
 }  // namespace
+
+std::string LoadText(TextSource& texts, TextId id) { return texts.LoadLocalizedString(TextIndex(id)); }
+
+std::string UpdateOutcomeText(const UpdateOutcome& outcome) {
+  switch (outcome.kind) {
+    case UpdateOutcomeKind::InitializationRefused:
+      return kInitializationErrorText;
+    case UpdateOutcomeKind::ImageUnreadable:
+      return kFirmwareFileErrorText;
+    case UpdateOutcomeKind::BlockFailed:
+    case UpdateOutcomeKind::VerifyMismatch:
+    case UpdateOutcomeKind::NotBack:
+      return kUpdateErrorText;
+    case UpdateOutcomeKind::NoController:
+      return {};  // nothing is shown
+    case UpdateOutcomeKind::Success:
+    case UpdateOutcomeKind::VersionMismatch:
+      break;
+  }
+  return FormatVersionResult(outcome.versionAfter, outcome.imageVersion);
+}
+
+std::optional<std::string> PreflightOutcomeText(const PreflightOutcome& outcome, TextSource& texts) {
+  switch (outcome.kind) {
+    case PreflightOutcomeKind::NoController:
+      return LoadText(texts, TextId::NoController);
+    case PreflightOutcomeKind::ImageRefused:
+      return LoadText(texts, TextId::ImageNotRecognized);
+    case PreflightOutcomeKind::OtherProduct:
+      return FormatRefusal(outcome.ImageProductId(), outcome.controllerProductId);
+    case PreflightOutcomeKind::WorkerNotStarted:
+      return std::string(kUpdateErrorText);
+    case PreflightOutcomeKind::Started:
+    case PreflightOutcomeKind::FileNotOpened:
+    case PreflightOutcomeKind::Cancelled:
+    case PreflightOutcomeKind::NothingChosen:
+    case PreflightOutcomeKind::UpdateRunning:
+      break;
+  }
+  return std::nullopt;
+}
 
 std::string FormatRefusal(std::uint32_t imageProductId, std::uint16_t controllerProductId) {
   const std::string imageLines = detail::FormatText(kRefusalFormat, static_cast<unsigned>(imageProductId));

@@ -1,0 +1,39 @@
+#include "update/block_walk.h"
+
+#include <algorithm>
+
+namespace ombrix {
+
+std::uint32_t BlockCount(std::uint32_t imageSize) {
+  return static_cast<std::uint32_t>((std::uint64_t{imageSize} + kBlockSize - 1) / kBlockSize);
+}
+
+Block BlockAt(std::uint32_t address, std::uint32_t imageSize) {
+  return {address / kBlockSize, address, static_cast<std::uint16_t>(std::min(kBlockSize, imageSize - address))};
+}
+
+bool WalkBlocks(std::uint32_t imageSize, const std::function<bool(const Block&)>& visit) {
+  for (std::uint32_t address = 0; address < imageSize;) {
+    const Block block = BlockAt(address, imageSize);
+    if (!visit(block)) return false;
+    address += block.length;
+  }
+  return true;
+}
+
+std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, DeviceHandle device, std::uint32_t imageSize,
+                                             const std::function<bool(const Block&)>& onMismatch,
+                                             const std::function<void(const Block&)>& before) {
+  std::optional<BlockDifference> stopped;
+  WalkBlocks(imageSize, [&](const Block& block) {
+    if (before) before(block);
+    BlockFailure failure = BlockFailure::None;
+    if (commands.CompareBlockCrc(device, block.address, block.length, &failure) != 0) return true;
+    if (failure == BlockFailure::Mismatch && onMismatch(block)) return true;
+    stopped = BlockDifference{block, failure};
+    return false;
+  });
+  return stopped;
+}
+
+}  // namespace ombrix

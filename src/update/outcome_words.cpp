@@ -1,0 +1,59 @@
+#include "update/update_outcome.h"
+
+namespace ombrix {
+
+const char* OutcomeWord(UpdateOutcomeKind kind) {
+  switch (kind) {
+    case UpdateOutcomeKind::Success: return "success";
+    case UpdateOutcomeKind::InitializationRefused: return "initialization-refused";
+    case UpdateOutcomeKind::BlockFailed: return "block-failed";
+    case UpdateOutcomeKind::VerifyMismatch: return "verify-mismatch";
+    case UpdateOutcomeKind::ImageUnreadable: return "image-unreadable";
+    case UpdateOutcomeKind::NotBack: return "not-back";
+    case UpdateOutcomeKind::VersionMismatch: return "version-mismatch";
+    case UpdateOutcomeKind::NoController: return "no-controller";
+  }
+  return "unknown";
+}
+
+const char* OutcomeWord(PreflightOutcomeKind kind) {
+  switch (kind) {
+    case PreflightOutcomeKind::Started: return "started";
+    case PreflightOutcomeKind::WorkerNotStarted: return "worker-not-started";
+    case PreflightOutcomeKind::NoController: return "no-controller";
+    case PreflightOutcomeKind::FileNotOpened: return "file-not-opened";
+    case PreflightOutcomeKind::ImageRefused: return "image-refused";
+    case PreflightOutcomeKind::OtherProduct: return "other-product";
+    case PreflightOutcomeKind::Cancelled: return "cancelled";
+    case PreflightOutcomeKind::NothingChosen: return "nothing-chosen";
+    case PreflightOutcomeKind::UpdateRunning: return "update-running";
+  }
+  return "unknown";
+}
+
+const char* RefusalWord(ImageRefusal refusal) {
+  switch (refusal) {
+    case ImageRefusal::None: return "none";
+    case ImageRefusal::TooShort: return "too-short";
+    case ImageRefusal::Incomplete: return "incomplete";
+  }
+  return "unknown";
+}
+
+const char* PhaseWord(UpdatePhase phase) {
+  switch (phase) {
+    case UpdatePhase::Beginning: return "beginning";
+    case UpdatePhase::Comparing: return "comparing";
+    case UpdatePhase::Erasing: return "erasing";
+    case UpdatePhase::Writing: return "writing";
+    case UpdatePhase::Verifying: return "verifying";
+    case UpdatePhase::Ending: return "ending";
+    case UpdatePhase::Restarting: return "restarting";
+    case UpdatePhase::WaitingForController: return "waiting-for-controller";
+    case UpdatePhase::CheckingVersion: return "checking-version";
+    case UpdatePhase::Done: return "done";
+  }
+  return "unknown";
+}
+
+}  // namespace ombrix

@@ -1,0 +1,84 @@
+#pragma once
+// What an update and its pre-flight check ended in, as values. Every front end (the dialog,
+// ombrix-update, the page) reads these; the texts a user sees are derived from them in one
+// place (outcome_texts.h), and exit codes and JSON read the kind and its word, never a text.
+#include <cstdint>
+#include <filesystem>
+
+#include "firmware/firmware_header.h"
+#include "ports/update_phase.h"
+
+namespace ombrix {
+
+enum class UpdateOutcomeKind : std::uint8_t {
+  Success,                // the controller came back with the image's version
+  InitializationRefused,  // the boot loader refused the start
+  BlockFailed,            // a block failed all its attempts in the programming pass
+  VerifyMismatch,         // a block differed (or was not compared) in the verification pass
+  ImageUnreadable,        // the image could not be read in full during the update
+  NotBack,                // the controller did not come back with the image's product id
+  VersionMismatch,        // it came back with another version than the image's
+  NoController,           // the job held no device handle: nothing was done or shown
+};
+
+struct UpdateOutcome {
+  UpdateOutcomeKind kind = UpdateOutcomeKind::Success;
+  // BlockFailed, VerifyMismatch, ImageUnreadable: the step it ended in (BlockFailed: the step
+  // of the last attempt: Comparing, Erasing or Writing) and the block's flash address.
+  UpdatePhase phase = UpdatePhase::Done;
+  std::uint32_t address = 0;
+  // The controller's version value before the update (as the pre-flight read it; 0 unknown),
+  // after it (Success, VersionMismatch; else 0), and the image's.
+  std::uint32_t versionBefore = 0;
+  std::uint32_t versionAfter = 0;
+  std::uint32_t imageVersion = 0;
+  // Blocks of the image, and how many of them the programming pass erased and rewrote.
+  std::uint32_t blocks = 0;
+  std::uint32_t blocksRewritten = 0;
+
+  bool Succeeded() const { return kind == UpdateOutcomeKind::Success; }
+};
+
+enum class PreflightOutcomeKind : std::uint8_t {
+  Started,           // confirmed; the worker runs (its own outcome follows)
+  WorkerNotStarted,  // confirmed, but no worker thread could be started
+  NoController,      // no controller in boot mode
+  FileNotOpened,     // the chosen file could not be opened (missing, denied, held elsewhere)
+  ImageRefused,      // the file is shorter than its header, or than header plus imageSize
+  OtherProduct,      // the image is for another product than the controller reports
+  Cancelled,         // the user declined the confirmation
+  NothingChosen,     // the file chooser was closed without a choice
+  UpdateRunning,     // an update runs already: the click is ignored
+};
+
+enum class ImageRefusal : std::uint8_t {
+  None,
+  TooShort,    // not even the 28-byte header could be read
+  Incomplete,  // the header announces more payload bytes than the file holds
+};
+
+struct PreflightOutcome {
+  PreflightOutcomeKind kind = PreflightOutcomeKind::NothingChosen;
+  std::filesystem::path image;                     // the chosen file (empty for NothingChosen)
+  ImageRefusal refusal = ImageRefusal::None;       // ImageRefused: why
+  std::uint64_t fileSize = 0;                      // ImageRefused: the file's length
+  FirmwareHeader header{};                         // OtherProduct and later: the image's header
+  std::uint16_t controllerProductId = 0;           // OtherProduct and later: what the controller reports
+  std::uint32_t deviceVersion = 0;                 // Cancelled, Started, WorkerNotStarted
+
+  // The image's product id (the header's, 32 bits) for OtherProduct.
+  std::uint32_t ImageProductId() const { return header.productId; }
+};
+
+// Stable lowercase words, one per kind, for JSON "outcome" and logs. Never translated.
+//   update:    success, initialization-refused, block-failed, verify-mismatch,
+//              image-unreadable, not-back, version-mismatch, no-controller
+//   pre-flight: started, worker-not-started, no-controller, file-not-opened, image-refused,
+//              other-product, cancelled, nothing-chosen, update-running
+const char* OutcomeWord(UpdateOutcomeKind kind);
+const char* OutcomeWord(PreflightOutcomeKind kind);
+const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete"
+// A stable lowercase word per phase: "beginning", "comparing", ..., "waiting-for-controller".
+const char* PhaseWord(UpdatePhase phase);
+
+}  // namespace ombrix
