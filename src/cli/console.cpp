@@ -31,10 +31,10 @@ void Console::Err(std::string_view text) {
   Write(m_err, text, true);
 }
 
-bool Console::Ask(std::string_view text, std::string& answer) {
+bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
   std::lock_guard lock(m_mutex);
   EndBarLocked();
-  Write(m_out, text, false);
+  Write(toStderr ? m_err : m_out, text, false);
   answer.clear();
   // One line, read a character at a time so no input beyond it is taken; a line of any
   // length is read to its end but only its start is kept.

@@ -26,7 +26,8 @@ class Console {
   // Writes `text` to stdout without a line feed (a prompt), then reads one line from stdin.
   // False at end of input or on a read error. Waits for the user without a bound, as a
   // modal box does.
-  bool Ask(std::string_view text, std::string& answer);
+  // `toStderr`: the prompt goes to stderr (when stdout carries JSON).
+  bool Ask(std::string_view text, std::string& answer, bool toStderr = false);
   // Redraws the bar line: carriage return, `line`, left open.
   void Bar(std::string_view line);
 

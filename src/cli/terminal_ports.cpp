@@ -41,7 +41,7 @@ MessageAnswer TerminalMessages::Confirm() {
     return MessageAnswer::Cancel;
   }
   std::string answer;
-  if (!m_console.Ask(m_prompt, answer)) return MessageAnswer::Cancel;
+  if (!m_console.Ask(m_prompt, answer, m_toStderr)) return MessageAnswer::Cancel;
   return IsYes(answer) ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -155,6 +155,13 @@ TEST_F(SeveralTest, OnATerminalEachControllerHasALineRedrawnInPlace) {
   EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-1  [##############################] 100%  16/16 blocks"));
   EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-2  [##############################] 100%  16/16 blocks"));
   EXPECT_EQ(run.out.find("progress "), std::string::npos);
+
+  // With --json stdout carries the summary alone: the question goes to stderr.
+  options.args.push_back("--json");
+  const ChildResult withJson = RunChild(options);
+  EXPECT_EQ(withJson.exitCode, 0) << withJson.out << withJson.err;
+  EXPECT_TRUE(Contains(withJson.err, "Update these controllers now? [y/N] "));
+  EXPECT_EQ(withJson.out.find("Update these controllers"), std::string::npos) << withJson.out;
 }
 
 }  // namespace
