@@ -1,0 +1,32 @@
+#include "platform/web/browser_image_file.h"
+
+#include <emscripten.h>
+
+namespace ombrix::web {
+namespace {
+
+// Result numbers shared with the JavaScript half.
+constexpr int kReadOk = 0;
+constexpr int kReadShort = 2;
+
+EM_ASYNC_JS(int, ombrix_image_read,
+            (const char* name, double offset, unsigned char* buffer, int length, double* size), {
+  const result = await Module.ombrixPage.images.read(UTF8ToString(name), offset, length);
+  if (result.size !== undefined) HEAPF64[size >> 3] = result.size;
+  if (result.bytes) HEAPU8.set(result.bytes, buffer);
+  return result.status;
+});
+
+}  // namespace
+
+ImageRead BrowserImageFile::Read(const std::filesystem::path& path, std::uint64_t offset,
+                                 std::span<std::uint8_t> buffer, std::uint64_t* fileSize) {
+  double size = 0;
+  const int status = ombrix_image_read(path.c_str(), static_cast<double>(offset), buffer.data(),
+                                       static_cast<int>(buffer.size()), &size);
+  if (status != kReadOk && status != kReadShort) return ImageRead::OpenFailed;
+  if (fileSize != nullptr) *fileSize = static_cast<std::uint64_t>(size);
+  return status == kReadOk ? ImageRead::Ok : ImageRead::Short;
+}
+
+}  // namespace ombrix::web

@@ -1,0 +1,18 @@
+#pragma once
+// The image file port on files the user chose in the page (file input or drop). The page
+// keeps each chosen File under a name (web/image_files.js, given to the module as
+// ombrixPage.images) and passes that name as the path. Every read reads the file anew, as
+// the dialog does on each access; a file changed or removed since it was chosen reads as
+// OpenFailed (the browser refuses it).
+#include "ports/image_file.h"
+
+namespace ombrix::web {
+
+class BrowserImageFile final : public ImageFile {
+ public:
+  // Suspends the C++ call (Asyncify) until the browser has read the region.
+  ImageRead Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                 std::uint64_t* fileSize) override;
+};
+
+}  // namespace ombrix::web

@@ -1,0 +1,168 @@
+#include "platform/web/webhid_backend.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <cstdio>
+#include <vector>
+
+#include "device/device_ids.h"
+#include "device/reports.h"
+
+namespace ombrix::web {
+namespace {
+
+// Status numbers shared with the JavaScript half.
+constexpr int kStatusDone = 0;
+constexpr int kStatusTimedOut = 1;
+
+// Each listed device as four ints: number, vendor id, product id, boot interface (0/1).
+constexpr int kListedFields = 4;
+
+EM_ASYNC_JS(int, ombrix_hid_list, (int* entries, int capacity), {
+  return await Module.ombrixPage.hid.list((index, value) => { HEAP32[(entries >> 2) + index] = value; },
+                                          capacity);
+});
+EM_ASYNC_JS(int, ombrix_hid_open, (int deviceNumber), {
+  return await Module.ombrixPage.hid.open(deviceNumber);
+});
+EM_JS(int, ombrix_hid_attributes, (int handle, int* ids), {
+  const found = Module.ombrixPage.hid.attributes(handle);
+  if (!found) return 0;
+  HEAP32[ids >> 2] = found.vendorId;
+  HEAP32[(ids >> 2) + 1] = found.productId;
+  return 1;
+});
+EM_ASYNC_JS(void, ombrix_hid_close, (int handle), {
+  await Module.ombrixPage.hid.close(handle);
+});
+EM_ASYNC_JS(int, ombrix_hid_write,
+            (int handle, const unsigned char* report, int length, double timeout, int* pending), {
+  const bytes = HEAPU8.slice(report, report + length);
+  const result = await Module.ombrixPage.hid.write(handle, bytes, timeout);
+  HEAP32[pending >> 2] = result.pending || 0;
+  return result.status;
+});
+EM_ASYNC_JS(void, ombrix_hid_settle, (int pending, double bound), {
+  await Module.ombrixPage.hid.settle(pending, bound);
+});
+EM_ASYNC_JS(int, ombrix_hid_read, (int handle, unsigned char* buffer, int length, double timeout), {
+  const result = await Module.ombrixPage.hid.read(handle, timeout);
+  if (result.bytes) HEAPU8.set(result.bytes.subarray(0, length), buffer);
+  return result.status;
+});
+
+IoStatus ToStatus(int status) {
+  if (status == kStatusDone) return IoStatus::Done;
+  return status == kStatusTimedOut ? IoStatus::TimedOut : IoStatus::Gone;
+}
+
+class Listed final : public InterfaceList {
+ public:
+  explicit Listed(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
+  Entry GetInterface(std::uint32_t index, std::string& path) override {
+    if (index >= m_paths.size()) return Entry::Missing;
+    path = m_paths[index];
+    return Entry::Ok;
+  }
+
+ private:
+  std::vector<std::string> m_paths;
+};
+
+class PendingSend final : public PendingWrite {
+ public:
+  explicit PendingSend(int id) : m_id(id) {}
+  ~PendingSend() override { ombrix_hid_settle(m_id, static_cast<double>(kPendingWriteBound.count())); }
+
+ private:
+  int m_id;
+};
+
+}  // namespace
+
+std::string WebHidPath(int deviceNumber, std::uint16_t vendorId, std::uint16_t productId, bool bootInterface) {
+  std::array<char, 64> path{};
+  std::snprintf(path.data(), path.size(), "%svid_%04x&pid_%04x&%s#%d", kWebHidPathPrefix, vendorId, productId,
+                bootInterface ? kBootInterfaceMarker : "other", deviceNumber);
+  return path.data();
+}
+
+int WebHidDeviceNumber(const std::string& path) {
+  if (!path.starts_with(kWebHidPathPrefix)) return -1;
+  const std::size_t mark = path.rfind('#');
+  if (mark == std::string::npos || mark + 1 >= path.size()) return -1;
+  int number = -1;
+  const char* first = path.data() + mark + 1;
+  const char* last = path.data() + path.size();
+  const auto [end, error] = std::from_chars(first, last, number);
+  if (error != std::errc{} || end != last || number < 1) return -1;
+  return number;
+}
+
+std::unique_ptr<InterfaceList> WebHidBackend::ListInterfaces() {
+  // The core looks at no more indices than this, so neither do we.
+  std::vector<int> entries(kMaxInterfaceIndex * kListedFields);
+  const int listed = ombrix_hid_list(entries.data(), static_cast<int>(kMaxInterfaceIndex));
+  if (listed < 0) return nullptr;
+  std::vector<std::string> paths;
+  for (int i = 0; i < listed && i < static_cast<int>(kMaxInterfaceIndex); ++i) {
+    const int* entry = &entries[static_cast<std::size_t>(i * kListedFields)];
+    paths.push_back(WebHidPath(entry[0], static_cast<std::uint16_t>(entry[1]), static_cast<std::uint16_t>(entry[2]),
+                               entry[3] != 0));
+  }
+  return std::make_unique<Listed>(std::move(paths));
+}
+
+DeviceHandle WebHidBackend::Open(const std::string& path) {
+  const int number = WebHidDeviceNumber(path);
+  if (number < 0) return kNoDevice;
+  const int handle = ombrix_hid_open(number);
+  return handle > 0 ? DeviceHandle{handle} : kNoDevice;
+}
+
+bool WebHidBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {
+  if (device == kNoDevice) return false;
+  std::array<int, 2> ids{};
+  if (!ombrix_hid_attributes(static_cast<int>(device), ids.data())) return false;
+  vendorId = static_cast<std::uint16_t>(ids[0]);
+  productId = static_cast<std::uint16_t>(ids[1]);
+  return true;
+}
+
+void WebHidBackend::Close(DeviceHandle device) {
+  if (device != kNoDevice) ombrix_hid_close(static_cast<int>(device));
+}
+
+IoStatus WebHidBackend::Write(DeviceHandle device, std::span<const std::uint8_t> report,
+                              std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) {
+  if (device == kNoDevice) return IoStatus::Gone;
+  int pendingId = 0;
+  const int status = ombrix_hid_write(static_cast<int>(device), report.data(), static_cast<int>(report.size()),
+                                      static_cast<double>(timeout.count()), &pendingId);
+  if (pendingId > 0) pending = std::make_unique<PendingSend>(pendingId);
+  return ToStatus(status);
+}
+
+IoStatus WebHidBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
+  if (device == kNoDevice) return IoStatus::Gone;
+  return ToStatus(ombrix_hid_read(static_cast<int>(device), buffer.data(), static_cast<int>(buffer.size()),
+                                  static_cast<double>(timeout.count())));
+}
+
+}  // namespace ombrix::web
+
+// What the JavaScript half asks the browser for: the boot loader's USB ids for the device
+// chooser's filters, and the report ids that mark its HID interface.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ombrix_webhid_ids() {
+  static const std::string ids = [] {
+    std::string text = "{\"vendorId\":" + std::to_string(ombrix::kBootVendorId) + ",\"productIds\":[";
+    for (std::size_t i = 0; i < ombrix::g_bootProductIds.size(); ++i)
+      text += (i > 0 ? "," : "") + std::to_string(ombrix::g_bootProductIds[i]);
+    return text + "],\"outputReportId\":" + std::to_string(ombrix::kCommandReportId) +
+           ",\"inputReportId\":" + std::to_string(ombrix::kResponseReportId) + "}";
+  }();
+  return ids.c_str();
+}

@@ -1,0 +1,69 @@
+#include "web/page_ports.h"
+
+#include <emscripten.h>
+
+#include "update/block_walk.h"
+#include "update/update_outcome.h"
+
+namespace ombrix::web {
+namespace {
+
+EM_ASYNC_JS(int, ombrix_page_message_box, (const char* text, const char* caption, int okCancel), {
+  const answer = await Module.ombrixPage.messageBox(UTF8ToString(text), caption ? UTF8ToString(caption) : null,
+                                                    okCancel !== 0);
+  return answer ? 1 : 0;
+});
+EM_JS(void, ombrix_page_progress, (int position, double bytesDone, double imageSize, int blocksDone, int blocks), {
+  Module.ombrixPage.progress({position, bytesDone, imageSize, blocksDone, blocks});
+});
+EM_JS(void, ombrix_page_step, (const char* phase, int block, int blocks, int probe, int probes), {
+  Module.ombrixPage.step({phase: UTF8ToString(phase), block, blocks, probe, probes});
+});
+EM_JS(void, ombrix_page_no_answer, (int attempt, int tries), { Module.ombrixPage.noAnswer(attempt, tries); });
+EM_JS(void, ombrix_page_enable_update, (int enabled), { Module.ombrixPage.enableUpdate(enabled !== 0); });
+EM_JS(void, ombrix_page_debug, (const char* line), { console.debug(UTF8ToString(line)); });
+
+}  // namespace
+
+MessageAnswer PageMessages::ShowMessageBox(std::string_view text, const std::string* caption,
+                                           MessageButtons buttons) {
+  const std::string shown(text);
+  const int ok = ombrix_page_message_box(shown.c_str(), caption != nullptr ? caption->c_str() : nullptr,
+                                         buttons == MessageButtons::OkCancel ? 1 : 0);
+  return ok != 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
+  // Blocks as the worker walks them: the bytes done end a block (or the image).
+  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, static_cast<int>(BlockCount(detail.bytesDone)),
+                       static_cast<int>(BlockCount(detail.imageSize)));
+}
+
+void PageProgress::OnProgress(const ProgressEvent& event) {
+  ombrix_page_step(PhaseWord(event.phase), static_cast<int>(event.block),
+                   static_cast<int>(BlockCount(event.imageSize)), event.probe, event.probes);
+}
+
+void PageNotices::OnNoAnswer(const ExchangeNotice& notice) { ombrix_page_no_answer(notice.attempt, notice.tries); }
+
+void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(enabled ? 1 : 0); }
+
+std::string PageTexts::LoadLocalizedString(int index) { return std::string(LocalizedText(m_set, index)); }
+
+void PageTexts::DebugOutput(std::string_view line) { ombrix_page_debug(std::string(line).c_str()); }
+
+std::optional<std::filesystem::path> ChosenImage::ChooseFile(const std::string&,
+                                                             const std::optional<std::filesystem::path>&) {
+  if (m_name.empty()) return std::nullopt;
+  return std::filesystem::path(m_name);
+}
+
+std::optional<DeviceHandle> InlineWorker::TakeStarted() {
+  if (!m_started) return std::nullopt;
+  m_started = false;
+  const DeviceHandle device = m_device;
+  m_device = kNoDevice;
+  return device;
+}
+
+}  // namespace ombrix::web

@@ -1,0 +1,93 @@
+#pragma once
+// The ports of the core on the page. Each hands over to a JavaScript half that the page gives
+// the module as ombrixPage (web/main.js): message boxes are the page's modal dialog, the
+// progress bar is the page's, the update button's state goes to the page, which enables its
+// button by it. The page has one thread: a box suspends the C++ call (Asyncify) until the
+// user has answered it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ports/dialog_controls.h"
+#include "ports/file_chooser.h"
+#include "ports/message_sink.h"
+#include "ports/progress_sink.h"
+#include "ports/text_source.h"
+#include "ports/worker_starter.h"
+#include "texts/localized_texts.h"
+
+namespace ombrix::web {
+
+// The page's modal box: text and caption (null: the application's title), OK or OK/Cancel.
+// Escape answers Cancel in an OK/Cancel box and OK in an OK box.
+class PageMessages final : public MessageSink {
+ public:
+  MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
+};
+
+// Each position goes to the page's progress view with its figures (bytes and blocks done of
+// the image's), each step with its phase word (update_outcome.h) and figures; both return at
+// once.
+class PageProgress final : public ProgressSink {
+ public:
+  void SetProgress(int position, const ProgressDetail& detail) override;
+  void OnProgress(const ProgressEvent& event) override;
+};
+
+// A try of an exchange that brought no answer goes to the page, which says that the
+// controller is being asked again.
+class PageNotices final : public ExchangeNotices {
+ public:
+  void OnNoAnswer(const ExchangeNotice& notice) override;
+};
+
+// The update button's state goes to the page; the page has no done label to hide.
+class PageControls final : public DialogControls {
+ public:
+  void EnableUpdateButton(bool enabled) override;
+  void HideDoneLabel() override {}
+};
+
+// The texts of the page's set; the debugger line goes to the browser's console (debug level).
+class PageTexts final : public TextSource {
+ public:
+  explicit PageTexts(TextSet set) : m_set(set) {}
+  std::string LoadLocalizedString(int index) override;
+  void DebugOutput(std::string_view line) override;
+
+ private:
+  TextSet m_set;
+};
+
+// The page's file input has chosen before the button is pressed: the chooser "shows" that
+// file, under the name the page keeps it by.
+class ChosenImage final : public FileChooser {
+ public:
+  void Choose(std::string name) { m_name = std::move(name); }
+  std::optional<std::filesystem::path> CurrentFolder(std::size_t) override { return std::nullopt; }
+  std::optional<std::filesystem::path> ChooseFile(const std::string&,
+                                                  const std::optional<std::filesystem::path>&) override;
+
+ private:
+  std::string m_name;
+};
+
+// One thread: the worker runs once the button's handler has returned, as the dialog's own
+// thread would start after it. StartWorker only notes the start.
+class InlineWorker final : public WorkerStarter {
+ public:
+  void HandOverDevice(DeviceHandle device) override { m_device = device; }
+  bool StartWorker() override {
+    m_started = true;
+    return true;
+  }
+  // The handle of a worker that was started and has not run yet (it is then the caller's);
+  // nullopt when none was started.
+  std::optional<DeviceHandle> TakeStarted();
+
+ private:
+  DeviceHandle m_device = kNoDevice;
+  bool m_started = false;
+};
+
+}  // namespace ombrix::web

@@ -1,0 +1,154 @@
+// The page's front end: the dialog's update button handler and its worker, run unchanged
+// over the page's ports, on WebHID or on the simulated controller (?simulate). The page
+// (web/core.js) calls the exports below one at a time, those that wait with
+// ccall(..., {async: true}); an export that would wait while another one waits refuses.
+#include <emscripten.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/web/browser_clock.h"
+#include "platform/web/browser_image_file.h"
+#include "platform/web/webhid_backend.h"
+#include "update/firmware_selection.h"
+#include "update/formatted_text.h"
+#include "web/image_description.h"
+#include "web/page_language.h"
+#include "web/page_ports.h"
+#include "web/page_simulator.h"
+
+namespace ombrix::web {
+namespace {
+
+struct Session {
+  Session(TextSet set, bool simulate)
+      : texts(set),
+        simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
+        parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
+                          .imageFile = imageFile, .messages = messages, .progress = progress,
+                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}),
+        selection(parts, chooser, worker) {}
+
+  BrowserClock clock;
+  BrowserImageFile imageFile;
+  PageMessages messages;
+  PageProgress progress;
+  PageNotices notices;
+  PageControls controls;
+  PageTexts texts;
+  ChosenImage chooser;
+  InlineWorker worker;
+  WebHidBackend webHid;
+  std::unique_ptr<PageSimulator> simulator;
+  UpdateComponents parts;
+  FirmwareSelection selection;
+  std::string resultText;  // the worker's final text of the last update
+};
+
+std::unique_ptr<Session> g_session;
+bool g_waiting = false;  // an export is suspended in a wait; no other may wait meanwhile
+std::string g_returned;  // the text an export returns, valid until the next such export
+
+// Marks the session busy for one export that may wait.
+class Busy {
+ public:
+  Busy() : m_entered(!g_waiting && g_session) {
+    if (m_entered) g_waiting = true;
+  }
+  ~Busy() {
+    if (m_entered) g_waiting = false;
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  explicit operator bool() const { return m_entered; }
+
+ private:
+  bool m_entered;
+};
+
+const char* Returned(std::string text) {
+  g_returned = std::move(text);
+  return g_returned.c_str();
+}
+
+// {"preflight":"<word>","outcome":"<word>"} (outcome null when no worker ran).
+std::string EndJson(const PreflightOutcome& preflight, const std::optional<UpdateOutcome>& outcome) {
+  return detail::FormatText(R"({"preflight":"%s","outcome":%s%s%s})", OutcomeWord(preflight.kind),
+                            outcome ? "\"" : "", outcome ? OutcomeWord(outcome->kind) : "null", outcome ? "\"" : "");
+}
+
+}  // namespace
+}  // namespace ombrix::web
+
+using namespace ombrix;
+using namespace ombrix::web;
+
+extern "C" {
+
+// 1 when `tag` (navigator.language) selects the Chinese texts, else 0.
+EMSCRIPTEN_KEEPALIVE int ombrix_is_chinese_language(const char* tag) {
+  return TextSetForLanguageTag(tag) == TextSet::Chinese ? 1 : 0;
+}
+
+// Starts the page's session (once; later calls are ignored): texts of the Chinese set when
+// `chinese`, the simulated controller instead of WebHID when `simulate`.
+EMSCRIPTEN_KEEPALIVE void ombrix_open_session(int chinese, int simulate) {
+  if (!g_session) g_session = std::make_unique<Session>(chinese ? TextSet::Chinese : TextSet::English, simulate != 0);
+}
+
+// Localized text `index` (0..18) of the session's set; empty outside it or without a session.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_text(int index) {
+  return Returned(g_session ? g_session->texts.LoadLocalizedString(index) : std::string());
+}
+
+// The chosen image's header as JSON (see image_description.h); empty when busy. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_describe_image(const char* name) {
+  const Busy busy;
+  if (!busy) return Returned({});
+  return Returned(DescribeImage(g_session->imageFile, name));
+}
+
+// Is a supported controller attached? The answer goes to ombrixPage.enableUpdate (while an
+// update runs: disabled, and no device is touched). 0 when busy. Waits.
+EMSCRIPTEN_KEEPALIVE int ombrix_detect() {
+  const Busy busy;
+  if (!busy) return 0;
+  g_session->parts.session.DetectDevice();
+  return 1;
+}
+
+// The update button: the pre-flight check with image `name`, then, when it started the
+// worker, the whole update, as the dialog runs them (every box through ombrixPage). Returns
+// how they ended as JSON: {"preflight":"started","outcome":"success"}, with the outcome words
+// of update_outcome.h (outcome null when no worker ran); empty when busy. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
+  const Busy busy;
+  if (!busy) return Returned({});
+  Session& session = *g_session;
+  session.chooser.Choose(name);
+  session.resultText.clear();
+  const PreflightOutcome preflight = session.selection.CheckAndStart();
+  const std::optional<DeviceHandle> device = session.worker.TakeStarted();
+  if (!device) return Returned(EndJson(preflight, std::nullopt));
+  const UpdateState& state = session.parts.state;
+  const UpdateOutcome outcome = session.parts.procedure.Run(UpdateJob{*device, state.m_header, state.m_deviceVersion});
+  session.resultText = UpdateOutcomeText(outcome);
+  session.parts.session.OnUpdateEnded();
+  return Returned(EndJson(preflight, outcome));
+}
+
+// The worker's final text of the last update (empty when none ran).
+EMSCRIPTEN_KEEPALIVE const char* ombrix_result_text() {
+  return Returned(g_session ? g_session->resultText : std::string());
+}
+
+// The sample image file for the simulated controller: its bytes stay valid until the next
+// call; the size goes to *size.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* ombrix_sample_image(int* size) {
+  static std::vector<std::uint8_t> file;
+  file = SampleImageFile();
+  *size = static_cast<int>(file.size());
+  return file.data();
+}
+
+}  // extern "C"

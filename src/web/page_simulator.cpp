@@ -1,0 +1,38 @@
+#include "web/page_simulator.h"
+
+#include <cstring>
+
+#include "cli/sample_firmware.h"
+#include "cli/simulated_source.h"
+
+namespace ombrix::web {
+
+sim::SimConfig PageSimConfig() {
+  sim::SimConfig config;
+  config.version = cli::kSimulatedVersion;
+  // As quick as ombrix-update's: a few seconds for the sample image, and the bar still moves.
+  config.answerDelay = std::chrono::milliseconds{4};
+  config.restartDelay = std::chrono::milliseconds{800};
+  return config;
+}
+
+void LoadSimulatedFirmware(sim::SimController& controller) {
+  controller.SetFlash(0, cli::SimulatedFlash(controller.Config().flashSize));
+}
+
+PageSimulator::PageSimulator(Clock& clock) : m_controller(clock, PageSimConfig()), m_backend(clock) {
+  LoadSimulatedFirmware(m_controller);
+  m_backend.AddStandardBus(m_controller);
+}
+
+std::vector<std::uint8_t> SampleImageFile() {
+  const FirmwareHeader header =
+      cli::MakeSampleHeader(cli::kSampleImageVersion, 0, cli::kSampleImageSize, cli::kSampleProductId);
+  std::vector<std::uint8_t> file(sizeof header);
+  std::memcpy(file.data(), &header, sizeof header);
+  const std::vector<std::uint8_t> payload = cli::SampleFirmware(header.imageSize);
+  file.insert(file.end(), payload.begin(), payload.end());
+  return file;
+}
+
+}  // namespace ombrix::web

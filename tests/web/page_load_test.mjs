@@ -1,0 +1,74 @@
+// The page as it loads: no console errors, and a clear message where it cannot work.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startBrowser, text } from './harness.mjs';
+
+describe('the page as it loads', () => {
+  let browser;
+  before(async () => { browser = await startBrowser(); });
+  after(() => browser.close());
+
+  const loads = [
+    { name: 'with the browser\'s WebHID and no controller', query: '', options: {},
+      state: 'No controller in boot mode. Connect it by USB in boot mode, then press "Connect controller".' },
+    { name: 'with the simulated controller', query: '?simulate', options: {},
+      state: 'A controller in boot mode is connected.' },
+    { name: 'in Chinese', query: '', options: { locale: 'zh-CN' },
+      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接 BOOT 模式的手柄，然后点击“连接手柄”。' },
+  ];
+  for (const load of loads) {
+    test(`loads without console errors ${load.name}`, async () => {
+      const page = await browser.open(load.query, load.options);
+      assert.equal(await page.$eval('html', (element) => element.dataset.state), 'ready');
+      assert.equal(await text(page, '#controller-state'), load.state);
+      assert.equal(await page.$eval('#notice', (element) => element.hidden), true);
+      assert.deepEqual(page.problems, []);
+    });
+  }
+
+  test('every control has a name a screen reader can say', async () => {
+    const page = await browser.open('?simulate');
+    const unnamed = [];
+    const visit = (node) => {
+      if (['button', 'progressbar', 'dialog'].includes(node.role) && !node.name) unnamed.push(node.role);
+      for (const child of node.children ?? []) visit(child);
+    };
+    visit(await page.accessibility.snapshot({ interestingOnly: false }));
+    assert.deepEqual(unnamed, []);
+    const input = await page.$eval('#image-input', (element) => element.labels[0]?.textContent);
+    assert.equal(input, 'Choose a firmware image (.dat)');
+  });
+
+  const notices = [
+    { name: 'in a browser without WebHID', options: { noWebHid: true }, notice: /cannot reach USB devices \(it has no WebHID\)/ },
+    { name: 'in a browser without WebHID, in Chinese', options: { noWebHid: true, locale: 'zh-CN' }, notice: /不支持 WebHID/ },
+    { name: 'outside a secure context', options: { insecure: true }, notice: /must be opened over HTTPS/ },
+  ];
+  for (const load of notices) {
+    test(`says what to do ${load.name}`, async () => {
+      const page = await browser.open('', load.options);
+      assert.equal(await page.$eval('html', (element) => element.dataset.state), 'notice');
+      assert.match(await text(page, '#notice'), load.notice);
+      assert.equal(await page.$eval('#app', (element) => element.hidden), true);
+      assert.deepEqual(page.problems, []);
+    });
+  }
+
+  test('only Chinese (PRC) selects the Chinese texts, as in the dialog', async () => {
+    const page = await browser.open('?simulate');
+    const chosen = await page.evaluate(async (tags) => {
+      const { default: createOmbrix } = await import('/ombrix.js');
+      const module = await createOmbrix({ ombrixPage: {} });
+      return tags.map((tag) => module.ccall('ombrix_is_chinese_language', 'number', ['string'], [tag]) === 1);
+    }, ['zh-CN', 'zh-cn', 'zh-Hans-CN', 'zh-TW', 'zh-HK', 'zh-SG', 'zh', 'en-US', '']);
+    assert.deepEqual(chosen, [true, true, true, false, false, false, false, false, false]);
+  });
+
+  test('the page\'s whole transfer stays under 1 MB', async () => {
+    const page = await browser.open('?simulate');
+    const bytes = await page.evaluate(() => performance.getEntriesByType('navigation')
+      .concat(performance.getEntriesByType('resource'))
+      .reduce((sum, entry) => sum + entry.encodedBodySize, 0));
+    assert.ok(bytes > 0 && bytes < 1000000, `${bytes} bytes`);
+  });
+});

@@ -1,0 +1,109 @@
+// The WebHID backend (src/platform/web/webhid_backend.cpp and web/webhid_backend.js) against a
+// stand-in for navigator.hid whose devices reach the simulated controller (hid_stand_in.js).
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  answerBox, answerUntilResult, chooseImage, startBrowser, text, waitForBox, whenEnabled, writeImage,
+  writeSampleImage,
+} from './harness.mjs';
+
+const BEGIN_UPDATE = 0xc1;
+const COMPARE_BLOCK_CRC = 0xc3;
+const WRITE_FIRMWARE = 3;
+const SUCCESS = ' update success \n';
+
+describe('the page over WebHID', () => {
+  let browser;
+  before(async () => { browser = await startBrowser(); });
+  after(() => browser.close());
+
+  // Opens the page with the stand-in set up, connects through the browser's chooser and starts
+  // an update of `image` (the sample image when none), answering the question with OK.
+  async function startUpdate(standIn, image) {
+    const page = await browser.open('', { standIn: true });
+    await page.evaluate((settings) => window.hidStandIn.configure(settings), standIn);
+    await chooseImage(page, image ?? await writeSampleImage(browser, page));
+    await page.click('#connect');
+    await whenEnabled(page, '#update');
+    assert.equal(await text(page, '#controller-state'), 'A controller in boot mode is connected.');
+    await page.click('#update');
+    return page;
+  }
+
+  const updates = [
+    { name: 'a whole update, the controller found again after its restart', standIn: {},
+      boxes: [SUCCESS], version: 231, restarts: 1 },
+    { name: 'a lost answer: the exchange asks again after its 3000 ms and the update completes',
+      standIn: { faults: [{ name: 'no-answer', command: COMPARE_BLOCK_CRC, after: 2 }] },
+      meanwhile: 'The controller does not answer; asking again (try 1 of 3).',
+      boxes: [SUCCESS], version: 231, restarts: 1 },
+    { name: 'unplugged mid-update: the commands fail at once, the update ends with its error',
+      standIn: { faults: [{ name: 'unplug', command: WRITE_FIRMWARE, after: 40 }] },
+      boxes: ['writeFirmware error', 'eraseFlash error', 'crc error'], result: ' update error  \n', version: 230,
+      restarts: 0 },
+  ];
+  for (const scenario of updates) {
+    test(scenario.name, async () => {
+      const page = await startUpdate(scenario.standIn);
+      assert.equal((await waitForBox(page)).text, 'Firmware Version:  2.31 and current is 2.30 \n');
+      await answerBox(page, 'ok');
+      if (scenario.meanwhile) {
+        await page.waitForFunction((note) => document.querySelector('#exchange-note:not([hidden])')?.textContent === note,
+          { timeout: 10000 }, scenario.meanwhile);
+      }
+      const { boxes, result } = await answerUntilResult(page);
+      const expected = scenario.result ?? SUCCESS;
+      assert.ok(result.endsWith(expected), result);
+      assert.equal(boxes.at(-1), expected);
+      for (const box of scenario.boxes) assert.ok(boxes.includes(box), `${JSON.stringify(box)} in ${JSON.stringify(boxes)}`);
+      const controller = await page.evaluate(() => window.hidStandIn.state());
+      assert.equal(controller.version, scenario.version);
+      assert.equal(controller.restarts, scenario.restarts);
+      assert.deepEqual(page.problems, []);
+    });
+  }
+
+  test('a controller the browser does not hand back after its restart: Connect once more', async () => {
+    const page = await startUpdate({ handBack: false });
+    await waitForBox(page);
+    await answerBox(page, 'ok');
+    await page.waitForSelector('#controller-advice:not([hidden])', { timeout: 15000 });
+    assert.match(await text(page, '#controller-advice'), /did not hand it back/);
+    await page.click('#connect');
+    const { boxes } = await answerUntilResult(page);
+    assert.deepEqual(boxes, [SUCCESS]);
+    const controller = await page.evaluate(() => window.hidStandIn.state());
+    assert.equal(controller.requests, 2);
+    assert.equal(controller.version, 231);
+  });
+
+  test('an image for another product is refused with both ids, before anything is written', async () => {
+    const image = await writeImage(browser, 'other product.dat', { productId: 0xc3bf });
+    const page = await startUpdate({}, image);
+    assert.deepEqual(await waitForBox(page), {
+      caption: 'Ombrix Update', text: 'The firmware is not supported \nfilePid:c3bf \nfind pid:c3be \n', cancel: false,
+    });
+    await answerBox(page);
+    assert.equal(await page.$eval('#result', (element) => element.hidden), true);
+    const controller = await page.evaluate(() => window.hidStandIn.state());
+    assert.equal(controller.version, 230);
+    assert.equal(controller.restarts, 0);
+  });
+
+  test('a controller the browser cannot open: the advice about the udev rule', async () => {
+    const page = await browser.open('', { standIn: true });
+    await page.evaluate(() => window.hidStandIn.configure({ refuseOpen: true }));
+    await page.click('#connect');
+    await page.waitForSelector('#controller-advice:not([hidden])', { timeout: 15000 });
+    assert.match(await text(page, '#controller-advice'), /udev rule packaging\/70-ombrix-update\.rules/);
+    assert.equal(await page.$eval('#update', (button) => button.disabled), true);
+  });
+
+  test('a boot loader that refuses the start: the worker\'s own text', async () => {
+    const page = await startUpdate({ faults: [{ name: 'refuse', command: BEGIN_UPDATE, times: -1 }] });
+    await waitForBox(page);
+    await answerBox(page, 'ok');
+    const { result } = await answerUntilResult(page);
+    assert.ok(result.endsWith('Initialization error'), result);
+  });
+});

@@ -1,0 +1,77 @@
+// The page's way into the core (the WebAssembly module built from src/web/). The core has
+// one stack to suspend: calls that may wait run one after the other, never two at once.
+import createOmbrix from './ombrix.js';
+
+export class Core {
+  // page: the JavaScript halves of the core's ports (see main.js). onFailure(error): the core
+  // stopped (it cannot go on after that); the call that failed resolves to undefined.
+  static async load(page, onFailure) {
+    return new Core(await createOmbrix({ ombrixPage: page }), onFailure);
+  }
+
+  constructor(module, onFailure) {
+    this.module = module;
+    this.onFailure = onFailure;
+    this.queue = Promise.resolve();
+  }
+
+  // Runs `call` once every call queued before it has ended.
+  enqueue(call) {
+    const run = this.queue.then(call).catch((error) => this.onFailure(error));
+    this.queue = run;
+    return run;
+  }
+
+  waiting(name, returnType, argTypes, args) {
+    return this.enqueue(() => this.module.ccall(name, returnType, argTypes, args, { async: true }));
+  }
+
+  isChineseLanguage(tag) {
+    return this.module.ccall('ombrix_is_chinese_language', 'number', ['string'], [tag]) === 1;
+  }
+
+  openSession(chinese, simulate) {
+    this.module.ccall('ombrix_open_session', null, ['number', 'number'], [chinese ? 1 : 0, simulate ? 1 : 0]);
+  }
+
+  text(index) {
+    return this.module.ccall('ombrix_text', 'string', ['number'], [index]);
+  }
+
+  webHidIds() {
+    return JSON.parse(this.module.ccall('ombrix_webhid_ids', 'string', [], []));
+  }
+
+  async describeImage(name) {
+    const json = await this.waiting('ombrix_describe_image', 'string', ['string'], [name]);
+    return json ? JSON.parse(json) : null;
+  }
+
+  detect() {
+    return this.waiting('ombrix_detect', 'number', [], []);
+  }
+
+  // How the pre-flight check and the update ended: { preflight, outcome } with the core's
+  // outcome words ('started', 'other-product', ...; 'success', 'not-back', ...; outcome null
+  // when no update ran), or null when the core could not take the call.
+  async update(name) {
+    const json = await this.waiting('ombrix_update', 'string', ['string'], [name]);
+    return json ? JSON.parse(json) : null;
+  }
+
+  resultText() {
+    return this.module.ccall('ombrix_result_text', 'string', [], []);
+  }
+
+  sampleImage() {
+    const module = this.module;
+    const sizeAt = module._malloc(4);
+    try {
+      const at = module.ccall('ombrix_sample_image', 'number', ['number'], [sizeAt]);
+      const size = module.HEAP32[sizeAt >> 2];
+      return module.HEAPU8.slice(at, at + size);
+    } finally {
+      module._free(sizeAt);
+    }
+  }
+}

@@ -1,0 +1,235 @@
+// The page: choose an image and see its header, connect the controller, run the dialog's
+// update through the core. What is said to the user about the update (the pre-flight's
+// refusals and question, every error, the result) comes from the core; this file shows it.
+import { Core } from './core.js';
+import { ImageFiles } from './image_files.js';
+import { MessageBox } from './message_box.js';
+import { fill, pageTexts } from './page_texts.js';
+import { ProgressView } from './progress_view.js';
+import { WebHidBackend } from './webhid_backend.js';
+
+// The core's localized texts that the page shows as the dialog does, by index.
+const TitleText = 6;
+const UpdateButtonText = 12;
+const HintText = 14;
+// A controller that the browser has not handed back by this probe of the reconnection poll
+// (2 s after the restart) may not be handed back at all: the page asks the user to connect it
+// once more, while the core goes on probing within its bound.
+const RECONNECT_ADVICE_PROBE = 4;
+
+const $ = (id) => document.getElementById(id);
+const simulate = new URLSearchParams(location.search).has('simulate');
+const state = { image: null, controllerReady: false, updating: false, back: false };
+let core;
+let labels;
+let messageBox;
+let progressView;
+
+// The JavaScript halves of the core's ports (src/web/page_ports.h, src/platform/web/).
+const page = {
+  hid: null,
+  images: new ImageFiles(),
+  messageBox: (text, caption, okCancel) => messageBox.show(text, caption, okCancel),
+  progress: (figures) => progressView.show(figures),
+  step: (step) => {
+    progressView.showStep(step);
+    const waiting = step.phase === 'waiting-for-controller';
+    if (page.hid && waiting && step.probe >= RECONNECT_ADVICE_PROBE && !state.back) showAdvice(labels.reconnect);
+    if (!waiting) showAdvice(null);
+  },
+  noAnswer: (attempt, tries) => progressView.showNoAnswer(attempt, tries),
+  enableUpdate: (enabled) => { state.controllerReady = enabled; },
+};
+
+function showNotice(text) {
+  $('notice').textContent = text;
+  $('notice').hidden = false;
+  document.documentElement.dataset.state = 'notice';
+}
+
+function refresh() {
+  $('update').disabled = !(state.controllerReady && state.image && !state.updating);
+  $('image-input').disabled = state.updating;
+  $('sample-image').disabled = state.updating;
+}
+
+function showAdvice(text) {
+  $('controller-advice').textContent = text ?? '';
+  $('controller-advice').hidden = !text;
+}
+
+function showController() {
+  $('controller-state').textContent = state.controllerReady ? labels.controllerReady : labels.controllerMissing;
+  const refused = page.hid?.takeOpenRefused();
+  if (!state.updating) showAdvice(!state.controllerReady && refused ? labels.controllerDenied : null);
+  refresh();
+}
+
+async function detect() {
+  if (state.updating) return;
+  await core.detect();
+  showController();
+}
+
+function showImage(file, description) {
+  const problem = !description || description.read === 'unreadable' ? labels.imageUnreadable
+    : description.read === 'short' ? labels.imageShort : null;
+  $('image-problem').textContent = problem ?? '';
+  $('image-problem').hidden = !problem;
+  $('image-details').hidden = Boolean(problem);
+  if (problem) return;
+  $('image-file').textContent = file.name;
+  $('image-version').textContent = description.version;
+  $('image-beta').textContent = description.beta === 0 ? labels.betaNone : String(description.beta);
+  $('image-size').textContent = fill(labels.bytes, { count: description.imageSize });
+  $('image-product').textContent = description.productId;
+  $('image-complete').textContent = fill(description.complete ? labels.complete : labels.incomplete,
+    { needed: description.neededSize, size: description.fileSize });
+}
+
+async function chooseImage(file) {
+  if (!file || state.updating) return;
+  const name = page.images.choose(file);
+  const description = await core.describeImage(name);
+  showImage(file, description);
+  // A file the browser cannot read would stop the update without a word: not offered. A
+  // short or incomplete one is, and the core refuses it with the dialog's text.
+  state.image = description && description.read !== 'unreadable' ? { name, file } : null;
+  $('result').hidden = true;
+  refresh();
+}
+
+async function connect() {
+  if (page.hid) {
+    try {
+      await page.hid.request();
+    } catch {
+      // The chooser was closed or refused: detection tells what there is.
+    }
+  }
+  showAdvice(null);
+  await detect();
+}
+
+function showResult(text) {
+  $('result').textContent = `${labels.resultLabel} ${text}`;
+  $('result').hidden = false;
+}
+
+async function runUpdate() {
+  if (!state.image || state.updating) return;
+  Object.assign(state, { updating: true, back: false });
+  refresh();
+  $('result').hidden = true;
+  progressView.begin();
+  try {
+    const end = await core.update(state.image.name);
+    if (end?.outcome) showResult(core.resultText());
+    // The core stops without a box when the file cannot be opened, as the dialog does; the
+    // page says why nothing happened.
+    if (end?.preflight === 'file-not-opened') {
+      showImage(state.image.file, null);
+      state.image = null;
+    }
+  } finally {
+    state.updating = false;
+    showAdvice(null);
+    showController();
+    // The update button was disabled under the focus: give it to the next thing to do.
+    if (document.activeElement === document.body) ($('update').disabled ? $('connect') : $('update')).focus();
+  }
+}
+
+function controllerLeft() {
+  if (!state.updating) detect();
+}
+
+function controllerArrived() {
+  if (!state.updating) {
+    detect();
+    return;
+  }
+  state.back = true;
+  showAdvice(null);
+}
+
+function fillTexts() {
+  const title = core.text(TitleText);
+  document.title = title;
+  $('title').textContent = title;
+  $('hint').textContent = core.text(HintText);
+  $('update').textContent = core.text(UpdateButtonText);
+  const byId = {
+    'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
+    'sample-image': 'sampleImage', 'label-file': 'labelFile', 'label-version': 'labelVersion',
+    'label-beta': 'labelBeta', 'label-size': 'labelSize', 'label-product': 'labelProduct',
+    'label-complete': 'labelComplete', 'controller-heading': 'controllerHeading', connect: 'connect',
+    'update-heading': 'updateHeading', 'progress-label': 'progressLabel',
+  };
+  for (const [id, key] of Object.entries(byId)) $(id).textContent = labels[key];
+}
+
+function wire() {
+  $('image-input').addEventListener('change', (event) => chooseImage(event.target.files[0]));
+  const zone = $('drop-zone');
+  zone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    zone.classList.add('dragging');
+  });
+  zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
+  zone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    zone.classList.remove('dragging');
+    chooseImage(event.dataTransfer.files[0]);
+  });
+  // A file dropped beside the zone must not make the browser leave the page for it.
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => event.preventDefault());
+  $('sample-image').addEventListener('click', () =>
+    chooseImage(new File([core.sampleImage()], 'sample-2.31.dat')));
+  $('connect').addEventListener('click', connect);
+  $('update').addEventListener('click', runUpdate);
+  window.addEventListener('beforeunload', (event) => {
+    if (!state.updating) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+}
+
+async function start() {
+  try {
+    core = await Core.load(page, () => showNotice(labels.programStopped));
+  } catch {
+    showNotice(`${pageTexts(false).loadFailed}\n${pageTexts(true).loadFailed}`);
+    return;
+  }
+  const chinese = core.isChineseLanguage(navigator.language);
+  core.openSession(chinese, simulate);
+  labels = pageTexts(chinese);
+  document.documentElement.lang = chinese ? 'zh-CN' : 'en';
+  fillTexts();
+  if (!simulate) {
+    if (!window.isSecureContext) return showNotice(labels.insecure);
+    if (!navigator.hid) return showNotice(labels.noWebHid);
+    page.hid = new WebHidBackend(navigator.hid, core.webHidIds(),
+      { onConnect: controllerArrived, onDisconnect: controllerLeft });
+  } else {
+    $('simulated').textContent = labels.simulated;
+    $('simulated').hidden = false;
+    $('sample-image').hidden = false;
+  }
+  messageBox = new MessageBox($('message-box'), labels);
+  progressView = new ProgressView(
+    {
+      bar: $('progress'), figures: $('progress-figures'), step: $('progress-step'), note: $('exchange-note'),
+      announce: $('progress-announce'),
+    },
+    labels);
+  wire();
+  $('app').hidden = false;
+  // As the dialog does at start-up; devices the browser kept permission for count too.
+  await detect();
+  document.documentElement.dataset.state = 'ready';
+}
+
+start();

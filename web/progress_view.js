@@ -1,0 +1,73 @@
+// The JavaScript half of the progress port: the bar, its figures (percent, blocks, bytes per
+// second, time left), the step the update is in, and what a screen reader hears (every tenth
+// percent, each new step once, and a controller that does not answer).
+// A note stays on the page this long after the try it tells of, so that it can be read.
+const NOTE_MS = 4000;
+import { fill } from './page_texts.js';
+
+export class ProgressView {
+  constructor(elements, labels) {
+    this.bar = elements.bar;
+    this.figures = elements.figures;
+    this.step = elements.step;
+    this.note = elements.note;
+    this.noteTimer = 0;
+    this.announce = elements.announce;
+    this.labels = labels;
+    this.started = 0;
+    this.announced = -1;
+    this.phase = '';
+  }
+
+  // A new update: speeds are measured from here; the bar keeps what it showed, as the
+  // dialog's does, until the first position comes.
+  begin() {
+    this.started = performance.now();
+    this.announced = -1;
+    this.phase = '';
+    this.step.textContent = '';
+    this.clearNote();
+  }
+
+  clearNote() {
+    clearTimeout(this.noteTimer);
+    this.note.hidden = true;
+  }
+
+  // A step of the update as it begins (the core's phase words). The programming pass speaks
+  // through its figures; the other steps get a line of their own.
+  showStep({ phase, block, blocks, probe, probes }) {
+    const label = this.labels.steps[phase];
+    this.step.textContent = label ? fill(label, { block: block + 1, blocks, probe, probes }) : '';
+    if (label && phase !== this.phase) this.announce.textContent = this.step.textContent;
+    this.phase = phase;
+  }
+
+  // The exchange asks again after a try that brought no answer.
+  showNoAnswer(attempt, tries) {
+    this.note.textContent = fill(this.labels.noAnswer, { attempt, tries });
+    this.note.hidden = false;
+    this.announce.textContent = this.note.textContent;
+    clearTimeout(this.noteTimer);
+    this.noteTimer = setTimeout(() => { this.note.hidden = true; }, NOTE_MS);
+  }
+
+  show({ position, bytesDone, imageSize, blocksDone, blocks }) {
+    this.bar.value = position;
+    const seconds = (performance.now() - this.started) / 1000;
+    const figures = { percent: position, done: blocksDone, total: blocks };
+    if (seconds > 0 && bytesDone > 0) {
+      const perSecond = bytesDone / seconds;
+      figures.rate = fill(this.labels.rate, { value: (perSecond / 1000).toFixed(1) });
+      figures.left = fill(this.labels.seconds, { value: Math.ceil((imageSize - bytesDone) / perSecond) });
+      this.figures.textContent = fill(this.labels.figures, figures);
+    } else {
+      this.figures.textContent = fill(this.labels.figuresStart, figures);
+    }
+    const tenth = Math.floor(position / 10);
+    if (tenth !== this.announced) {
+      this.announced = tenth;
+      this.announce.textContent = `${this.labels.progressLabel} ${position} %`;
+    }
+  }
+}

@@ -1,0 +1,205 @@
+// The JavaScript half of the WebHID backend (src/platform/web/webhid_backend.h): the devices
+// the browser hands the page, their open state, and the input reports that arrived for each
+// handle. Every wait here has its bound; the core's own bounds (10 ms write, 3000 ms read)
+// come in with each call.
+const Status = Object.freeze({ done: 0, timedOut: 1, gone: 2 });
+const REPORT_SIZE = 64;
+// Input reports one handle keeps unread, as a HID handle does; the oldest goes first.
+const QUEUE_LENGTH = 32;
+// Opening and closing a device in the browser; one that takes longer has failed.
+const OPEN_BOUND_MS = 3000;
+const CLOSE_BOUND_MS = 1000;
+
+function after(ms, value) {
+  let timer;
+  const promise = new Promise((resolve) => { timer = setTimeout(() => resolve(value), ms); });
+  return { promise, cancel: () => clearTimeout(timer) };
+}
+
+async function bounded(promise, ms, late) {
+  const timer = after(ms, late);
+  try {
+    return await Promise.race([promise, timer.promise]);
+  } finally {
+    timer.cancel();
+  }
+}
+
+export class WebHidBackend {
+  // hid: navigator.hid (or a stand-in with its shape). ids: the core's ombrix_webhid_ids().
+  // events: onConnect(device), onDisconnect(device), both optional.
+  constructor(hid, ids, events = {}) {
+    this.hid = hid;
+    this.ids = ids;
+    this.events = events;
+    this.numbers = new WeakMap();  // device object -> the page's number for it
+    this.devices = new Map();      // number -> device object
+    this.handles = new Map();      // handle -> { device, queue, wake, gone }
+    this.listening = new WeakSet();
+    this.pending = new Map();      // pending write id -> promise of its end
+    this.nextNumber = 1;
+    this.nextHandle = 1;
+    this.nextPending = 1;
+    this.openRefused = false;
+    hid.addEventListener('connect', (event) => this.events.onConnect?.(event.device));
+    hid.addEventListener('disconnect', (event) => this.lose(event.device));
+  }
+
+  // The browser's device chooser, filtered on the boot loader's ids. Must run in a click.
+  async request() {
+    const filters = this.ids.productIds.map((productId) => ({ vendorId: this.ids.vendorId, productId }));
+    const chosen = await this.hid.requestDevice({ filters });
+    return chosen.length;
+  }
+
+  // True once since a device could not be opened (on Linux: no access to its hidraw node).
+  takeOpenRefused() {
+    const refused = this.openRefused;
+    this.openRefused = false;
+    return refused;
+  }
+
+  // The boot loader's interface: a collection that takes output report 0x81 and gives
+  // input report 2.
+  isBootInterface(device) {
+    const carries = (collection, kind, id) =>
+      (collection[kind] ?? []).some((report) => report.reportId === id) ||
+      (collection.children ?? []).some((child) => carries(child, kind, id));
+    return (device.collections ?? []).some((collection) =>
+      carries(collection, 'outputReports', this.ids.outputReportId) &&
+      carries(collection, 'inputReports', this.ids.inputReportId));
+  }
+
+  numberOf(device) {
+    let number = this.numbers.get(device);
+    if (number === undefined) {
+      number = this.nextNumber++;
+      this.numbers.set(device, number);
+    }
+    this.devices.set(number, device);
+    return number;
+  }
+
+  // put(index, value) takes four values per device: number, vendor id, product id, boot
+  // interface (1/0). Returns how many devices there are, or -1 when the browser gives none.
+  async list(put, capacity) {
+    let devices;
+    try {
+      devices = await this.hid.getDevices();
+    } catch {
+      return -1;
+    }
+    const listed = devices.slice(0, capacity);
+    listed.forEach((device, index) => {
+      put(index * 4, this.numberOf(device));
+      put(index * 4 + 1, device.vendorId);
+      put(index * 4 + 2, device.productId);
+      put(index * 4 + 3, this.isBootInterface(device) ? 1 : 0);
+    });
+    return listed.length;
+  }
+
+  // A handle (> 0) on the device of that number, or 0.
+  async open(number) {
+    const device = this.devices.get(number);
+    if (!device) return 0;
+    if (!device.opened) {
+      const opened = await bounded(device.open().then(() => true, () => false), OPEN_BOUND_MS, false);
+      if (!opened || !device.opened) {
+        this.openRefused = true;
+        return 0;
+      }
+    }
+    if (!this.listening.has(device)) {
+      this.listening.add(device);
+      device.addEventListener('inputreport', (event) => this.arrived(device, event));
+    }
+    const handle = this.nextHandle++;
+    this.handles.set(handle, { device, queue: [], wake: null, gone: false });
+    return handle;
+  }
+
+  attributes(handle) {
+    const entry = this.handles.get(handle);
+    return entry ? { vendorId: entry.device.vendorId, productId: entry.device.productId } : null;
+  }
+
+  async close(handle) {
+    const entry = this.handles.get(handle);
+    if (!entry) return;
+    this.handles.delete(handle);
+    entry.wake?.();
+    const stillUsed = [...this.handles.values()].some((other) => other.device === entry.device);
+    if (!stillUsed && entry.device.opened) {
+      await bounded(entry.device.close().catch(() => {}), CLOSE_BOUND_MS);
+    }
+  }
+
+  // report: the core's 64 bytes, report id first. { status, pending }: pending names a write
+  // that had not ended within `timeout` (see settle).
+  async write(handle, report, timeout) {
+    const entry = this.handles.get(handle);
+    if (!entry || entry.gone) return { status: Status.gone };
+    const sent = entry.device.sendReport(report[0], report.slice(1)).then(
+      () => true,
+      () => {
+        this.goneFor(entry);
+        return false;
+      });
+    const outcome = await bounded(sent, timeout, 'late');
+    if (outcome === true) return { status: Status.done };
+    if (outcome === false) return { status: Status.gone };
+    const pending = this.nextPending++;
+    this.pending.set(pending, sent);
+    return { status: Status.timedOut, pending };
+  }
+
+  // Awaits the end of a write that was still on its way, for at most `bound` ms.
+  async settle(pending, bound) {
+    const sent = this.pending.get(pending);
+    this.pending.delete(pending);
+    if (sent) await bounded(sent, bound);
+  }
+
+  // { status, bytes }: the oldest input report for this handle, waiting at most `timeout`.
+  async read(handle, timeout) {
+    const entry = this.handles.get(handle);
+    if (!entry) return { status: Status.gone };
+    if (entry.queue.length === 0 && !entry.gone) {
+      const timer = after(timeout);
+      await Promise.race([new Promise((resolve) => { entry.wake = resolve; }), timer.promise]);
+      timer.cancel();
+      entry.wake = null;
+    }
+    if (entry.queue.length > 0) return { status: Status.done, bytes: entry.queue.shift() };
+    return { status: entry.gone ? Status.gone : Status.timedOut };
+  }
+
+  arrived(device, event) {
+    if (event.reportId !== this.ids.inputReportId) return;
+    const report = new Uint8Array(REPORT_SIZE);
+    report[0] = event.reportId;
+    const data = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength);
+    report.set(data.subarray(0, REPORT_SIZE - 1), 1);
+    for (const entry of this.handles.values()) {
+      if (entry.device !== device || entry.gone) continue;
+      if (entry.queue.length === QUEUE_LENGTH) entry.queue.shift();
+      entry.queue.push(report.slice());
+      entry.wake?.();
+    }
+  }
+
+  goneFor(entry) {
+    entry.gone = true;
+    entry.wake?.();
+  }
+
+  lose(device) {
+    for (const entry of this.handles.values()) {
+      if (entry.device === device) this.goneFor(entry);
+    }
+    const number = this.numbers.get(device);
+    if (number !== undefined) this.devices.delete(number);
+    this.events.onDisconnect?.(device);
+  }
+}
