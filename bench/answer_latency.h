@@ -8,35 +8,27 @@
 #include <chrono>
 #include <thread>
 
-#include "ports/hid_backend.h"
+#include "support/forwarding_backend.h"
 
 namespace ombrix::bench {
 
-class AnswerLatency final : public HidBackend {
+class AnswerLatency final : public testing::ForwardingBackend {
  public:
-  AnswerLatency(HidBackend& inner, std::chrono::microseconds latency) : m_inner(inner), m_latency(latency) {}
-
-  std::unique_ptr<InterfaceList> ListInterfaces() override { return m_inner.ListInterfaces(); }
-  DeviceHandle Open(const std::string& path) override { return m_inner.Open(path); }
-  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override {
-    return m_inner.GetAttributes(device, vendorId, productId);
-  }
-  void Close(DeviceHandle device) override { m_inner.Close(device); }
+  AnswerLatency(HidBackend& inner, std::chrono::microseconds latency) : ForwardingBackend(inner), m_latency(latency) {}
 
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override {
     t_lastWrite = std::chrono::steady_clock::now();
-    return m_inner.Write(device, report, timeout, pending);
+    return ForwardingBackend::Write(device, report, timeout, pending);
   }
 
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     std::this_thread::sleep_until(t_lastWrite + m_latency);
-    return m_inner.Read(device, buffer, timeout);
+    return ForwardingBackend::Read(device, buffer, timeout);
   }
 
  private:
   static inline thread_local std::chrono::steady_clock::time_point t_lastWrite{};
-  HidBackend& m_inner;
   const std::chrono::microseconds m_latency;
 };
 

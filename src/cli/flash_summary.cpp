@@ -8,10 +8,21 @@
 namespace ombrix::cli {
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \n") - first + 1);
+// The text on one line: blanks and line feeds at its ends taken off, each run of them inside
+// (the refusal has three lines) made one blank.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  bool blank = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n') {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
 }
 
 std::string VersionOrUnknown(const std::optional<std::uint32_t>& version) {
@@ -30,7 +41,7 @@ std::string FormatSummaryLine(const ControllerSummary& summary) {
                 summary.blocksRewritten == 1 ? "" : "s", summary.seconds);
   std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " + summary.outcome + "  " +
                      VersionOrUnknown(summary.fromVersion) + " -> " + VersionOrUnknown(summary.toVersion) + figures;
-  const std::string text = Trimmed(summary.text);
+  const std::string text = OneLine(summary.text);
   if (!text.empty()) line += "  " + text;
   return line;
 }

@@ -22,8 +22,8 @@ struct ControllerSummary {
   double seconds = 0;
 };
 
-// "sim-2  success  2.30 -> 2.31  3 blocks rewritten  4.1 s  update success": the text with its
-// surrounding blanks and line feed taken off; "?" for a version that is not known.
+// "sim-2  success  2.30 -> 2.31  3 blocks rewritten  4.1 s  update success": the text on one
+// line, without the blanks and line feeds around it; "?" for a version that is not known.
 std::string FormatSummaryLine(const ControllerSummary& summary);
 
 // {"location", "path", "outcome", "text", "fromVersion", "toVersion", "imageVersion",

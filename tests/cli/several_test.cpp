@@ -123,7 +123,8 @@ TEST_F(SeveralTest, AllAsksOnceAndRefusesAsASingleFlashDoes) {
   const std::string other = MakeImage("other.dat", {"--product-id", "1234"}).string();
   const ChildResult refused = Update(with({"--yes", other}));
   EXPECT_EQ(refused.exitCode, 2) << refused.out;
-  EXPECT_TRUE(Contains(refused.out, "sim-2  other-product"));
+  EXPECT_TRUE(Contains(refused.out, "sim-2  other-product  ? -> ?  0 blocks rewritten  0.0 s  "
+                                    "The firmware is not supported filePid:1234 find pid:c3be\n"));
 
   EXPECT_EQ(Update({"--simulate", "--sim-scenario", "absent", "--sim-count", "2", "flash", "--all", "-y", m_image}).exitCode,
             3);

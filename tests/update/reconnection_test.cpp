@@ -4,6 +4,7 @@
 
 #include "device/device_ids.h"
 #include "sim/sim_bus.h"
+#include "support/forwarding_backend.h"
 #include "update/update_components.h"
 #include "update/update_rig.h"
 
@@ -11,10 +12,11 @@ namespace ombrix::testing {
 namespace {
 
 // A backend in front of another that knows no locations, as the Windows one.
-class WithoutLocations final : public HidBackend {
+class WithoutLocations final : public ForwardingBackend {
  public:
-  explicit WithoutLocations(HidBackend& inner) : m_inner(inner) {}
+  using ForwardingBackend::ForwardingBackend;
   std::unique_ptr<InterfaceList> ListInterfaces() override {
+    // Paths only: the list's default gives no location.
     class Paths final : public InterfaceList {
      public:
       explicit Paths(std::unique_ptr<InterfaceList> inner) : m_inner(std::move(inner)) {}
@@ -23,24 +25,9 @@ class WithoutLocations final : public HidBackend {
      private:
       std::unique_ptr<InterfaceList> m_inner;
     };
-    std::unique_ptr<InterfaceList> inner = m_inner.ListInterfaces();
+    std::unique_ptr<InterfaceList> inner = ForwardingBackend::ListInterfaces();
     return inner ? std::make_unique<Paths>(std::move(inner)) : nullptr;
   }
-  DeviceHandle Open(const std::string& path) override { return m_inner.Open(path); }
-  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override {
-    return m_inner.GetAttributes(device, vendorId, productId);
-  }
-  void Close(DeviceHandle device) override { m_inner.Close(device); }
-  IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
-                 std::unique_ptr<PendingWrite>& pending) override {
-    return m_inner.Write(device, report, timeout, pending);
-  }
-  IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
-    return m_inner.Read(device, buffer, timeout);
-  }
-
- private:
-  HidBackend& m_inner;
 };
 
 sim::SimConfig At(const std::string& location, std::uint32_t version) {
