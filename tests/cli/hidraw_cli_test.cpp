@@ -197,6 +197,7 @@ TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
   const nlohmann::json listed = nlohmann::json::parse(run.out);
   ASSERT_EQ(listed.size(), 1U);
   EXPECT_EQ(listed[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(listed[0]["location"], "1-1");  // the USB port the node's device is plugged into
   EXPECT_EQ(listed[0]["version"], "2.30");
   EXPECT_EQ(listed[0]["supported"], true);
 }
