@@ -51,6 +51,8 @@ class FuzzBackend final : public HidBackend {
                  std::unique_ptr<PendingWrite>&) override {
     return report.size() == 64 ? IoStatus::Done : IoStatus::Gone;
   }
+  // The input decides every read; a discard takes nothing from it.
+  void DiscardInput(DeviceHandle) override {}
   IoStatus Read(DeviceHandle, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     if (m_offset >= m_size) return IoStatus::Gone;
     const std::uint8_t control = m_data[m_offset++];

@@ -175,6 +175,13 @@ export class WebHidBackend {
     return { status: entry.gone ? Status.gone : Status.timedOut };
   }
 
+  // Drops the input reports this handle holds and has not handed out; the device's other
+  // handles keep theirs.
+  discard(handle) {
+    const entry = this.handles.get(handle);
+    if (entry) entry.queue.length = 0;
+  }
+
   arrived(device, event) {
     if (event.reportId !== this.ids.inputReportId) return;
     const report = new Uint8Array(REPORT_SIZE);

@@ -20,3 +20,9 @@ run_fuzzer() {
 }
 run_fuzzer fuzz_image_file image 4000
 run_fuzzer fuzz_device_answers answers 40000
+
+# The seeded fault property test of whole updates, with far more seeds than the normal test run.
+seeds=${OMBRIX_FAULT_SEEDS:-1000}
+echo "--- fault property test: $seeds seeds"
+OMBRIX_FAULT_SEEDS=$seeds build/fuzz/tests/update/ombrix_update_tests --gtest_filter='FaultProperty.*' \
+  --gtest_brief=1

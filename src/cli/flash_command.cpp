@@ -29,7 +29,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   NoControls controls;
   UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
                                      .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time()});
+                                     .clock = source.Time(), .notices = progress});
 
   std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of

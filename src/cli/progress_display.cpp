@@ -46,15 +46,24 @@ std::string FormatProgress(int position, const ProgressDetail& detail, std::chro
   return text;
 }
 
+std::string NoAnswerNote(int attempt, int tries) {
+  char note[80];
+  if (attempt < tries)
+    std::snprintf(note, sizeof note, "controller not answering, attempt %d of %d", attempt + 1, tries);
+  else
+    std::snprintf(note, sizeof note, "controller not answering after %d attempts", tries);
+  return note;
+}
+
 void ProgressDisplay::Begin() {
+  std::lock_guard lock(m_mutex);
   m_start = std::chrono::steady_clock::now();
   m_lastPosition = -1;
   m_lastBytes = 0;
 }
 
 void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+  std::lock_guard lock(m_mutex);
   // A failed attempt leaves the address where it was (0 before the first block is done).
   const bool retry = detail.bytesDone == m_lastBytes;
   if (retry) {
@@ -62,13 +71,31 @@ void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {
     std::snprintf(note, sizeof note, "block at 0x%x failed, trying it again", static_cast<unsigned>(detail.bytesDone));
     m_console.Out(note);
   }
-  if (m_bar) {
-    m_console.Bar(FormatProgress(position, detail, elapsed, true));
-  } else if (position != m_lastPosition) {
-    m_console.Out(FormatProgress(position, detail, elapsed, false));
-  }
+  const bool moved = position != m_lastPosition;
   m_lastPosition = position;
   m_lastBytes = detail.bytesDone;
+  m_lastDetail = detail;
+  // The bar is redrawn for every attempt (its speed moves); plain lines only for a new percent.
+  if (m_bar || moved) Draw("");
+}
+
+void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
+  std::lock_guard lock(m_mutex);
+  Draw(NoAnswerNote(notice.attempt, notice.tries));
+}
+
+void ProgressDisplay::Draw(const std::string& note) {
+  std::string line;
+  if (m_lastPosition >= 0) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    line = FormatProgress(m_lastPosition, m_lastDetail, elapsed, m_bar);
+  }
+  if (!note.empty()) line += (line.empty() ? "" : "  ") + note;
+  if (m_bar)
+    m_console.Bar(line);
+  else
+    m_console.Out(line);
 }
 
 }  // namespace ombrix::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/sample_firmware.h"
+#include "sim/sim_boot_loader.h"
 
 namespace ombrix::cli {
 namespace {
@@ -26,6 +27,7 @@ std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
   if (name == "late") return SimScenario::Late;
   if (name == "old-version") return SimScenario::OldVersion;
   if (name == "never-back") return SimScenario::NeverBack;
+  if (name == "no-answer") return SimScenario::NoAnswer;
   return std::nullopt;
 }
 
@@ -51,6 +53,13 @@ SimulatedSource::SimulatedSource(SimScenario scenario, int count) {
   if (scenario == SimScenario::OldVersion)
     m_bus.At(0).SetRestartBehaviour({.comesBack = true, .version = kSimulatedVersion});
   if (scenario == SimScenario::NeverBack) m_bus.At(0).SetRestartBehaviour({.comesBack = false});
+  if (scenario == SimScenario::NoAnswer) {
+    // Block 2 is the first where sim-1 differs from the sample image.
+    m_bus.At(0).AddFault({.kind = sim::FaultKind::NoAnswer,
+                          .command = sim::sim_command::compareBlockCrc,
+                          .addressFrom = 2 * sim::kSimBlockSize,
+                          .addressTo = 3 * sim::kSimBlockSize});
+  }
 }
 
 ChangeWait SimulatedSource::WaitForChange(std::chrono::milliseconds bound) {

@@ -25,10 +25,12 @@ enum class SimScenario {
   Late,        // all attached 1.5 s after the program started, seen only by a command that waits
   OldVersion,  // the first comes back from the restart still reporting 2.30
   NeverBack,   // the first leaves the bus at its restart and never comes back
+  NoAnswer,    // the first leaves the first comparison of a block that differs unanswered once:
+               // that exchange waits out its read (3 s) and tries again
 };
 
 // The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back";
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer";
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::uint32_t kSimulatedVersion = 230;

@@ -55,9 +55,14 @@ class CHid {
   // A write still in flight is handed to `pending`.
   int WriteReport(DeviceHandle device, const std::uint8_t* bytes, std::size_t count, PendingWrites& pending);
 
+  // Throws away the input reports waiting on this handle (see HidBackend::DiscardInput).
+  void DiscardInput(DeviceHandle device);
+
   // Reads one input report into `buffer` (`count` bytes). 1 when one arrived within 3000 ms,
   // else -1 (the read was cancelled and has ended).
-  int ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count);
+  // `status` (optional) receives how the read ended, to tell a read that waited out its time
+  // from one whose device is gone.
+  int ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count, IoStatus* status = nullptr);
 
   // Searches the HID interfaces (indices 0..127, "mi_02" paths only, first match by index)
   // for one with these ids. 1 and the open handle in *device when found (the caller owns it);

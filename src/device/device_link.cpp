@@ -32,6 +32,13 @@ bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::ui
   // Writes that outlast their 10 ms belong to this exchange; leaving this scope cancels them
   // and awaits their end, so nothing is in flight once we return.
   PendingWrites pending;
+  // An answer is tied to its request only by the echoed command code. A report still waiting
+  // from before this request (an answer that came after its exchange had given up on it, a
+  // second answer to a resent request, a stray report) would be taken for the answer to this
+  // one, and every later exchange would then read the answer of the one before it. Once per
+  // exchange, not before a resend or a further try: by then what waits may be the answer to
+  // this very request, written earlier.
+  m_hid.DiscardInput(device);
 
   int triesLeft = kSendCommandTries;
   int resends = 0;
@@ -39,9 +46,12 @@ bool DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::ui
     // Whether the write ended in time decides nothing: the answer is what counts.
     m_hid.WriteReport(device, report.data(), report.size(), pending);
     Report received{};  // zeroed for every read: bytes the device did not send count as 0
-    if (m_hid.ReadReport(device, received.data(), received.size()) != 1) {
+    IoStatus read = IoStatus::Done;
+    if (m_hid.ReadReport(device, received.data(), received.size(), &read) != 1) {
       --triesLeft;
-      m_notices.OnNoAnswer({command, kSendCommandTries - triesLeft, kSendCommandTries});
+      // Only a read that waited out its time is news: a device that is gone fails at once.
+      if (read == IoStatus::TimedOut)
+        m_notices.OnNoAnswer({command, kSendCommandTries - triesLeft, kSendCommandTries});
       continue;
     }
     if (!IsAcceptedResponse(received, command)) {
@@ -70,6 +80,7 @@ std::uint32_t DeviceLink::GetDeviceVersion(DeviceHandle device) {
   if (device == kNoDevice) return 0;
   const Report request = BuildVersionRequest();
   PendingWrites pending;
+  m_hid.DiscardInput(device);  // as in SendCommand: only answers to this request count
   for (int attempt = 0; attempt < kVersionTries; ++attempt) {
     m_hid.WriteReport(device, request.data(), request.size(), pending);
     // The read's result decides nothing either: a read that timed out leaves the buffer at 0,

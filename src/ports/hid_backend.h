@@ -71,6 +71,13 @@ class HidBackend {
   virtual IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report,
                          std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) = 0;
 
+  // Throws away the input reports that have reached this handle and not been read, so that
+  // the next Read sees only reports that arrive from now on. Other handles of the same device
+  // keep theirs. Returns without waiting for anything; bounded even against a device that keeps
+  // sending. Best effort: a handle that cannot be flushed (gone, or a driver without the
+  // operation) is left as it is, and the exchange that follows finds out by itself.
+  virtual void DiscardInput(DeviceHandle device) = 0;
+
   // Reads one input report into `buffer`, waiting at most `timeout`. On TimedOut the read
   // has been cancelled and has ended: nothing is written into `buffer` afterwards.
   // Bytes of `buffer` beyond the report that arrived are left as they were.

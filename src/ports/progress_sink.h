@@ -30,8 +30,9 @@ struct ProgressEvent {
   int probes = 0;
 };
 
-// An exchange with the boot loader whose read brought no answer: "not answering, attempt n of
-// tries". The exchange goes on (or gives up after its last try) whatever the front end does.
+// An exchange with the boot loader whose read waited its whole time and brought no answer:
+// "not answering, attempt n of tries". A device that is gone fails its reads at once and is
+// not told of. The exchange goes on (or gives up after its last try) whatever the front end does.
 struct ExchangeNotice {
   std::uint32_t command = 0;
   int attempt = 0;  // the try that brought nothing, from 1

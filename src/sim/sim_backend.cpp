@@ -284,4 +284,10 @@ IoStatus SimBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, m
   }
 }
 
+void SimBackend::DiscardInput(DeviceHandle device) {
+  const std::shared_ptr<OpenHandle> handle = FindHandle(device);
+  if (!handle || !handle->interface->bootLoader) return;  // a decoy never has input waiting
+  handle->interface->controller->DiscardArrived(handle->cursor, handle->generation);
+}
+
 }  // namespace ombrix::sim

@@ -68,6 +68,8 @@ class SimBackend final : public HidBackend {
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override;
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
+  // Empties the handle's own queue; the controller's other handles keep theirs.
+  void DiscardInput(DeviceHandle device) override;
 
  private:
   struct Interface {

@@ -66,6 +66,7 @@ struct SimController::Impl {
     milliseconds due;
   };
   std::vector<OnTheWay> onTheWay;  // answers sent, not yet arrived; in sending order
+  milliseconds lastAnswerDue{0};   // when the latest answer sent arrives; none goes before it
   std::vector<Report> arrived;     // every answer that arrived, in arrival order
 
   struct InFlight {
@@ -77,6 +78,7 @@ struct SimController::Impl {
   std::uint64_t nextWriteId = 1;
 
   std::vector<TranscriptEntry> transcript;
+  std::vector<std::vector<std::uint8_t>> flashAtEachEnd;
 
   // Plays every event due by `now` in time order: answers arriving, held writes reaching the
   // boot loader, a restart's leaving and return. At equal times answers go first, so the
@@ -123,22 +125,31 @@ struct SimController::Impl {
       restarting.reset();
       return;
     }
+    if (GetLe32(&report[command_report::command]) == sim_command::endUpdate)
+      flashAtEachEnd.push_back(loader.flash.Bytes());
     const Tamper tamper = has(FaultKind::Refuse)         ? Tamper::Refuse
                           : has(FaultKind::NonZeroWord)  ? Tamper::Busy
                           : has(FaultKind::CorruptWrite) ? Tamper::CorruptWrite
                                                          : Tamper::None;
     const CommandResult result = loader.Execute(report, tamper);
 
-    milliseconds due = at + config.answerDelay;
+    milliseconds due = std::max(at + config.answerDelay, lastAnswerDue);
     int foreign = 0;
     std::optional<std::uint16_t> overlong;
+    std::optional<milliseconds> strayAfter;
     for (const Fault& fault : firing) {
       if (fault.kind == FaultKind::LateAnswer) due = std::max(due, at + config.answerDelay + fault.delay);
       if (fault.kind == FaultKind::ForeignAnswers) foreign += fault.count;
       if (fault.kind == FaultKind::OverlongLength) overlong = fault.length;
+      if (fault.kind == FaultKind::StrayAnswer) strayAfter = std::max(strayAfter.value_or(fault.delay), fault.delay);
     }
     for (int i = 0; i < foreign; ++i) onTheWay.push_back({ForeignAnswer(result.echo, loader.reportedProductId), due});
-    if (!has(FaultKind::NoAnswer)) onTheWay.push_back({BuildAnswer(result, has(FaultKind::WrongEcho), overlong), due});
+    if (!has(FaultKind::NoAnswer)) {
+      const Report answer = BuildAnswer(result, has(FaultKind::WrongEcho), overlong);
+      onTheWay.push_back({answer, due});
+      lastAnswerDue = due;
+      if (strayAfter) onTheWay.push_back({answer, due + *strayAfter});
+    }
 
     if (result.restart) {
       ++restarts;
@@ -152,6 +163,7 @@ struct SimController::Impl {
   void Leave() {
     plugged = false;
     onTheWay.clear();
+    lastAnswerDue = milliseconds{0};
     inFlight.clear();
     leaveAt.reset();
     backAt.reset();
@@ -251,6 +263,16 @@ void SimController::AddFault(const Fault& fault) {
   m_impl->faults.Add(fault);
 }
 
+void SimController::ClearFaults() {
+  const auto lock = Sync();
+  m_impl->faults.Clear();
+}
+
+std::vector<std::vector<std::uint8_t>> SimController::FlashAtEachEnd() const {
+  const auto lock = Sync();
+  return m_impl->flashAtEachEnd;
+}
+
 void SimController::SetRestartBehaviour(const RestartBehaviour& behaviour) {
   const auto lock = Sync();
   m_impl->nextRestart = behaviour;
@@ -329,6 +351,11 @@ SimController::ReadOutcome SimController::ReadStep(std::size_t& cursor, std::uin
   }
   wakeAt = sim.NextEvent(deadline);
   return ReadOutcome::Wait;
+}
+
+void SimController::DiscardArrived(std::size_t& cursor, std::uint64_t generation) {
+  const auto lock = Sync();
+  if (m_impl->plugged && generation == m_impl->generation) cursor = m_impl->arrived.size();
 }
 
 bool SimController::Receive(const Report& report, bool& writeStaysPending) {

@@ -69,6 +69,8 @@ enum class FaultKind {
   WrongEcho,       // answered with another command code
   NonZeroWord,     // answered with status Busy (non-zero word at offset 2); no effect
   ForeignAnswers,  // `count` answers to other commands arrive before the real one
+  StrayAnswer,     // a second copy of the answer arrives `delay` after it: an input report
+                   // nobody asked for, waiting for whichever read comes next
   OverlongLength,  // answer length field set to `length`; data bytes after the real ones are 0xEE
   Refuse,          // answered with status Refused; the command has no effect
   CorruptWrite,    // the write is accepted but bit 0 of the piece's first byte lands flipped
@@ -84,8 +86,10 @@ enum class FaultKind {
 // from its default, only to erase, write and CRC requests whose address (param2 of erase and
 // write, the first data word of the CRC request) lies in [addressFrom, addressTo).
 // The first `after` matching reports pass; the next `times` get the fault (-1: all from then on).
-// "Taken" commands (NoAnswer, LateAnswer, WrongEcho, ForeignAnswers, OverlongLength) are carried
-// out as usual; only their answer is bent. Several faults may hit the same report.
+// "Taken" commands (NoAnswer, LateAnswer, WrongEcho, ForeignAnswers, StrayAnswer, OverlongLength)
+// are carried out as usual; only their answer is bent. Several faults may hit the same report.
+// The boot loader works through its commands one at a time, so an answer never arrives before
+// the answer to an earlier command: after a late answer, the next ones come no sooner.
 struct Fault {
   FaultKind kind = FaultKind::NoAnswer;
   std::optional<std::uint32_t> command{};
@@ -129,10 +133,14 @@ class SimController {
   int RestartCount() const;                 // RestartDevice commands accepted
   int BeginCount() const;                   // BeginUpdate commands accepted
   std::uint16_t ReportedProductId() const;  // what command 8 answers now
+  // The flash as it was each time an EndUpdate reached the boot loader (refused ones too), in
+  // order: the update was declared complete over exactly these bytes.
+  std::vector<std::vector<std::uint8_t>> FlashAtEachEnd() const;
   const SimConfig& Config() const { return m_config; }
 
   // --- faults
   void AddFault(const Fault& fault);
+  void ClearFaults();  // scripted faults only; what they already did stays done
   void SetRestartBehaviour(const RestartBehaviour& behaviour);
 
   // --- the bus
@@ -167,6 +175,9 @@ class SimController {
   // dropped.
   ReadOutcome ReadStep(std::size_t& cursor, std::uint64_t generation, std::chrono::milliseconds deadline,
                        Report& answer, std::chrono::milliseconds& wakeAt);
+  // Drops every report that has reached this reader and was not handed out yet (the reader's
+  // queue is flushed). Nothing for a reader of an earlier enumeration or while off the bus.
+  void DiscardArrived(std::size_t& cursor, std::uint64_t generation);
 
   // A report from the host through a handle of the current enumeration. Returns false if the
   // controller is not on the bus; `writeStaysPending` tells that a fault holds it in flight.

@@ -10,6 +10,7 @@ namespace ombrix::sim {
 class FaultScript {
  public:
   void Add(const Fault& fault) { m_faults.push_back({fault, 0}); }
+  void Clear() { m_faults.clear(); }
 
   // Counts `report` against every fault of the given stage that matches it and returns those
   // whose turn it is. Stage Write holds only WriteStaysPending (decided when the host writes);

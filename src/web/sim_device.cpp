@@ -35,10 +35,11 @@ struct SimDevice {
 
 std::unique_ptr<SimDevice> g_device;
 
-constexpr std::array<std::pair<std::string_view, ombrix::sim::FaultKind>, 3> kFaultNames{{
+constexpr std::array<std::pair<std::string_view, ombrix::sim::FaultKind>, 4> kFaultNames{{
     {"no-answer", ombrix::sim::FaultKind::NoAnswer},
     {"unplug", ombrix::sim::FaultKind::Unplug},
     {"refuse", ombrix::sim::FaultKind::Refuse},
+    {"stray", ombrix::sim::FaultKind::StrayAnswer},
 }};
 
 Link* FindLink(int link) {
@@ -105,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE int ombrix_simdev_take_answer(int link) {
   return 0;
 }
 
-// Injects a fault by name ("no-answer", "unplug", "refuse") for `command` (-1: any), after
+// Injects a fault by name ("no-answer", "unplug", "refuse", "stray") for `command` (-1: any), after
 // `after` matching reports, `times` times. 0 for an unknown name.
 EMSCRIPTEN_KEEPALIVE int ombrix_simdev_fault(const char* name, int command, int after, int times) {
   if (!g_device) return 0;

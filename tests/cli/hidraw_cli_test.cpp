@@ -105,11 +105,16 @@ class SimulatedNode {
     if (fd >= 0) m_heldTerminals.push_back(fd);
   }
 
+  // The answer, and every further report that reached the handle with it (a stray one), all
+  // written to the node together, as they would wait in the kernel's queue.
   std::optional<Report> Answer(DeviceHandle handle, const Report& request) {
     std::unique_ptr<PendingWrite> pending;
     if (m_backend.Write(handle, request, 100ms, pending) != IoStatus::Done) return std::nullopt;
     Report answer(64);
     if (m_backend.Read(handle, answer, 1s) != IoStatus::Done) return std::nullopt;
+    Report further(64);
+    while (m_backend.Read(handle, further, 0ms) == IoStatus::Done)
+      answer.insert(answer.end(), further.begin(), further.end());
     return answer;
   }
 
@@ -151,6 +156,19 @@ class CliOverHidraw : public ::testing::Test {
     return config;
   }
 
+  // `flash --yes` with the sample image, the node kept in step with the controller till it ends.
+  ChildResult RunFlash(SimulatedNode& node) {
+    ChildProcess child(Program({"flash", "--yes", m_image.string()}));
+    node.Follow(child, kRunBound);
+    return child.Wait(1s);
+  }
+
+  bool FlashHoldsSample() const {
+    const std::vector<std::uint8_t> flash = m_controller.Flash();
+    return std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
+                      cli::SampleFirmware(cli::kSampleImageSize).begin());
+  }
+
   static ChildOptions Program(std::vector<std::string> args) {
     ChildOptions options;
     options.args = {OMBRIX_UPDATE_BIN};
@@ -169,9 +187,7 @@ class CliOverHidraw : public ::testing::Test {
 TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
   SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
-  ChildProcess child(Program({"flash", "--yes", m_image.string()}));
-  node.Follow(child, kRunBound);
-  const ChildResult run = child.Wait(1s);
+  const ChildResult run = RunFlash(node);
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Firmware Version:  2.31 and current is 2.30 \n"), std::string::npos) << run.out;
@@ -180,9 +196,7 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
   // Only the blocks that differed were erased; the flash now holds the image; the controller
   // was found again on its new node.
   EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
-  const std::vector<std::uint8_t> flash = m_controller.Flash();
-  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
-                         cli::SampleFirmware(cli::kSampleImageSize).begin()));
+  EXPECT_TRUE(FlashHoldsSample());
   EXPECT_EQ(m_controller.RestartCount(), 1);
   EXPECT_EQ(node.Plugs(), 2);
 }
@@ -217,6 +231,40 @@ TEST_F(CliOverHidraw, FlashWaitsForTheControllerToBePluggedIn) {
   const ChildResult run = child.Wait(1s);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+}
+
+// A copy of the first comparison's answer arrives with it and waits in the node's queue: taken
+// for the answer to the next request, it would put every later exchange one answer behind.
+TEST_F(CliOverHidraw, StrayReportBeforeAnAnswerDoesNotStopTheUpdate) {
+  m_controller.AddFault({.kind = sim::FaultKind::StrayAnswer, .command = 0xC3});
+  SimulatedNode node(m_bed, m_controller, m_numbers);
+  node.Plug();
+  const ChildResult run = RunFlash(node);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
+  EXPECT_TRUE(FlashHoldsSample());
+}
+
+// The controller leaves the bus in the middle of writing a block. The run ends, and once it is
+// plugged in again a new run completes the update.
+TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
+  m_controller.AddFault({.kind = sim::FaultKind::Unplug, .command = 3, .after = 45});
+  SimulatedNode node(m_bed, m_controller, m_numbers);
+  node.Plug();
+  const ChildResult first = RunFlash(node);
+  EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
+  EXPECT_TRUE(m_controller.FlashAtEachEnd().empty());  // never declared complete
+  // A node that is gone ends each exchange at once: nothing waits for an answer.
+  EXPECT_EQ(first.out.find("not answering"), std::string::npos) << first.out;
+
+  m_controller.ClearFaults();
+  m_controller.Plug();
+  node.Plug();  // before the program starts, which searches at once
+  const ChildResult second = RunFlash(node);
+  EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find(" update success \n"), std::string::npos) << second.out;
+  EXPECT_TRUE(FlashHoldsSample());
 }
 
 // A user who may not open the node learns why and what to do, instead of "no controller".

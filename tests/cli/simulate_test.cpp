@@ -306,6 +306,42 @@ TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   EXPECT_EQ(accepted.out.find("progress "), std::string::npos);
 }
 
+// The line of `output` on which `text` stands: from the line feed or carriage return before
+// it up to `text` itself; empty when `text` is missing.
+std::string LineUpTo(const std::string& output, const std::string& text) {
+  const std::size_t at = output.find(text);
+  if (at == std::string::npos) return "";
+  const std::size_t start = output.find_last_of("\r\n", at);
+  return output.substr(start == std::string::npos ? 0 : start + 1, at + text.size() - (start + 1));
+}
+
+// A controller that leaves a comparison unanswered holds the exchange for its 3 s read: the
+// progress line says that it is not answering and which attempt follows, on a terminal (the
+// bar, redrawn without the note once it answers) and without one (a line of its own).
+TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
+  const std::string image = MakeImage("sample.dat").string();
+  constexpr char kNote[] = "controller not answering, attempt 2 of 3";
+  ChildOptions options;
+  options.args = {OMBRIX_UPDATE_BIN, "--simulate", "--sim-scenario", "no-answer", "flash", "--yes", image};
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+    options.terminal = terminal;
+    const ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, " update success \n"));
+    // Blocks 0 and 1 are done; block 2's comparison is the one left unanswered.
+    const std::string line = LineUpTo(run.out, kNote);
+    const std::string progress = terminal ? "[###" + std::string(27, '-') + "]  12%  2/16 blocks  "
+                                          : std::string("progress  12%  2/16 blocks  ");
+    EXPECT_EQ(line.substr(0, progress.size()), progress) << run.out;
+    EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
+    EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);
+    if (terminal) {
+      EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));
+    }
+  }
+}
+
 // A stray Ctrl-C or a closed terminal must not break off an update half way; a second Ctrl-C
 // still stops the program.
 TEST_F(CliTest, OneInterruptDuringTheUpdateOnlyWarns) {

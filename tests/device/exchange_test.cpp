@@ -94,6 +94,23 @@ TEST_F(ExchangeTest, ResendsAreBoundedPerExchange) {
   }
 }
 
+TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchange) {
+  // A try that timed out and a discarded answer: neither the further try nor the resend may
+  // throw away what waits by then, which can be the answer to this very request.
+  backend.QueueTimeout();
+  backend.Queue(Answer(8));
+  backend.Queue(Answer(kCommand));
+  EXPECT_TRUE(Send());
+  const std::vector<std::string> exchange{"discard", "write", "read", "write", "read", "write", "read"};
+  EXPECT_EQ(backend.events, exchange);
+
+  backend.events.clear();
+  backend.QueueTimeout(4);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);
+  EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "discard"), 1);
+  EXPECT_EQ(backend.events.front(), "discard");
+}
+
 TEST_F(ExchangeTest, AnswerDataReachesTheDestinationUpTo46Bytes) {
   std::vector<std::uint8_t> data(46);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i + 1);
@@ -120,7 +137,7 @@ TEST_F(ExchangeTest, WritesStillPendingAreCancelledAfterTheReadsAndBeforeReturn)
   backend.Queue(Answer(kCommand));
   EXPECT_TRUE(Send());
   // The write is not cancelled by WriteReport: its answer is read while it is in flight.
-  const std::vector<std::string> expected{"write", "read", "write", "read", "cancel", "cancel"};
+  const std::vector<std::string> expected{"discard", "write", "read", "write", "read", "cancel", "cancel"};
   EXPECT_EQ(backend.events, expected);
   EXPECT_EQ(backend.pendingAlive, 0);
 

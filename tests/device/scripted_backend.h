@@ -50,7 +50,7 @@ class ScriptedBackend final : public HidBackend {
   IoStatus writeStatus = IoStatus::Done;
   bool writesStayPending = false;  // every write is still in flight when its wait ends
 
-  // What happened, in order: "write", "read", "cancel".
+  // What happened, in order: "discard", "write", "read", "cancel".
   std::vector<std::string> events;
   std::vector<Report> written;
   std::vector<std::chrono::milliseconds> writeTimeouts, readTimeouts;
@@ -74,6 +74,9 @@ class ScriptedBackend final : public HidBackend {
     }
     return writeStatus;
   }
+
+  // The replies are what arrives after each write; nothing waits beforehand.
+  void DiscardInput(DeviceHandle) override { events.push_back("discard"); }
 
   IoStatus Read(DeviceHandle, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     events.push_back("read");

@@ -105,6 +105,10 @@ bool FakeHidrawBed::Add(const FakeNode& node) {
   }
   for (std::string& path : paths) path.insert(0, "/sys");
   m_sysPaths[node.number] = std::move(paths);
+  // A program the test starts must not inherit the device end: while a copy of it is open
+  // somewhere, taking the node away hangs nothing up.
+  const int deviceEnd = DeviceEnd(node.number);
+  if (deviceEnd >= 0) fcntl(deviceEnd, F_SETFD, fcntl(deviceEnd, F_GETFD) | FD_CLOEXEC);
   if (!node.answersRawInfo) return true;
 
   UMockdevIoctlBase* handler = umockdev_ioctl_base_new();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "fake_hidraw.h"
 #include "platform/linux/hidraw_backend.h"
@@ -94,6 +95,31 @@ TEST_F(HidrawIo, ReadThatGetsNothingEndsAtItsBoundAndLeavesTheBuffer) {
   EXPECT_EQ(buffer, late);
 }
 
+TEST_F(HidrawIo, DiscardTakesAwayWhatWaitsAndNothingThatComesLater) {
+  const Report stray = *FakeBootLoader::AnswerProductId(ProductIdQuery());
+  Report three;
+  for (int i = 0; i < 3; ++i) three.insert(three.end(), stray.begin(), stray.end());
+  ASSERT_EQ(write(bed.DeviceEnd(1), three.data(), three.size()), 192);
+  // The fake node is a terminal, which hands bytes on to our end a moment later; on hidraw a
+  // report is there whole or not at all.
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::uint8_t> buffer(64, 0xEE);
+  // The first is read as usual; the discard leaves none of the others.
+  ASSERT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  const auto start = Clock::now();
+  backend.DiscardInput(device);
+  EXPECT_LT(Clock::now() - start, 1s);  // it waits for nothing
+  EXPECT_EQ(backend.Read(device, buffer, 100ms), IoStatus::TimedOut);
+  backend.DiscardInput(device);  // nothing waiting: returns at once all the same
+
+  // The answer to a request written after the discard is read as usual.
+  FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
+  std::unique_ptr<PendingWrite> pending;
+  ASSERT_EQ(backend.Write(device, ProductIdQuery(), 1000ms, pending), IoStatus::Done);
+  ASSERT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(buffer, stray);
+}
+
 TEST_F(HidrawIo, DeviceThatGoesAwayMidReadIsGoneWithoutWaitingOut) {
   std::vector<std::uint8_t> buffer(64, 0xEE);
   const auto start = Clock::now();
@@ -129,7 +155,8 @@ TEST(HidrawHandles, ThatAreNoDescriptorFailWithoutIo) {
   for (const DeviceHandle handle : {kNoDevice, DeviceHandle{-7}, DeviceHandle{INT64_MAX}}) {
     EXPECT_EQ(backend.Read(handle, buffer, 10ms), IoStatus::Gone);
     EXPECT_EQ(backend.Write(handle, buffer, 10ms, pending), IoStatus::Gone);
-    backend.Close(handle);  // ignored
+    backend.DiscardInput(handle);  // ignored
+    backend.Close(handle);         // ignored
   }
   EXPECT_EQ(buffer, Report(64, 0xEE));
 }

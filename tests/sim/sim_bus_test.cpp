@@ -70,6 +70,20 @@ TEST_F(Bus, EveryHandleSeesEveryAnswerFromItsOpeningOn) {
   EXPECT_FALSE(Receive(handle, milliseconds{0}));
 }
 
+TEST_F(Bus, DiscardingInputEmptiesOnlyThatHandlesQueue) {
+  const DeviceHandle second = OpenController();
+  ASSERT_EQ(Send(PidRequest()), IoStatus::Done);
+  ASSERT_EQ(Send(Command(0xC1, 0, 0, 0)), IoStatus::Done);
+  backend.DiscardInput(handle);
+  EXPECT_FALSE(Receive(handle, milliseconds{0}));
+  EXPECT_EQ(Echo(*Receive(second, milliseconds{0})), 8);  // the other handle keeps its own
+  // Only what had arrived is gone: an answer still on its way reaches the handle afterwards.
+  controller.AddFault({.kind = FaultKind::LateAnswer, .command = 8, .delay = milliseconds{100}});
+  ASSERT_EQ(Send(PidRequest()), IoStatus::Done);
+  backend.DiscardInput(handle);
+  EXPECT_EQ(Echo(*Receive(handle)), 8);
+}
+
 TEST_F(Bus, AHandleKeepsOnlyTheLast32Answers) {
   for (std::uint32_t i = 0; i < 40; ++i) ASSERT_EQ(Send(Erase(i * 4096)), IoStatus::Done);
   int received = 0;

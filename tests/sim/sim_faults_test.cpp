@@ -75,6 +75,32 @@ TEST_F(Faults, AnswerBendingFaults) {
   EXPECT_EQ(Status(own), 0);
 }
 
+TEST_F(Faults, StrayCopyOfAnAnswerWaitsForTheNextRead) {
+  controller.AddFault({.kind = FaultKind::StrayAnswer, .command = 0xC3});
+  controller.AddFault({.kind = FaultKind::StrayAnswer, .command = 8, .delay = milliseconds{200}});
+  const Report crc = *Ask(CrcRequest(0, 16));
+  EXPECT_EQ(Receive(kNoDevice, milliseconds{0}), crc);  // already there, with the answer
+  const Report pid = *Ask(PidRequest());
+  EXPECT_FALSE(Receive(kNoDevice, milliseconds{199}));
+  EXPECT_EQ(Receive(kNoDevice, milliseconds{1}), pid);
+  EXPECT_EQ(controller.Sent().size(), 2U);
+}
+
+TEST_F(Faults, AnswersKeepTheOrderOfTheirCommands) {
+  // A boot loader busy with a late erase answers the next command only after it: the resend
+  // of an exchange that gave up on the late answer gets its answer right behind that one.
+  controller.AddFault({.kind = FaultKind::LateAnswer, .command = 4, .delay = milliseconds{4000}});
+  ASSERT_EQ(Send(Erase(0)), IoStatus::Done);
+  EXPECT_FALSE(Receive());
+  ASSERT_EQ(Send(Erase(0)), IoStatus::Done);
+  ASSERT_TRUE(Receive());
+  EXPECT_EQ(clock.Now(), milliseconds{4000});
+  const std::optional<Report> second = Receive(kNoDevice, milliseconds{0});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Echo(*second), 4);
+  EXPECT_EQ(controller.EraseCount(), 2);
+}
+
 TEST_F(Faults, RefusalsLeaveTheFlashAlone) {
   controller.SetFlash(0, std::vector<std::uint8_t>(3 * 4096, 0x00));
   controller.AddFault({.kind = FaultKind::Refuse, .command = 4, .times = -1, .addressFrom = 4096, .addressTo = 8192});

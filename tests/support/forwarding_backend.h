@@ -19,6 +19,7 @@ class ForwardingBackend : public HidBackend {
                  std::unique_ptr<PendingWrite>& pending) override {
     return m_inner.Write(device, report, timeout, pending);
   }
+  void DiscardInput(DeviceHandle device) override { m_inner.DiscardInput(device); }
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     return m_inner.Read(device, buffer, timeout);
   }

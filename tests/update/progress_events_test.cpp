@@ -82,5 +82,12 @@ TEST(ExchangeNoticeTest, EachTryWithoutAnAnswerIsToldWithItsNumber) {
   EXPECT_EQ(tries, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
+TEST(ExchangeNoticeTest, AControllerThatIsGoneIsNotToldOfAsNotAnswering) {
+  UpdateRig rig;
+  rig.controller.AddFault({.kind = sim::FaultKind::Unplug, .command = command_code::kCompareBlockCrc});
+  rig.RunWorker({});
+  EXPECT_TRUE(rig.progress.Notices().empty());
+}
+
 }  // namespace
 }  // namespace ombrix::testing

@@ -2,6 +2,7 @@
 // The core's components, as the dialog owns them, to a simulated controller on the usual bus, with recording stand-ins
 // for the interface side and an image file in memory. Virtual time: nothing in these tests
 // waits for real.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -56,9 +57,10 @@ inline std::vector<std::uint8_t> MakePayload(std::uint32_t size) {
 }
 
 inline std::vector<std::uint8_t> MakeImageFile(const FirmwareHeader& header, const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> file(sizeof header);
+  // Sized once: gcc 12 sees a growing insert after the header as a read past its 28 bytes.
+  std::vector<std::uint8_t> file(sizeof header + payload.size());
   std::memcpy(file.data(), &header, sizeof header);
-  file.insert(file.end(), payload.begin(), payload.end());
+  std::copy(payload.begin(), payload.end(), file.begin() + sizeof header);
   return file;
 }
 

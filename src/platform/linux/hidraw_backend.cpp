@@ -128,4 +128,6 @@ IoStatus HidrawBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer
   return linux_platform::ReadHidrawReport(FdOf(device), buffer, timeout);
 }
 
+void HidrawBackend::DiscardInput(DeviceHandle device) { linux_platform::DiscardHidrawInput(FdOf(device)); }
+
 }  // namespace ombrix

@@ -68,6 +68,9 @@ class HidrawBackend final : public HidBackend {
   // One input report (report id in byte 0), bounded by `timeout`; see ReadHidrawReport.
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
 
+  // Reads away the reports queued on the descriptor without waiting; see DiscardHidrawInput.
+  void DiscardInput(DeviceHandle device) override;
+
   // Everything known of each interface present (devnode, ids, interface number, name), in the
   // order of ListInterfaces. nullopt when libudev cannot list them. For `list` and messages.
   static std::optional<std::vector<HidrawInterface>> Enumerate();

@@ -49,6 +49,25 @@ IoStatus ReadHidrawReport(int fd, std::span<std::uint8_t> buffer, std::chrono::m
   });
 }
 
+int DiscardHidrawInput(int fd) {
+  if (fd < 0) return 0;
+  // Large enough for any report, so each read() takes exactly one whole report away.
+  std::uint8_t report[4096];
+  int discarded = 0;
+  // EINTR counts as a step too, so a stream of signals cannot hold us here either.
+  for (int step = 0; step < kMaxDiscardedReports; ++step) {
+    const ssize_t n = ::read(fd, report, sizeof report);
+    if (n > 0) {
+      ++discarded;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EAGAIN: nothing left; 0 or another error: the device is gone or unusable
+    }
+  }
+  return discarded;
+}
+
 IoStatus WriteHidrawReport(int fd, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) {
   if (fd < 0 || report.empty()) return IoStatus::Gone;
   return WhenReady(fd, POLLOUT, timeout, [&]() -> std::optional<IoStatus> {

@@ -25,6 +25,15 @@ namespace ombrix::linux_platform {
 // before an unplug are still delivered; the next call then reports Gone.
 IoStatus ReadHidrawReport(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout);
 
+// The most reports DiscardHidrawInput reads away in one call. The kernel keeps 64 per reader;
+// a device that sends faster than we read must not hold us.
+inline constexpr int kMaxDiscardedReports = 128;
+
+// Reads away, without waiting, the input reports queued on the descriptor: until the node has
+// none left (EAGAIN), it fails (device gone, descriptor unusable), or kMaxDiscardedReports
+// were read. Returns how many reports were thrown away.
+int DiscardHidrawInput(int fd);
+
 // Writes one output report, waiting at most `timeout` for the node to take it.
 // Done: the whole report went out. TimedOut: the node did not take it within the wait, or the
 // kernel's own USB transfer timed out (ETIMEDOUT); the report was not sent and nothing stays

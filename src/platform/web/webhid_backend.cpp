@@ -54,6 +54,10 @@ EM_ASYNC_JS(int, ombrix_hid_read, (int handle, unsigned char* buffer, int length
   return result.status;
 });
 
+EM_JS(void, ombrix_hid_discard, (int handle), {
+  Module.ombrixPage.hid.discard(handle);
+});
+
 IoStatus ToStatus(int status) {
   if (status == kStatusDone) return IoStatus::Done;
   return status == kStatusTimedOut ? IoStatus::TimedOut : IoStatus::Gone;
@@ -150,6 +154,10 @@ IoStatus WebHidBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer
   if (device == kNoDevice) return IoStatus::Gone;
   return ToStatus(ombrix_hid_read(static_cast<int>(device), buffer.data(), static_cast<int>(buffer.size()),
                                   static_cast<double>(timeout.count())));
+}
+
+void WebHidBackend::DiscardInput(DeviceHandle device) {
+  if (device != kNoDevice) ombrix_hid_discard(static_cast<int>(device));
 }
 
 }  // namespace ombrix::web

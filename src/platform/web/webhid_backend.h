@@ -42,6 +42,8 @@ class WebHidBackend final : public HidBackend {
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override;
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
+  // Empties the handle's queue of input reports; the device's other handles keep theirs.
+  void DiscardInput(DeviceHandle device) override;
 };
 
 // The path of one listed device (exposed for the tests of the path form).

@@ -118,4 +118,10 @@ IoStatus Win32HidBackend::Read(DeviceHandle device, std::span<std::uint8_t> buff
   return IoStatus::Gone;
 }
 
+void Win32HidBackend::DiscardInput(DeviceHandle device) {
+  if (device == kNoDevice) return;
+  // Its result changes nothing for the caller: the exchange that follows decides by its answer.
+  ::HidD_FlushQueue(ToHandle(device));
+}
+
 }  // namespace ombrix

@@ -41,6 +41,11 @@ class Win32HidBackend final : public HidBackend {
   // not be started or ended with an error. Waits at most `timeout` plus kCancelWait.
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
 
+  // HidD_FlushQueue: the HID class driver drops the input reports it holds for this handle
+  // (other handles of the interface keep theirs). Synchronous; the driver completes it at once.
+  // When it fails (kNoDevice, a handle that is no HID interface) nothing changes.
+  void DiscardInput(DeviceHandle device) override;
+
   // Handles Open gave out and Close has not yet closed.
   int OpenHandleCount() const { return m_openHandles.load(); }
 

@@ -256,6 +256,20 @@ TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
   EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }
 
+// The stand-in is no HID interface, so the class driver's queue flush fails on it: the failure
+// must cost no wait and leave the handle as it was.
+TEST_F(OverlappedIoTest, DiscardThatTheDriverRefusesLeavesTheHandleAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(m_device->SendReport(MakeReport(2, 0x66)));
+  const auto start = std::chrono::steady_clock::now();
+  m_backend.DiscardInput(m_host);
+  m_backend.DiscardInput(kNoDevice);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  Report answer{};
+  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(answer, MakeReport(2, 0x66));
+}
+
 TEST(Win32BackendHandles, NoDeviceAndWrongPathsAreRefused) {
   Win32HidBackend backend;
   std::unique_ptr<PendingWrite> pending;
