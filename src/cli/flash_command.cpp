@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_guard.h"
@@ -18,6 +19,7 @@
 namespace ombrix::cli {
 
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
+  if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
   TerminalMessages messages(console, options.assumeYes);
@@ -33,7 +35,8 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
   ThreadWorkerStarter worker([&parts, &updateOutcome](DeviceHandle device) {
-    updateOutcome = parts.procedure.Run(UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion});
+    updateOutcome = parts.procedure.Run(
+        UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&progress, &guard] {
@@ -46,6 +49,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
     WaitForController(source, parts.link.m_hid, console, options.wait);
+  }
+  if (!options.device.empty()) {
+    const Selection asked = SelectControllers(context, source, options.device, false, false);
+    if (asked.controllers.empty()) return asked.exitCode;
+    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
   }
 
   const PreflightOutcome preflight = selection.CheckAndStart();

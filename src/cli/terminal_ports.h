@@ -23,8 +23,9 @@ namespace ombrix::cli {
 // otherwise answered Cancel, with a note on stderr. Thread-safe.
 class TerminalMessages final : public MessageSink {
  public:
-  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false)
-      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr) {}
+  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false,
+                   std::string prompt = "Update the controller now? [y/N] ")
+      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)) {}
 
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
 
@@ -38,6 +39,7 @@ class TerminalMessages final : public MessageSink {
   Console& m_console;
   const bool m_assumeYes;
   const bool m_toStderr;
+  const std::string m_prompt;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_texts;
   std::optional<MessageAnswer> m_confirmation;
