@@ -7,22 +7,27 @@ _ombrix_update() {
   local cur prev words cword split
   _init_completion -s || return
 
-  local global_options="-h --help --version --simulate --sim-scenario -v --verbose"
+  local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose"
   local -A command_options=(
     [list]="--json"
     [info]="--json"
-    [check]="--json"
-    [flash]="-y --yes -q --quiet --wait"
+    [check]="--json --device --all"
+    [flash]="-y --yes -q --quiet --wait --device --all --json"
   )
   # Options followed by a value of their own.
-  local valued="--sim-scenario|--wait"
+  local valued="--sim-scenario|--sim-count|--wait|--device"
 
   case $prev in
     --sim-scenario)
-      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version no-answer" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version never-back no-answer" -- "$cur")
       return
       ;;
-    --wait) return ;;  # seconds
+    --sim-count | --wait) return ;;  # numbers
+    --device)
+      # Locations as list shows them, or a node.
+      mapfile -t COMPREPLY < <(compgen -f -X '!/dev/hidraw*' -- "${cur:-/dev/hidraw}")
+      return
+      ;;
   esac
   $split && return
 

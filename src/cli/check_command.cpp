@@ -1,10 +1,13 @@
 // check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
 // runs first, then every block of the image is compared with the controller's flash by CRC;
 // nothing is erased or written, and the boot loader is not told that an update begins.
+// --device takes another controller than the first, --all every one, one after the other.
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/controller_selection.h"
 #include "cli/exit_codes.h"
 #include "cli/preflight_notes.h"
 #include "cli/terminal_ports.h"
@@ -21,19 +24,10 @@ class NoProgress final : public ProgressSink {
   void SetProgress(int, const ProgressDetail&) override {}
 };
 
-}  // namespace
-
-int RunCheck(const CommandContext& context, DeviceSource& source, const std::filesystem::path& image, bool json) {
-  StdImageFile imageFile;
-  // With --json, stdout carries the JSON alone; the core's texts go to stderr.
-  TerminalMessages messages(context.console, false, json);
-  TerminalTexts texts(context.console, context.texts, context.verbose);
-  NoProgress progress;
-  NoControls controls;
-  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
-                                     .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time()});
-
+// One controller's comparison, the pre-flight check first (searching for the one
+// parts.state.m_deviceChoice allows). `result` receives what check prints for it.
+int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
+             const std::filesystem::path& image, bool json, std::string& result) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(image, error);
   if (error) path = image;
@@ -76,7 +70,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
         {"differing", list},
         {"bytesToRewrite", bytesToRewrite},
     };
-    context.console.Out(out.dump(2));
+    result = out.dump(2);
     return kExitSuccess;
   }
   std::string text = "controller " + FormatVersionValue(controllerVersion) + ", image " +
@@ -92,8 +86,58 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const std::fil
   else
     text += std::to_string(differing.size()) + " of " + std::to_string(blocks) + " blocks differ (" +
             std::to_string(bytesToRewrite) + " bytes to rewrite)";
-  context.console.Out(text);
+  result = text;
   return kExitSuccess;
+}
+
+}  // namespace
+
+int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
+  StdImageFile imageFile;
+  // With --json, stdout carries the JSON alone; the core's texts go to stderr.
+  TerminalMessages messages(context.console, false, options.json);
+  TerminalTexts texts(context.console, context.texts, context.verbose);
+  NoProgress progress;
+  NoControls controls;
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time()});
+
+  if (!options.all) {
+    if (!options.device.empty()) {
+      const Selection asked = SelectControllers(context, source, options.device, false, options.json);
+      if (asked.controllers.empty()) return asked.exitCode;
+      parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
+    }
+    std::string result;
+    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
+    if (exitCode == kExitSuccess) context.console.Out(result);
+    return exitCode;
+  }
+
+  // --all: each controller in turn, under its location; the JSON is one array of them.
+  const Selection selection = SelectControllers(context, source, {}, true, options.json);
+  if (selection.controllers.empty()) return selection.exitCode;
+  nlohmann::json all = nlohmann::json::array();
+  int worst = kExitSuccess;
+  for (const AttachedController& controller : selection.controllers) {
+    if (!options.json) context.console.Out(DisplayName(controller) + ":");
+    parts.state.m_deviceChoice = ChoiceOf(controller);
+    std::string result;
+    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
+    if (exitCode != kExitSuccess) worst = std::max<int>(worst, exitCode == kExitUsage ? kExitUsage : kExitUpdateFailed);
+    if (!options.json) {
+      if (exitCode == kExitSuccess) context.console.Out(result);
+      continue;
+    }
+    nlohmann::json entry = exitCode == kExitSuccess ? nlohmann::json::parse(result) : nlohmann::json::object();
+    entry["location"] = controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location);
+    entry["path"] = controller.path;
+    entry["compared"] = exitCode == kExitSuccess;
+    all.push_back(std::move(entry));
+  }
+  if (options.json) context.console.Out(all.dump(2));
+  return worst;
 }
 
 }  // namespace ombrix::cli

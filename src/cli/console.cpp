@@ -22,19 +22,19 @@ bool Console::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 void Console::Out(std::string_view text) {
   std::lock_guard lock(m_mutex);
   EndBarLocked();
-  Write(stdout, text, true);
+  Write(m_out, text, true);
 }
 
 void Console::Err(std::string_view text) {
   std::lock_guard lock(m_mutex);
   EndBarLocked();
-  Write(stderr, text, true);
+  Write(m_err, text, true);
 }
 
-bool Console::Ask(std::string_view text, std::string& answer) {
+bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
   std::lock_guard lock(m_mutex);
   EndBarLocked();
-  Write(stdout, text, false);
+  Write(toStderr ? m_err : m_out, text, false);
   answer.clear();
   // One line, read a character at a time so no input beyond it is taken; a line of any
   // length is read to its end but only its start is kept.
@@ -53,14 +53,14 @@ void Console::Bar(std::string_view line) {
   const std::size_t previous = m_barOpen ? m_barLength : 0;
   std::string text = "\r" + std::string(line);
   if (line.size() < previous) text.append(previous - line.size(), ' ');
-  Write(stdout, text, false);
+  Write(m_out, text, false);
   m_barOpen = true;
   m_barLength = line.size();
 }
 
 void Console::EndBarLocked() {
   if (!m_barOpen) return;
-  Write(stdout, "\n", false);
+  Write(m_out, "\n", false);
   m_barOpen = false;
 }
 

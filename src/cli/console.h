@@ -3,6 +3,7 @@
 // stderr, and one progress bar line that is redrawn in place and ended before anything else
 // is written. Thread-safe; every write is flushed at once.
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace ombrix::cli {
 
 class Console {
  public:
+  Console() = default;
+  // Lines to other streams than stdout and stderr (the benchmark's go nowhere).
+  Console(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+
   // Whether stdout / stdin are terminals (decides the bar and the prompt).
   static bool StdoutIsTerminal();
   static bool StdinIsTerminal();
@@ -21,12 +26,15 @@ class Console {
   // Writes `text` to stdout without a line feed (a prompt), then reads one line from stdin.
   // False at end of input or on a read error. Waits for the user without a bound, as a
   // modal box does.
-  bool Ask(std::string_view text, std::string& answer);
+  // `toStderr`: the prompt goes to stderr (when stdout carries JSON).
+  bool Ask(std::string_view text, std::string& answer, bool toStderr = false);
   // Redraws the bar line: carriage return, `line`, left open.
   void Bar(std::string_view line);
 
  private:
   void EndBarLocked();
+  std::FILE* m_out = stdout;
+  std::FILE* m_err = stderr;
   std::mutex m_mutex;
   bool m_barOpen = false;
   std::size_t m_barLength = 0;

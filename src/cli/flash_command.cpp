@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
 #include "cli/differing_blocks.h"
 #include "cli/exit_codes.h"
@@ -19,9 +20,10 @@
 namespace ombrix::cli {
 
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
+  if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
-  TerminalMessages messages(console, options.assumeYes, false, options.quiet);
+  TerminalMessages messages(console, options.assumeYes, false, "Update the controller now? [y/N] ", options.quiet);
   const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
                             : Console::StdoutIsTerminal() ? ProgressMode::Bar
                                                           : ProgressMode::Plain;
@@ -42,7 +44,8 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     progress.Begin(CountDifferingBlocks(parts, device, imageSize, progress, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
     }));
-    updateOutcome = parts.procedure.Run(UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion});
+    updateOutcome = parts.procedure.Run(
+        UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&guard] { guard.emplace(); };
@@ -52,6 +55,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
     WaitForController(source, parts.link.m_hid, console, options.wait);
+  }
+  if (!options.device.empty()) {
+    const Selection asked = SelectControllers(context, source, options.device, false, false);
+    if (asked.controllers.empty()) return asked.exitCode;
+    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
   }
 
   const PreflightOutcome preflight = selection.CheckAndStart();

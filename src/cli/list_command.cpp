@@ -1,6 +1,6 @@
-// list: the controllers in boot mode. The interfaces are examined by the rules of the core's
-// search (indices below 128, "mi_02" in the path, the boot ids), but every match is listed
-// instead of the first.
+// list: the controllers in boot mode, each with its location. The interfaces are examined by
+// the rules of the core's search (indices below 128, "mi_02" in the path, the boot ids), but
+// every match is listed instead of the first.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -15,13 +15,14 @@ namespace ombrix::cli {
 namespace {
 
 struct ListedController {
+  std::string location;                // empty when the backend knows none
   std::string path;
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
   bool answered = false;               // the product id query was answered
   std::uint16_t reportedProductId = 0;
   std::uint32_t version = 0;           // 0: no version answer
-  bool flashTarget = false;            // the one flash and check take
+  bool flashTarget = false;            // the one flash and check take without --device
 };
 
 bool IsBootProduct(std::uint16_t productId) {
@@ -47,6 +48,7 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
   link.m_hid.WalkInterfaces([&](const OpenedInterface& opened) {
     if (opened.vendorId != kBootVendorId || !IsBootProduct(opened.productId)) return false;
     ListedController controller;
+    controller.location = opened.location;
     controller.path = opened.path;
     controller.vendorId = opened.vendorId;
     controller.productId = opened.productId;
@@ -63,6 +65,7 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
 nlohmann::json ToJson(const ListedController& controller) {
   const bool hasVersion = controller.version != 0;
   return {
+      {"location", controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location)},
       {"path", controller.path},
       {"vendorId", FormatId(controller.vendorId)},
       {"productId", FormatId(controller.productId)},
@@ -75,9 +78,12 @@ nlohmann::json ToJson(const ListedController& controller) {
   };
 }
 
-std::string ToText(const ListedController& controller) {
+// The location first (padded to `width`; "-" when unknown), as --device takes it.
+std::string ToText(const ListedController& controller, std::size_t width) {
+  const std::string location = controller.location.empty() ? "-" : controller.location;
   std::string line = controller.flashTarget ? "* " : "  ";
-  line += controller.path + "  usb " + FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
+  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + controller.path + "  usb " +
+          FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
   if (!controller.answered) return line + "  does not answer";
   line += "  reports " + FormatId(controller.reportedProductId);
   if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
@@ -95,10 +101,12 @@ int RunList(const CommandContext& context, DeviceSource& source, bool json) {
     for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
     context.console.Out(out.dump(2));
   } else {
+    std::size_t width = 1;
+    for (const ListedController& controller : controllers) width = std::max(width, controller.location.size());
     std::string text;
-    for (const ListedController& controller : controllers) text += ToText(controller) + "\n";
+    for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
     if (!controllers.empty()) {
-      text += "(* the controller that flash and check use)";
+      text += "(* the controller that flash and check use without --device)";
       context.console.Out(text);
     }
   }

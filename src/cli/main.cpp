@@ -22,20 +22,27 @@ constexpr char kDescription[] =
     "that differ, verifies every block, restarts the controller and checks the version it\n"
     "comes back with. Texts follow the locale (zh_CN: Chinese).";
 
+constexpr char kDeviceHelp[] =
+    "The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)";
+
 struct Options {
   bool simulate = false;
   std::string scenario = "ready";
+  int simCount = 1;
   bool verbose = false;
   bool json = false;
   std::string image;
   bool assumeYes = false;
   bool quiet = false;
   int waitSeconds = 0;
+  std::string device;
+  bool all = false;
 };
 
 // The built-in simulated controller, or the hidraw nodes of this machine.
 std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
-  if (options.simulate) return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario));
+  if (options.simulate)
+    return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
   return std::make_unique<HidrawSource>();
 }
 
@@ -56,6 +63,12 @@ int main(int argc, char** argv) {
         return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
       })
       ->needs(simulate);
+  app.add_option("--sim-count", options.simCount,
+                 "How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
+                 "absent and late applies to sim-1")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxSimulatedControllers))
+      ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
@@ -68,6 +81,9 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
   check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
   check->add_flag("--json", options.json, "Print JSON");
+  CLI::Option* checkDevice = check->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  check->add_flag("--all", options.all, "Compare every controller attached, one after the other")
+      ->excludes(checkDevice);
 
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
   flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
@@ -76,6 +92,11 @@ int main(int argc, char** argv) {
   flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
+  CLI::Option* flashDevice = flash->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  flash->add_flag("--all", options.all,
+                  "Update every controller attached, all at once (one confirmation; a summary line each)")
+      ->excludes(flashDevice);
+  flash->add_flag("--json", options.json, "Print the summary as JSON (one object per controller)");
 
   try {
     app.parse(argc, argv);
@@ -92,11 +113,16 @@ int main(int argc, char** argv) {
   if (info->parsed()) return RunInfo(context, options.image, options.json);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
   if (list->parsed()) return RunList(context, *source, options.json);
-  if (check->parsed()) return RunCheck(context, *source, options.image, options.json);
+  if (check->parsed())
+    return RunCheck(context, *source,
+                    CheckOptions{.image = options.image, .json = options.json, .device = options.device, .all = options.all});
   FlashOptions flashOptions;
   flashOptions.image = options.image;
   flashOptions.assumeYes = options.assumeYes;
   flashOptions.quiet = options.quiet;
   flashOptions.wait = std::chrono::seconds{options.waitSeconds};
+  flashOptions.device = options.device;
+  flashOptions.all = options.all;
+  flashOptions.json = options.json;
   return RunFlash(context, *source, flashOptions);
 }

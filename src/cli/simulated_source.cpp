@@ -1,18 +1,21 @@
 #include "cli/simulated_source.h"
 
+#include <algorithm>
+
 #include "cli/sample_firmware.h"
 #include "sim/sim_boot_loader.h"
 
 namespace ombrix::cli {
 namespace {
 
-sim::SimConfig SimulatedConfig() {
+sim::SimConfig SimulatedConfig(int index) {
   sim::SimConfig config;
   config.version = kSimulatedVersion;
+  config.location = "sim-" + std::to_string(index + 1);
   // Quick enough for a demo of a few seconds, slow enough that the bar moves visibly; and back
-  // from a restart at the second probe of the reconnection poll.
+  // from a restart at the second probe of the reconnection poll (the sixteenth at the fifth).
   config.answerDelay = std::chrono::milliseconds{4};
-  config.restartDelay = std::chrono::milliseconds{800};
+  config.restartDelay = std::chrono::milliseconds{800 + 100 * index};
   return config;
 }
 
@@ -23,41 +26,39 @@ std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
   if (name == "absent") return SimScenario::Absent;
   if (name == "late") return SimScenario::Late;
   if (name == "old-version") return SimScenario::OldVersion;
+  if (name == "never-back") return SimScenario::NeverBack;
   if (name == "no-answer") return SimScenario::NoAnswer;
   return std::nullopt;
 }
 
-std::vector<std::uint8_t> SimulatedFlash(std::uint32_t size) {
+std::vector<std::uint8_t> SimulatedFlash(std::uint32_t size, int index) {
+  // Strides 5, 6, 7, 8 with their offsets give each of the 16 a set of blocks of its own; the
+  // first differs in blocks 2, 7, 12, ...
+  const std::uint32_t stride = 5 + static_cast<std::uint32_t>(index) / 5;
+  const std::uint32_t offset = (2 + static_cast<std::uint32_t>(index)) % stride;
   std::vector<std::uint8_t> flash = SampleFirmware(size);
   for (std::uint32_t address = 0; address < size; ++address)
-    if (address / sim::kSimBlockSize % 5 == 2) flash[address] ^= 0xA5;
+    if (address / sim::kSimBlockSize % stride == offset) flash[address] ^= 0xA5;
   return flash;
 }
 
-SimulatedSource::SimulatedSource(SimScenario scenario)
-    : m_controller(m_clock, SimulatedConfig()), m_backend(m_clock) {
-  m_controller.SetFlash(0, SimulatedFlash(m_controller.Config().flashSize));
-  m_backend.AddStandardBus(m_controller);
-  switch (scenario) {
-    case SimScenario::Ready:
-      break;
-    case SimScenario::Absent:
-      m_controller.Unplug();
-      break;
-    case SimScenario::Late:
-      m_controller.Unplug();
-      m_arrivesAt = m_clock.Now() + kSimulatedArrival;
-      break;
-    case SimScenario::OldVersion:
-      m_controller.SetRestartBehaviour({.comesBack = true, .version = kSimulatedVersion});
-      break;
-    case SimScenario::NoAnswer:
-      // Block 2 is the first that differs from the sample image.
-      m_controller.AddFault({.kind = sim::FaultKind::NoAnswer,
-                             .command = sim::sim_command::compareBlockCrc,
-                             .addressFrom = 2 * sim::kSimBlockSize,
-                             .addressTo = 3 * sim::kSimBlockSize});
-      break;
+SimulatedSource::SimulatedSource(SimScenario scenario, int count) {
+  const int controllers = std::clamp(count, 1, kMaxSimulatedControllers);
+  for (int index = 0; index < controllers; ++index) {
+    sim::SimController* controller = m_bus.Add(SimulatedConfig(index));
+    controller->SetFlash(0, SimulatedFlash(controller->Config().flashSize, index));
+    if (scenario == SimScenario::Absent || scenario == SimScenario::Late) controller->Unplug();
+  }
+  if (scenario == SimScenario::Late) m_arrivesAt = m_clock.Now() + kSimulatedArrival;
+  if (scenario == SimScenario::OldVersion)
+    m_bus.At(0).SetRestartBehaviour({.comesBack = true, .version = kSimulatedVersion});
+  if (scenario == SimScenario::NeverBack) m_bus.At(0).SetRestartBehaviour({.comesBack = false});
+  if (scenario == SimScenario::NoAnswer) {
+    // Block 2 is the first where sim-1 differs from the sample image.
+    m_bus.At(0).AddFault({.kind = sim::FaultKind::NoAnswer,
+                          .command = sim::sim_command::compareBlockCrc,
+                          .addressFrom = 2 * sim::kSimBlockSize,
+                          .addressTo = 3 * sim::kSimBlockSize});
   }
 }
 
@@ -66,7 +67,7 @@ ChangeWait SimulatedSource::WaitForChange(std::chrono::milliseconds bound) {
   if (m_arrivesAt && *m_arrivesAt <= now + bound) {
     m_clock.Sleep(*m_arrivesAt - now);
     m_arrivesAt.reset();
-    m_controller.Plug();
+    for (std::size_t index = 0; index < m_bus.Size(); ++index) m_bus.At(index).Plug();
     return ChangeWait::Changed;
   }
   m_clock.Sleep(bound);

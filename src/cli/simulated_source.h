@@ -1,46 +1,53 @@
 #pragma once
-// The built-in simulated controller (--simulate): the simulator's boot loader on the usual
-// bus of other interfaces, in real time so that the progress shows, but quick.
+// The built-in simulated controllers (--simulate, --sim-count N): the simulator's boot
+// loaders on the usual bus of other interfaces, in real time so that the progress shows, but
+// quick.
 //
-// It holds firmware 2.30 that equals the sample firmware (see sample_firmware.h) except in
-// every fifth block from block 2 on, so a sample image from ombrix-make-image has some blocks
-// to rewrite and many to leave alone. It answers each command after 4 ms and comes back
-// 0.8 s after a restart, with the version the update ended with.
+// The first one, at location "sim-1", holds firmware 2.30 that equals the sample firmware (see
+// sample_firmware.h) except in every fifth block from block 2 on, so a sample image from
+// ombrix-make-image has some blocks to rewrite and many to leave alone. It answers each
+// command after 4 ms and comes back 0.8 s after a restart, with the version the update ended
+// with. Each further one ("sim-2", ...) differs from the sample in other blocks (SimulatedFlash)
+// and takes 0.1 s longer to come back than the one before.
 #include <chrono>
 #include <optional>
 #include <string>
 
 #include "cli/device_source.h"
-#include "sim/sim_backend.h"
-#include "sim/sim_controller.h"
+#include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 
 namespace ombrix::cli {
 
 enum class SimScenario {
   Ready,       // attached in boot mode
-  Absent,      // not attached
-  Late,        // attached 1.5 s after the program started, seen only by a command that waits
-  OldVersion,  // comes back from the restart still reporting 2.30
-  NoAnswer,    // leaves the first comparison of a block that differs unanswered once: that
-               // exchange waits out its read (3 s) and tries again
+  Absent,      // none attached
+  Late,        // all attached 1.5 s after the program started, seen only by a command that waits
+  OldVersion,  // the first comes back from the restart still reporting 2.30
+  NeverBack,   // the first leaves the bus at its restart and never comes back
+  NoAnswer,    // the first leaves the first comparison of a block that differs unanswered once:
+               // that exchange waits out its read (3 s) and tries again
 };
 
 // The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, no-answer";
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer";
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::uint32_t kSimulatedVersion = 230;
 inline constexpr std::chrono::milliseconds kSimulatedArrival{1500};
+inline constexpr int kMaxSimulatedControllers = static_cast<int>(sim::SimBus::kMaxControllers);
 
-// The flash the simulated controller starts with.
-std::vector<std::uint8_t> SimulatedFlash(std::uint32_t size);
+// The flash the simulated controller number `index` (0: "sim-1") starts with: the sample
+// firmware, except in a set of blocks that is its own (every fifth from block 2 for the first;
+// other offsets and strides for the others).
+std::vector<std::uint8_t> SimulatedFlash(std::uint32_t size, int index = 0);
 
 class SimulatedSource final : public DeviceSource {
  public:
-  explicit SimulatedSource(SimScenario scenario);
+  // `count` controllers, 1 to kMaxSimulatedControllers (clamped into that range).
+  explicit SimulatedSource(SimScenario scenario, int count = 1);
 
-  HidBackend& Hid() override { return m_backend; }
+  HidBackend& Hid() override { return m_bus.Backend(); }
   Clock& Time() override { return m_clock; }
   void StartWatching() override {}
   // Changed when the late controller arrives within the bound (it is then plugged in);
@@ -50,8 +57,7 @@ class SimulatedSource final : public DeviceSource {
 
  private:
   sim::SteadyClock m_clock;
-  sim::SimController m_controller;
-  sim::SimBackend m_backend;
+  sim::SimBus m_bus{m_clock};
   std::optional<std::chrono::milliseconds> m_arrivesAt;
 };
 

@@ -6,7 +6,6 @@
 namespace ombrix::cli {
 namespace {
 
-constexpr char kPrompt[] = "Update the controller now? [y/N] ";
 constexpr char kNoTerminal[] =
     "Not confirmed: there is no terminal to ask on. Run with --yes to update without asking.";
 
@@ -43,7 +42,7 @@ MessageAnswer TerminalMessages::Confirm() {
     return MessageAnswer::Cancel;
   }
   std::string answer;
-  if (!m_console.Ask(kPrompt, answer)) return MessageAnswer::Cancel;
+  if (!m_console.Ask(m_prompt, answer, m_toStderr)) return MessageAnswer::Cancel;
   return IsYes(answer) ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

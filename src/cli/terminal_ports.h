@@ -24,8 +24,9 @@ namespace ombrix::cli {
 // `assumeYes` answers is not printed (nobody is asked anything). Thread-safe.
 class TerminalMessages final : public MessageSink {
  public:
-  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false, bool quiet = false)
-      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_quiet(quiet) {}
+  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false,
+                   std::string prompt = "Update the controller now? [y/N] ", bool quiet = false)
+      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)), m_quiet(quiet) {}
 
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
 
@@ -39,6 +40,7 @@ class TerminalMessages final : public MessageSink {
   Console& m_console;
   const bool m_assumeYes;
   const bool m_toStderr;
+  const std::string m_prompt;
   const bool m_quiet;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_texts;

@@ -37,15 +37,25 @@ int CHid::ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t coun
 }
 
 int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId) {
+  return FindDevice(device, vendorId, productId, DeviceChoice{});
+}
+
+int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice,
+                     std::string* foundLocation) {
+  if (foundLocation != nullptr) foundLocation->clear();
   if (device == nullptr) return 0;
   // First match by index wins.
-  *device = WalkInterfaces([vendorId, productId](const OpenedInterface& found) {
-    return found.vendorId == vendorId && found.productId == productId;
-  });
+  *device = WalkInterfaces(
+      [vendorId, productId, foundLocation](const OpenedInterface& found) {
+        if (found.vendorId != vendorId || found.productId != productId) return false;
+        if (foundLocation != nullptr) *foundLocation = found.location;
+        return true;
+      },
+      choice);
   return *device == kNoDevice ? 0 : 1;
 }
 
-DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take) {
+DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take, const DeviceChoice& choice) {
   const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
   if (!interfaces) return kNoDevice;
 
@@ -60,11 +70,16 @@ DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface
     // The boot loader is interface 2 of the composite device; the marker is matched exactly as
     // the system writes it, in small letters.
     if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
+    // Another controller with the same ids is never taken for the one chosen: nothing of it is
+    // opened.
+    if (!choice.path.empty() && path != choice.path) continue;
+    const std::string location = interfaces->GetLocation(index);
+    if (!choice.location.empty() && location != choice.location) continue;
     const DeviceHandle opened = m_backend->Open(path);
     if (opened == kNoDevice) continue;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
-    if (m_backend->GetAttributes(opened, vendorId, productId) && take({opened, path, vendorId, productId}))
+    if (m_backend->GetAttributes(opened, vendorId, productId) && take({opened, path, vendorId, productId, location}))
       return opened;  // the caller owns it now
     m_backend->Close(opened);
   }

@@ -37,6 +37,13 @@ struct OpenedInterface {
   const std::string& path;
   std::uint16_t vendorId;
   std::uint16_t productId;
+  const std::string& location;  // where its device is plugged in; empty when the list does not say
+};
+
+// Which interfaces a search may open at all; a field left empty does not narrow it.
+struct DeviceChoice {
+  std::string location{};  // only an interface the list places at this location
+  std::string path{};      // only the interface with exactly this path
 };
 
 class CHid {
@@ -61,13 +68,18 @@ class CHid {
   // for one with these ids. 1 and the open handle in *device when found (the caller owns it);
   // 0 and kNoDevice otherwise. Every handle it opened and did not deliver is closed.
   int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId);
+  // The same search among the interfaces `choice` allows (no other one is opened);
+  // `foundLocation` (may be null) receives the location of the one delivered, empty when the
+  // list does not say or none was found.
+  int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice,
+                 std::string* foundLocation = nullptr);
 
   // The search's walk: indices 0..127 whatever the list's length, "mi_02" paths only, a detail
   // record that cannot be read ends it. Each interface that opens and gives its ids goes to
   // `take`, which returns true to keep it: the walk then ends and returns that handle (the
   // caller owns it). Every other handle is closed before the walk goes on. kNoDevice when none
-  // was kept.
-  DeviceHandle WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take);
+  // was kept. An interface that `choice` rules out is not opened.
+  DeviceHandle WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take, const DeviceChoice& choice = {});
 
   // Closes a handle that FindDevice delivered; kNoDevice is ignored.
   void CloseDevice(DeviceHandle device);

@@ -40,6 +40,12 @@ class InterfaceList {
   virtual ~InterfaceList() = default;
   // Looks up the interface at the index and, when there is one, reads its device path.
   virtual Entry GetInterface(std::uint32_t index, std::string& path) = 0;
+  // Where the device of the interface at the index is plugged in, as a name that stays the
+  // same across its restart and re-enumeration (on Linux the USB port path, "1-3" or
+  // "3-1.4.2"): it tells a controller that comes back from another one with the same ids.
+  // Printable ASCII, no spaces. Empty when the backend knows no location for the interface,
+  // or there is no interface at the index. A backend without locations keeps this default.
+  virtual std::string GetLocation(std::uint32_t /*index*/) { return {}; }
 };
 
 class HidBackend {

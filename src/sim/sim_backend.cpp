@@ -19,25 +19,33 @@ constexpr milliseconds kWaitSlice{20};
 // The snapshot ListInterfaces hands out.
 class SimBackend::List final : public InterfaceList {
  public:
-  List(SimBackend& backend, std::vector<std::string> paths, std::set<std::uint32_t> failAllocation,
+  struct Listed {
+    std::string path;
+    std::string location;
+  };
+  List(SimBackend& backend, std::vector<Listed> listed, std::set<std::uint32_t> failAllocation,
        std::set<std::uint32_t> failDetail)
       : m_backend(backend),
-        m_paths(std::move(paths)),
+        m_listed(std::move(listed)),
         m_failAllocation(std::move(failAllocation)),
         m_failDetail(std::move(failDetail)) {}
 
   Entry GetInterface(std::uint32_t index, std::string& path) override {
     m_backend.NoteExamined(index);
-    if (index >= m_paths.size()) return Entry::Missing;
+    if (index >= m_listed.size()) return Entry::Missing;
     if (m_failAllocation.contains(index)) return Entry::AllocationFailed;
     if (m_failDetail.contains(index)) return Entry::DetailFailed;
-    path = m_paths[index];
+    path = m_listed[index].path;
     return Entry::Ok;
+  }
+
+  std::string GetLocation(std::uint32_t index) override {
+    return index < m_listed.size() ? m_listed[index].location : std::string();
   }
 
  private:
   SimBackend& m_backend;
-  std::vector<std::string> m_paths;
+  std::vector<Listed> m_listed;
   std::set<std::uint32_t> m_failAllocation;
   std::set<std::uint32_t> m_failDetail;
 };
@@ -76,11 +84,24 @@ void SimBackend::AddInterface(Interface interface) {
 }
 
 void SimBackend::AddController(SimController& controller, std::string path) {
-  AddInterface({std::move(path), &controller, kBootVendorId, controller.UsbProductId(), true});
+  AddInterface({std::move(path), &controller, kBootVendorId, controller.UsbProductId(), true,
+                controller.Config().location});
 }
 
-void SimBackend::AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId) {
-  AddInterface({std::move(path), nullptr, vendorId, productId, false});
+void SimBackend::AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId, std::string location) {
+  AddInterface({std::move(path), nullptr, vendorId, productId, false, std::move(location)});
+}
+
+void SimBackend::AddControllerDevice(SimController& controller) {
+  const std::uint16_t pid = controller.UsbProductId();
+  const std::string& location = controller.Config().location;
+  std::lock_guard lock(m_mutex);
+  // The instance part of a path follows the index, so no two interfaces share a path.
+  const int instance = static_cast<int>(m_interfaces.size());
+  m_interfaces.push_back(std::make_unique<Interface>(
+      Interface{DevicePath(kBootVendorId, pid, "mi_00", instance), &controller, kBootVendorId, pid, false, location}));
+  m_interfaces.push_back(std::make_unique<Interface>(Interface{
+      DevicePath(kBootVendorId, pid, "mi_02", instance + 1), &controller, kBootVendorId, pid, true, location}));
 }
 
 void SimBackend::AddStandardBus(SimController& controller) {
@@ -88,7 +109,8 @@ void SimBackend::AddStandardBus(SimController& controller) {
   // Another device of the same vendor, on its interface 0.
   AddDecoy(DevicePath(kBootVendorId, 0x0A11, "mi_00", 0), kBootVendorId, 0x0A11);
   // The controller's own interface 0: the boot ids, but not the boot loader's interface.
-  AddInterface({DevicePath(kBootVendorId, pid, "mi_00", 1), &controller, kBootVendorId, pid, false});
+  AddInterface({DevicePath(kBootVendorId, pid, "mi_00", 1), &controller, kBootVendorId, pid, false,
+                controller.Config().location});
   // The boot ids with the interface marker in capitals: the marker test is case-sensitive.
   AddDecoy(DevicePath(kBootVendorId, pid, "MI_02", 2), kBootVendorId, pid);
   // Another vendor's interface 2 with the same product id.
@@ -149,10 +171,11 @@ void SimBackend::NoteCancelled() {
 std::unique_ptr<InterfaceList> SimBackend::ListInterfaces() {
   std::lock_guard lock(m_mutex);
   if (m_listUnavailable) return nullptr;
-  std::vector<std::string> paths;
+  std::vector<List::Listed> listed;
   for (const auto& interface : m_interfaces)
-    if (!interface->controller || interface->controller->Present()) paths.push_back(interface->path);
-  return std::make_unique<List>(*this, std::move(paths), m_failAllocation, m_failDetail);
+    if (!interface->controller || interface->controller->Present())
+      listed.push_back({interface->path, interface->location});
+  return std::make_unique<List>(*this, std::move(listed), m_failAllocation, m_failDetail);
 }
 
 DeviceHandle SimBackend::Open(const std::string& path) {

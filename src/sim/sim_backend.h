@@ -11,6 +11,8 @@
 //   handle of an interface; each keeps the last 32 it has not read.
 // - Waits pass on the backend's clock, in slices of at most 20 ms, so a read under real time
 //   notices an answer that another thread's write caused without waiting out its timeout.
+// - Every interface of a controller is listed with the controller's location (SimConfig),
+//   which stays the same across its restarts; a decoy has the location it was added with.
 // - Thread-safe; an InterfaceList or PendingWrite it gave out must not outlive it.
 #include <cstdint>
 #include <map>
@@ -29,9 +31,10 @@ class SimBackend final : public HidBackend {
  public:
   explicit SimBackend(Clock& clock);
 
-  // Adds an interface at the next index. A decoy opens but answers nothing.
+  // Adds an interface at the next index. A decoy opens but answers nothing; its location is
+  // empty unless given.
   void AddController(SimController& controller, std::string path);
-  void AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId);
+  void AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId, std::string location = {});
   // The Windows-style device path of an interface: "\\?\hid#vid_xxxx&pid_xxxx&<interface>#...".
   static std::string DevicePath(std::uint16_t vendorId, std::uint16_t productId, const std::string& interface,
                                 int instance);
@@ -40,6 +43,10 @@ class SimBackend final : public HidBackend {
   // controller); the boot ids with "MI_02" in capitals; another vendor (0x1209) with the boot
   // product id on "mi_02"; then the controller on "...&mi_02#...". Only the last one answers.
   void AddStandardBus(SimController& controller);
+  // A further controller as a USB device of its own, at the next two indices: its interface 0
+  // (boot ids, "mi_00", answers nothing) and its boot loader on "mi_02". Paths stay distinct
+  // from every other interface's.
+  void AddControllerDevice(SimController& controller);
 
   // List faults.
   void SetListUnavailable(bool unavailable);
@@ -71,6 +78,7 @@ class SimBackend final : public HidBackend {
     std::uint16_t vendorId;
     std::uint16_t productId;
     bool bootLoader;            // false: a decoy, or another interface of the controller
+    std::string location;       // where its device is plugged in; empty: unknown
   };
   struct OpenHandle {
     const Interface* interface;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/reports.h"
@@ -57,6 +58,9 @@ struct SimConfig {
   // virtual clock time does not pass while a thread is merely descheduled, so a test that
   // hammers one controller from two threads may want more room than a real handle has.
   std::size_t handleQueueLength = kHandleQueueLength;
+  // Where it is plugged in, as the backend's list reports it for each of its interfaces; the
+  // same after every restart. Another controller on the same bus needs another one.
+  std::string location = "sim-1";
 };
 
 enum class FaultKind {

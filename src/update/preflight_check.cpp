@@ -37,7 +37,8 @@ bool PreflightCheck::Examine(const std::filesystem::path& image, PreflightOutcom
   m_state.m_header = outcome.header;
 
   DeviceHandle found = kNoDevice;
-  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
+  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice,
+                          &m_state.m_deviceLocation);
   device = UniqueDevice(m_link.m_hid, found);
   // Confirming an update with nothing to update would start a worker that silently does
   // nothing and leave the button disabled: tell the user instead.

@@ -21,7 +21,8 @@ class PreflightCheck {
   // Checks `image`: stores it in m_firmwarePath and reads its header. Stops silently when the
   // file cannot be opened (FileNotOpened); refuses (text 17, ImageRefused) a file shorter than
   // its header plus imageSize or that fails to read, and keeps m_header as it was. Otherwise
-  // m_header takes the new header, and the controller is searched under the first boot id:
+  // m_header takes the new header, and the controller is searched under the first boot id
+  // (only the one m_deviceChoice allows; its location goes to m_deviceLocation):
   // none shows text 11 (NoController); an image for another product is refused (FormatRefusal,
   // OtherProduct). Then reads m_deviceVersion.
   // True when it passed: `device` then holds the open controller, `outcome` the image, header,

@@ -9,7 +9,9 @@
 // (starting the thread) and the end message order the two threads' accesses; no lock is needed.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
+#include "device/chid.h"
 #include "firmware/firmware_header.h"
 
 namespace ombrix {
@@ -21,6 +23,12 @@ struct UpdateState {
   std::filesystem::path m_firmwarePath;
   // The controller's version value as the pre-flight check read it.
   std::uint32_t m_deviceVersion = 0;
+  // Which controller the pre-flight check searches for: by default the first one found, as the
+  // dialog takes it; a front end that lets the user choose narrows it.
+  DeviceChoice m_deviceChoice;
+  // Where the controller the pre-flight check found is plugged in (empty when the backend does
+  // not say); the worker's job carries it to the reconnection.
+  std::string m_deviceLocation;
 };
 
 }  // namespace ombrix

@@ -67,7 +67,7 @@ UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
   // No further command goes to this handle; after the restart it leads nowhere anyway.
   jobDevice.Reset();
 
-  UniqueDevice returned = AwaitReconnection(imageSize);
+  UniqueDevice returned = AwaitReconnection(imageSize, job.location);
   if (returned.Get() == kNoDevice)
     return endWith(EndedAt(outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0));
   Step(UpdatePhase::CheckingVersion, imageSize);
@@ -144,7 +144,9 @@ std::optional<UpdateOutcome> UpdateProcedure::VerificationPass(DeviceHandle devi
                  UpdatePhase::Verifying, difference->block.address);
 }
 
-UniqueDevice UpdateProcedure::AwaitReconnection(std::uint32_t imageSize) {
+UniqueDevice UpdateProcedure::AwaitReconnection(std::uint32_t imageSize, const std::string& location) {
+  // The restart gives the controller a new node and path; where it is plugged in stays.
+  const DeviceChoice sameController{.location = location, .path = {}};
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     ProgressEvent event;
     event.phase = UpdatePhase::WaitingForController;
@@ -155,7 +157,7 @@ UniqueDevice UpdateProcedure::AwaitReconnection(std::uint32_t imageSize) {
     m_progress.OnProgress(event);
     m_clock.Sleep(kReconnectDelay);
     DeviceHandle found = kNoDevice;
-    m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
+    m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], sameController);
     if (found == kNoDevice) continue;
     UniqueDevice candidate(m_link.m_hid, found);
     // The dialog's header, not the job's copy: the product id is compared widened to 32 bits,

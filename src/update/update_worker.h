@@ -42,7 +42,8 @@ class UpdateProcedure {
   // exactly one of the outcomes of UpdateOutcomeKind, and shows its text (UpdateOutcomeText):
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
-  //     or the controller did not come back with the image's product id within 20 probes;
+  //     or the controller did not come back with the image's product id within 20 probes (at
+  //     job.location: another controller with the same ids is not it);
   //   - "firmware file error": the image could not be read in full during the update;
   //   - the text of FormatVersionResult, once the controller is back.
   // Sends EndUpdate only after a clean verification, and never touches the button.
@@ -57,9 +58,10 @@ class UpdateProcedure {
   std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device, std::uint32_t imageSize, UpdateOutcome& outcome);
   std::optional<UpdateOutcome> VerificationPass(DeviceHandle device, std::uint32_t imageSize,
                                                 const UpdateOutcome& outcome);
-  // Probes for the restarted controller; the open handle of the one that answered with
-  // m_header's productId, or an empty UniqueDevice after the last probe.
-  UniqueDevice AwaitReconnection(std::uint32_t imageSize);
+  // Probes for the restarted controller (at `location` only, unless it is empty); the open
+  // handle of the one that answered with m_header's productId, or an empty UniqueDevice after
+  // the last probe.
+  UniqueDevice AwaitReconnection(std::uint32_t imageSize, const std::string& location);
   // Tells the progress port that a step begins.
   void Step(UpdatePhase phase, std::uint32_t imageSize, const Block& block = {}, int attempt = 0);
 

@@ -25,13 +25,19 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kRunBound = 40s;
 
+// Node numbers as the kernel hands them out: never the same twice in one test.
+struct NodeNumbers {
+  unsigned next = 0;
+};
+
 // The simulated controller behind fake hidraw nodes: each report the program writes to the
 // node goes to the boot loader through a handle of the simulator's backend, and its answer
-// comes back through the node.
+// comes back through the node. Every node it gets is on the same USB port, as a controller's
+// are when it restarts where it is plugged in.
 class SimulatedNode {
  public:
-  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller)
-      : m_bed(bed), m_controller(controller), m_backend(m_clock) {
+  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller, NodeNumbers& numbers, std::string port = "1-1")
+      : m_bed(bed), m_controller(controller), m_numbers(numbers), m_port(std::move(port)), m_backend(m_clock) {
     m_backend.AddController(controller, m_path);
   }
   ~SimulatedNode() {
@@ -41,8 +47,9 @@ class SimulatedNode {
 
   // /dev/hidraw<next number> appears, with the boot loader behind it.
   void Plug() {
-    const unsigned number = m_nextNumber++;
-    ASSERT_TRUE(m_bed.Add({.number = number}));
+    const unsigned number = m_numbers.next++;
+    ++m_plugs;
+    ASSERT_TRUE(m_bed.Add({.number = number, .port = m_port}));
     m_handle = m_backend.Open(m_path);
     ASSERT_NE(m_handle, kNoDevice);
     m_loader = std::make_unique<FakeBootLoader>(m_bed.DeviceEnd(number),
@@ -63,21 +70,26 @@ class SimulatedNode {
     m_number.reset();
   }
 
-  // Keeps the node in step with the controller's presence on the bus (it leaves and comes back
-  // on a restart) until the child ends or the bound passes.
-  void Follow(ChildProcess& child, std::chrono::milliseconds bound) {
+  // Keeps the nodes in step with their controllers' presence on the bus (each leaves and comes
+  // back on a restart) until the child ends or the bound passes.
+  static void Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!child.Ended() && std::chrono::steady_clock::now() < deadline) {
-      const bool present = m_controller.Present();
-      if (m_number && !present) Unplug();
-      if (!m_number && present) Plug();
+      for (SimulatedNode* node : nodes) node->Step();
       std::this_thread::sleep_for(5ms);
     }
   }
+  void Follow(ChildProcess& child, std::chrono::milliseconds bound) { Follow(child, {this}, bound); }
 
-  int Plugs() const { return static_cast<int>(m_nextNumber); }
+  int Plugs() const { return m_plugs; }
 
  private:
+  void Step() {
+    const bool present = m_controller.Present();
+    if (m_number && !present) Unplug();
+    if (!m_number && present) Plug();
+  }
+
   // A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
   // out again, and umockdev cannot make a new node on a terminal number it has used: keep the
   // terminal's other end open until the test ends.
@@ -108,10 +120,12 @@ class SimulatedNode {
 
   FakeHidrawBed& m_bed;
   sim::SimController& m_controller;
+  NodeNumbers& m_numbers;
+  const std::string m_port;
   sim::SteadyClock m_clock;
   sim::SimBackend m_backend;
   const std::string m_path = "sim";
-  unsigned m_nextNumber = 0;
+  int m_plugs = 0;
   std::optional<unsigned> m_number;
   DeviceHandle m_handle = kNoDevice;
   std::unique_ptr<FakeBootLoader> m_loader;
@@ -165,12 +179,13 @@ class CliOverHidraw : public ::testing::Test {
   sim::SteadyClock m_clock;
   sim::SimController m_controller;
   FakeHidrawBed m_bed;
+  NodeNumbers m_numbers;
   std::filesystem::path m_folder;
   std::filesystem::path m_image;
 };
 
 TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   const ChildResult run = RunFlash(node);
 
@@ -188,7 +203,7 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
 }
 
 TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   ChildProcess child(Program({"list", "--json"}));
   node.Follow(child, kRunBound);
@@ -197,12 +212,13 @@ TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
   const nlohmann::json listed = nlohmann::json::parse(run.out);
   ASSERT_EQ(listed.size(), 1U);
   EXPECT_EQ(listed[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(listed[0]["location"], "1-1");  // the USB port the node's device is plugged into
   EXPECT_EQ(listed[0]["version"], "2.30");
   EXPECT_EQ(listed[0]["supported"], true);
 }
 
 TEST_F(CliOverHidraw, FlashWaitsForTheControllerToBePluggedIn) {
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   m_controller.Unplug();
   // A bound far beyond the test's own: the wait must end on the udev event, not at its bound.
   ChildProcess child(Program({"flash", "--yes", "--wait", "600", m_image.string()}));
@@ -222,7 +238,7 @@ TEST_F(CliOverHidraw, FlashWaitsForTheControllerToBePluggedIn) {
 // for the answer to the next request, it would put every later exchange one answer behind.
 TEST_F(CliOverHidraw, StrayReportBeforeAnAnswerDoesNotStopTheUpdate) {
   m_controller.AddFault({.kind = sim::FaultKind::StrayAnswer, .command = 0xC3});
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   const ChildResult run = RunFlash(node);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -235,7 +251,7 @@ TEST_F(CliOverHidraw, StrayReportBeforeAnAnswerDoesNotStopTheUpdate) {
 // plugged in again a new run completes the update.
 TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
   m_controller.AddFault({.kind = sim::FaultKind::Unplug, .command = 3, .after = 45});
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   const ChildResult first = RunFlash(node);
   EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
@@ -257,7 +273,7 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
   // The node is a terminal owned by root (mode 0620): another user is refused as by a hidraw
   // node without the udev rule. Root is needed to run the program as somebody else.
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
-  SimulatedNode node(m_bed, m_controller);
+  SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   // The testbed's folder and the image must be readable by that user; the node must not. Both
   // lie in the test process's own folder (TMPDIR), which only its owner may enter.
@@ -283,6 +299,89 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
     EXPECT_NE(run.err.find("packaging/70-ombrix-update.rules"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("run ombrix-update as root"), std::string::npos) << run.err;
   }
+}
+
+// Two boot loaders with the same ids, at USB ports 1-1 and 1-2.
+class TwoOverHidraw : public CliOverHidraw {
+ protected:
+  TwoOverHidraw() : m_second(m_clock, Config()) {
+    m_second.SetFlash(0, cli::SimulatedFlash(m_second.Config().flashSize, 1));
+  }
+  ChildResult Run(std::vector<std::string> args) {
+    SimulatedNode first(m_bed, m_controller, m_numbers, "1-1");
+    SimulatedNode second(m_bed, m_second, m_numbers, "1-2");
+    first.Plug();
+    second.Plug();
+    ChildProcess child(Program(std::move(args)));
+    SimulatedNode::Follow(child, {&first, &second}, kRunBound);
+    return child.Wait(1s);
+  }
+  bool HoldsImage(const sim::SimController& controller) const {
+    const std::vector<std::uint8_t> flash = controller.Flash();
+    const std::vector<std::uint8_t> image = cli::SampleFirmware(cli::kSampleImageSize);
+    return std::equal(image.begin(), image.end(), flash.begin());
+  }
+  sim::SimController m_second;
+};
+
+TEST_F(TwoOverHidraw, DeviceTakesTheOneAskedForAndLeavesTheOtherUntouched) {
+  const ChildResult run = Run({"flash", "--yes", "--device", "1-2", m_image.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(HoldsImage(m_second));
+  EXPECT_EQ(m_second.RestartCount(), 1);
+  // The other was not begun, erased, written or restarted (the detection at the end only asks
+  // the first controller found for its product id, as the dialog's does).
+  EXPECT_EQ(m_controller.BeginCount(), 0);
+  EXPECT_EQ(m_controller.EraseCount(), 0);
+  EXPECT_EQ(m_controller.RestartCount(), 0);
+  EXPECT_TRUE(m_controller.Sent(sim::kVersionRequestCommand).empty());
+}
+
+TEST_F(TwoOverHidraw, TheOtherWithTheSameIdsIsNotTakenForTheOneThatRestarted) {
+  // The one at 1-1 never comes back; the one at 1-2 already runs the image's version. Taking
+  // it for the one updated would report a success for a controller that is gone.
+  m_controller.SetRestartBehaviour({.comesBack = false});
+  const std::filesystem::path current = m_folder / "current.dat";
+  ASSERT_EQ(cli::WriteSampleImage(current, cli::MakeSampleHeader(cli::kSimulatedVersion, 0, cli::kSampleImageSize,
+                                                                 cli::kSampleProductId)),
+            "");
+  const ChildResult run = Run({"flash", "--yes", "--device", "/dev/hidraw0", current.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update error  \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(m_second.Sent(sim::kVersionRequestCommand).empty());  // its version was never asked
+}
+
+TEST_F(TwoOverHidraw, AllUpdatesBothAndItsJsonCarriesTheSummary) {
+  const ChildResult run = Run({"flash", "--all", "--yes", "--json", m_image.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const nlohmann::json summary = nlohmann::json::parse(run.out);
+  ASSERT_EQ(summary.size(), 2U);
+  EXPECT_EQ(summary[0]["location"], "1-1");
+  EXPECT_EQ(summary[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(summary[1]["location"], "1-2");
+  for (const nlohmann::json& controller : summary) {
+    EXPECT_EQ(controller["outcome"], "success");
+    EXPECT_EQ(controller["fromVersion"], "2.30");
+    EXPECT_EQ(controller["toVersion"], "2.31");
+    EXPECT_EQ(controller["blocksRewritten"], 3);
+  }
+  EXPECT_TRUE(HoldsImage(m_controller));
+  EXPECT_TRUE(HoldsImage(m_second));
+}
+
+TEST_F(TwoOverHidraw, OneFailingIsReportedForItWhileTheOtherSucceeds) {
+  // Every write at 1-1 is refused: its block fails its attempts; 1-2 goes on regardless.
+  m_controller.AddFault({.kind = sim::FaultKind::Refuse, .command = 3u, .times = -1});
+  const ChildResult run = Run({"flash", "--all", "--yes", "--json", m_image.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const nlohmann::json summary = nlohmann::json::parse(run.out);
+  ASSERT_EQ(summary.size(), 2U);
+  EXPECT_EQ(summary[0]["succeeded"], false);
+  EXPECT_EQ(summary[0]["toVersion"], nullptr);
+  EXPECT_EQ(summary[1]["outcome"], "success");
+  EXPECT_EQ(m_controller.RestartCount(), 0);
+  EXPECT_TRUE(HoldsImage(m_second));
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"flash", "a.dat", "--wait", "soon"},         // not a number
       {"--simulate", "--sim-scenario", "x", "list"}, // unknown scenario
       {"--sim-scenario", "absent", "list"},          // a scenario needs the simulation
+      {"--simulate", "--sim-count", "0", "list"},    // 1 to 16 controllers
+      {"--simulate", "--sim-count", "17", "list"},
+      {"--sim-count", "2", "list"},                  // a count needs the simulation
   };
   for (const auto& args : cases) {
     const ChildResult run = Update(args);
@@ -81,6 +84,30 @@ TEST_F(CliTest, ListShowsTheSimulatedControllerAsTheDetectionSeesIt) {
   const ChildResult none = Update({"--simulate", "--sim-scenario", "absent", "list", "--json"});
   EXPECT_EQ(none.exitCode, 3);
   EXPECT_EQ(json::parse(none.out), json::array());
+}
+
+TEST_F(CliTest, SeveralSimulatedControllersEachRewriteOtherBlocks) {
+  const ChildResult listed = Update({"--simulate", "--sim-count", "3", "list", "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const json controllers = json::parse(listed.out);
+  ASSERT_EQ(controllers.size(), 3U) << listed.out;
+  EXPECT_EQ(controllers[0]["flashTarget"], true);  // flash without a choice takes the first
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(controllers[i]["flashTarget"], false);
+    EXPECT_EQ(controllers[i]["version"], "2.30");
+    EXPECT_NE(controllers[i]["path"], controllers[0]["path"]);
+  }
+  const ChildResult absent = Update({"--simulate", "--sim-count", "3", "--sim-scenario", "absent", "list"});
+  EXPECT_EQ(absent.exitCode, 3);
+
+  // The first differs from the sample firmware in blocks 2, 7, 12; the others elsewhere.
+  const std::filesystem::path image = MakeImage("sample.dat");
+  const ChildResult check = Update({"--simulate", "--sim-count", "3", "check", "--json", image.string()});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const json compared = json::parse(check.out);
+  std::vector<int> blocks;
+  for (const json& block : compared["differing"]) blocks.push_back(block["block"].get<int>());
+  EXPECT_EQ(blocks, (std::vector<int>{2, 7, 12}));
 }
 
 TEST_F(CliTest, InfoTellsTheHeaderAndWhetherTheFileIsComplete) {

@@ -112,5 +112,42 @@ TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
   EXPECT_TRUE(second.Sent().empty());
 }
 
+TEST_F(FindDeviceTest, AChoiceTakesOnlyTheControllerAskedForAndOpensNoOther) {
+  sim::SimConfig config;
+  config.location = "sim-2";
+  sim::SimController second(clock, config);
+  backend.AddStandardBus(controller);   // sim-1 at index 4
+  backend.AddControllerDevice(second);  // sim-2 at index 6
+  const std::string first = BootPath(0xC3A7, 4);
+  const std::string other = BootPath(0xC3A7, 6);
+  struct Case {
+    const char* name;
+    DeviceChoice choice;
+    std::vector<std::string> opened;  // the last one is delivered when `location` is not empty
+    std::string location;
+  };
+  const Case cases[] = {
+      {"no choice: the first, as ever", {}, {OtherVendorPath(), first}, "sim-1"},
+      {"by location", {.location = "sim-2", .path = {}}, {other}, "sim-2"},
+      {"by path", {.location = {}, .path = other}, {other}, "sim-2"},
+      {"location and path must both fit", {.location = "sim-1", .path = other}, {}, ""},
+      {"a location nobody is at", {.location = "sim-3", .path = {}}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t openedBefore = backend.OpenedPaths().size();
+    DeviceHandle found = 12345;
+    std::string location = "stale";
+    const int result = device.link.m_hid.FindDevice(&found, kBootVendorId, 0xC3A7, c.choice, &location);
+    const UniqueDevice delivered(device.link.m_hid, found);
+    EXPECT_EQ(result, c.location.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(location, c.location) << c.name;
+    const std::vector<std::string> paths = backend.OpenedPaths();
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(openedBefore), paths.end()),
+              c.opened)
+        << c.name;
+  }
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -30,7 +30,7 @@ std::vector<std::string> DevicePaths(const FakeNode& node) {
   std::vector<std::string> paths;
   std::string parent = "/devices/virtual/misc/uhid";
   if (node.usbInterface) {
-    const std::string port = "1-" + std::to_string(node.number + 1);
+    const std::string port = node.port.empty() ? "1-" + std::to_string(node.number + 1) : node.port;
     paths.push_back("/devices/pci0000:00/0000:00:14.0/usb1/" + port);
     paths.push_back(paths.back() + "/" + port + ":1." + *node.usbInterface);
     parent = paths.back();

@@ -30,6 +30,8 @@ struct FakeNode {
   std::optional<std::string> usbInterface = "02";
   // Whether the testbed answers HIDIOCGRAWINFO on the node.
   bool answersRawInfo = true;
+  // The USB device's name in sysfs, its port path; empty: "1-<number + 1>".
+  std::string port{};
 };
 
 class FakeHidrawBed {

@@ -28,7 +28,8 @@ TEST(HidrawList, GivesEveryNodeInNodeOrderWithItsIdsAndInterfaceNumber) {
   FakeHidrawBed bed;
   // Added out of order; hidraw10 must come after hidraw2 (a text sort would put it first).
   ASSERT_TRUE(bed.Add({.number = 10, .usbInterface = std::nullopt}));  // Bluetooth: no USB interface
-  ASSERT_TRUE(bed.Add({.number = 2, .vendorId = 0x045E, .productId = 0x028E, .usbInterface = "12"}));
+  ASSERT_TRUE(bed.Add({.number = 2, .vendorId = 0x045E, .productId = 0x028E, .usbInterface = "12",
+                       .port = "3-1.4.2"}));
   AddLoaderAndDecoy(bed);
 
   HidrawBackend backend;
@@ -41,17 +42,21 @@ TEST(HidrawList, GivesEveryNodeInNodeOrderWithItsIdsAndInterfaceNumber) {
       "/dev/hidraw2?vid_045e&pid_028e&mi_12",
       "/dev/hidraw10?vid_e7a3&pid_c3a7",
   };
+  // The location is the USB device's port path; a node that is not on USB has none.
+  const char* const locations[] = {"1-1", "1-2", "3-1.4.2", ""};
   std::uint32_t index = 0;
   for (const char* path : expected) {
     std::string got = "unchanged";
     EXPECT_EQ(list->GetInterface(index, got), InterfaceList::Entry::Ok) << index;
     EXPECT_EQ(got, path) << index;
+    EXPECT_EQ(list->GetLocation(index), locations[index]) << index;
     ++index;
   }
   for (const std::uint32_t past : {4U, 127U}) {
     std::string got = "unchanged";
     EXPECT_EQ(list->GetInterface(past, got), InterfaceList::Entry::Missing);
     EXPECT_EQ(got, "unchanged");
+    EXPECT_EQ(list->GetLocation(past), "");
   }
 
   const std::optional<std::vector<HidrawInterface>> details = HidrawBackend::Enumerate();
@@ -64,6 +69,19 @@ TEST(HidrawList, GivesEveryNodeInNodeOrderWithItsIdsAndInterfaceNumber) {
   EXPECT_EQ((*details)[2].productId, 0x028E);
   EXPECT_EQ((*details)[2].interfaceNumber, 0x12);
   EXPECT_EQ((*details)[3].interfaceNumber, -1);
+  EXPECT_EQ((*details)[2].location, "3-1.4.2");
+}
+
+TEST(HidrawList, GivesNoLocationForAPortNameItWouldNotShow) {
+  // Users read the location and type it back; a name that is no port path is not passed on.
+  FakeHidrawBed bed;
+  ASSERT_TRUE(bed.Add({.number = 0, .port = "1-2\x1b[2J"}));
+  ASSERT_TRUE(bed.Add({.number = 1, .port = std::string(65, '1')}));
+  const std::optional<std::vector<HidrawInterface>> details = HidrawBackend::Enumerate();
+  ASSERT_TRUE(details);
+  ASSERT_EQ(details->size(), 2U);
+  EXPECT_EQ((*details)[0].location, "");
+  EXPECT_EQ((*details)[1].location, "");
 }
 
 TEST(HidrawList, IsEmptyWithoutNodes) {

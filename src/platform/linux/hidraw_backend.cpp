@@ -27,6 +27,10 @@ class HidrawInterfaceList final : public InterfaceList {
     return Entry::Ok;
   }
 
+  std::string GetLocation(std::uint32_t index) override {
+    return index < m_interfaces.size() ? m_interfaces[index].location : std::string();
+  }
+
  private:
   std::vector<HidrawInterface> m_interfaces;
 };

@@ -39,6 +39,7 @@ class HidrawBackend final : public HidBackend {
   // The hidraw nodes present now, in increasing node number; nullptr when libudev cannot list
   // them. GetInterface(i) gives the path of the i-th and Missing past the end; it never
   // reports AllocationFailed or DetailFailed (the paths are built when the list is made).
+  // GetLocation(i) gives its USB port path ("1-3.2"; see HidrawInterface::location).
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
   // Opens a path that ListInterfaces gives for a present interface, and nothing else: the

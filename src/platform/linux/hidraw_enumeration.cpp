@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kDevPrefix = "/dev/";
 constexpr std::string_view kHidrawName = "hidraw";
+// USB allows 7 tiers of hubs: "<bus>-" and at most 7 port numbers stay far below this.
+constexpr std::size_t kMaxLocationLength = 64;
 
 // Parses the whole of `text` as a number in `base`; false on anything else.
 bool ParseWhole(std::string_view text, int base, unsigned long& value) {
@@ -62,6 +64,21 @@ int UsbInterfaceNumber(udev_device* hidraw) {
   return static_cast<int>(number);
 }
 
+// The name sysfs gives the USB device the node belongs to: "<bus>-<port>[.<port>...]", the
+// same for as long as it stays in that port. Empty when the node is not on USB, or when the
+// name is not what the kernel writes there (the location is shown and typed back by users).
+std::string UsbLocation(udev_device* hidraw) {
+  udev_device* usbDevice = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
+  const char* sysname = usbDevice != nullptr ? udev_device_get_sysname(usbDevice) : nullptr;
+  if (sysname == nullptr) return {};
+  const std::string_view name(sysname);
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+  });
+  if (name.empty() || name.size() > kMaxLocationLength || !plain) return {};
+  return std::string(name);
+}
+
 }  // namespace
 
 std::string FormatInterfacePath(const HidrawInterface& parts) {
@@ -105,6 +122,7 @@ std::optional<HidrawInterface> DescribeHidraw(udev_device* hidraw) {
     if (const char* name = udev_device_get_property_value(hid, "HID_NAME")) found.name = name;
   }
   found.interfaceNumber = UsbInterfaceNumber(hidraw);
+  found.location = UsbLocation(hidraw);
   found.path = FormatInterfacePath(found);
   return found;
 }

@@ -16,6 +16,9 @@ struct HidrawInterface {
   std::uint16_t productId = 0;
   int interfaceNumber = -1;  // bInterfaceNumber, -1 when not a USB interface
   std::string name;          // HID_NAME of the parent, empty when there is none
+  // The usb_device ancestor's sysfs name, its port path ("1-3", "3-1.4.2"): the same after the
+  // device restarts and comes back under another node. Empty when not on USB.
+  std::string location;
 };
 
 }  // namespace ombrix

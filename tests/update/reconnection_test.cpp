@@ -1,0 +1,99 @@
+// The reconnection with two controllers of the same ids attached: after its restart only the
+// controller at the location the update began at is taken for the one updated.
+#include <gtest/gtest.h>
+
+#include "device/device_ids.h"
+#include "sim/sim_bus.h"
+#include "support/forwarding_backend.h"
+#include "update/update_components.h"
+#include "update/update_rig.h"
+
+namespace ombrix::testing {
+namespace {
+
+// A backend in front of another that knows no locations, as the Windows one.
+class WithoutLocations final : public ForwardingBackend {
+ public:
+  using ForwardingBackend::ForwardingBackend;
+  std::unique_ptr<InterfaceList> ListInterfaces() override {
+    // Paths only: the list's default gives no location.
+    class Paths final : public InterfaceList {
+     public:
+      explicit Paths(std::unique_ptr<InterfaceList> inner) : m_inner(std::move(inner)) {}
+      Entry GetInterface(std::uint32_t index, std::string& path) override { return m_inner->GetInterface(index, path); }
+
+     private:
+      std::unique_ptr<InterfaceList> m_inner;
+    };
+    std::unique_ptr<InterfaceList> inner = ForwardingBackend::ListInterfaces();
+    return inner ? std::make_unique<Paths>(std::move(inner)) : nullptr;
+  }
+};
+
+sim::SimConfig At(const std::string& location, std::uint32_t version) {
+  sim::SimConfig config = DefaultSimConfig();
+  config.location = location;
+  config.version = version;
+  return config;
+}
+
+// sim-1 is updated and never comes back from its restart; sim-2, with the same ids, already
+// runs the image's version.
+struct TwoControllers : FakeInterfaceSide {
+  TwoControllers() {
+    sim::SimConfig first = At("sim-1", VersionValue(230, 0));
+    first.restartDelay = std::chrono::milliseconds{1200};  // back at the third probe, when it comes back
+    updated = bus.Add(first);
+    other = bus.Add(At("sim-2", VersionValue(231, 0)));
+    updated->SetRestartBehaviour({.comesBack = false});
+    header = MakeHeader({.imageSize = 8192, .version = 231});
+    imageFile.Store(kImagePath, MakeImageFile(header, MakePayload(8192)));
+  }
+
+  // The pre-flight check and the worker as flash runs them: the job carries the handle and the
+  // location the check found.
+  UpdateOutcome Update(HidBackend& hid) {
+    UpdateComponents parts(PortsFor(hid, imageFile, clock));
+    PreflightOutcome checked;
+    UniqueDevice device;
+    EXPECT_TRUE(parts.preflight.Examine(kImagePath, checked, device));
+    return parts.procedure.Run(UpdateJob{device.Release(), parts.state.m_header, parts.state.m_deviceVersion,
+                                         parts.state.m_deviceLocation});
+  }
+
+  sim::VirtualClock clock;
+  sim::SimBus bus{clock};
+  sim::SimController* updated = nullptr;
+  sim::SimController* other = nullptr;
+  MemoryImageFile imageFile;
+  FirmwareHeader header{};
+};
+
+TEST(Reconnection, AnotherControllerWithTheSameIdsIsNotTakenForTheOneUpdated) {
+  TwoControllers bus;
+  EXPECT_EQ(bus.Update(bus.bus.Backend()).kind, UpdateOutcomeKind::NotBack);
+  EXPECT_EQ(bus.updated->RestartCount(), 1);
+  // The other one was never opened, let alone asked anything or written to.
+  EXPECT_TRUE(bus.other->Sent().empty());
+  EXPECT_EQ(bus.bus.Backend().OpenHandleCount(), 0);
+}
+
+TEST(Reconnection, WithoutLocationsTheFirstControllerFoundIsTakenAsEver) {
+  // The dialog's backend names no locations: it takes whatever answers first after the restart.
+  TwoControllers bus;
+  WithoutLocations hid(bus.bus.Backend());
+  EXPECT_EQ(bus.Update(hid).kind, UpdateOutcomeKind::Success);
+  EXPECT_EQ(bus.other->Sent(command_code::kGetDevicePid).size(), 1U);
+}
+
+TEST(Reconnection, TheControllerBackAtItsLocationIsTakenWhateverComesBackFirst) {
+  // sim-1 is back only at the third probe; sim-2 is there at every one.
+  TwoControllers bus;
+  bus.updated->SetRestartBehaviour({});
+  EXPECT_EQ(bus.Update(bus.bus.Backend()).kind, UpdateOutcomeKind::Success);
+  EXPECT_TRUE(bus.other->Sent().empty());
+  EXPECT_EQ(bus.updated->Sent(sim::kVersionRequestCommand).size(), 2U);  // before and after the update
+}
+
+}  // namespace
+}  // namespace ombrix::testing
