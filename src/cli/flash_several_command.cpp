@@ -38,7 +38,7 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
   // With --json, stdout carries the JSON alone; everything else goes to stderr.
-  TerminalMessages messages(console, options.assumeYes, options.json, kPrompt);
+  TerminalMessages messages(console, options.assumeYes, options.json, kPrompt, options.quiet);
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // An image that cannot be used is refused once, as a single flash refuses it.

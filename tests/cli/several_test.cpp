@@ -2,6 +2,8 @@
 // of them at once with --all, the summary and its JSON, and the exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
@@ -87,6 +89,11 @@ TEST_F(SeveralTest, AllUpdatesEveryControllerAndSummarisesEach) {
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  rewrote 3 of 16 blocks, 12288 bytes, in "));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  success  2.30 -> 2.31  3 blocks rewritten  "));
   }
+  // --quiet: the summary lines alone.
+  const ChildResult quiet = Update({"--simulate", "--sim-count", "2", "flash", "--all", "--yes", "--quiet", m_image});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_TRUE(quiet.out.starts_with("sim-1  success  2.30 -> 2.31  3 blocks rewritten  ")) << quiet.out;
+  EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
 
   const json summary = FlashJson({"--sim-count", "2", "flash", "--all", "--yes", m_image}, 0);
   ASSERT_EQ(summary.size(), 2U);
