@@ -42,6 +42,7 @@ struct FlashOptions {
   std::string device;            // --device: a location or node; empty: the first found
   bool all = false;              // --all: every controller attached
   bool json = false;             // --json: the summary as JSON on stdout
+  bool quiet = false;            // no progress and no final line: only the result
 };
 
 // The update, exactly as the dialog's button runs it: pre-flight check, confirmation, worker.

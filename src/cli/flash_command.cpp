@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
+#include "cli/differing_blocks.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_guard.h"
 #include "cli/preflight_notes.h"
@@ -22,8 +23,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
-  TerminalMessages messages(console, options.assumeYes);
-  ProgressDisplay progress(console, Console::StdoutIsTerminal());
+  TerminalMessages messages(console, options.assumeYes, false, "Update the controller now? [y/N] ", options.quiet);
+  const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
+                            : Console::StdoutIsTerminal() ? ProgressMode::Bar
+                                                          : ProgressMode::Plain;
+  ProgressDisplay progress(console, source.Time(), mode);
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
   NoControls controls;
@@ -34,15 +38,17 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   std::optional<UpdateOutcome> updateOutcome;
   // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
   // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&parts, &updateOutcome](DeviceHandle device) {
+  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](DeviceHandle device) {
+    // The comparison at the start tells how many blocks differ, for the time left.
+    const std::uint32_t imageSize = parts.state.m_header.imageSize;
+    progress.Begin(CountDifferingBlocks(parts, device, imageSize, progress, [&progress, imageSize](const Block& block) {
+      progress.Comparing(block, BlockCount(imageSize));
+    }));
     updateOutcome = parts.procedure.Run(
         UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
   });
   std::optional<InterruptGuard> guard;
-  worker.onStart = [&progress, &guard] {
-    progress.Begin();
-    guard.emplace();
-  };
+  worker.onStart = [&guard] { guard.emplace(); };
   FirmwareSelection selection(parts, chooser, worker);
 
   if (options.wait.count() > 0) {

@@ -38,7 +38,7 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
   // With --json, stdout carries the JSON alone; everything else goes to stderr.
-  TerminalMessages messages(console, options.assumeYes, options.json, kPrompt);
+  TerminalMessages messages(console, options.assumeYes, options.json, kPrompt, options.quiet);
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // An image that cannot be used is refused once, as a single flash refuses it.
@@ -66,7 +66,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
 
   std::vector<std::string> names;
   for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
-  ParallelProgress progress(console, names, !options.json && Console::StdoutIsTerminal(), options.json);
+  ParallelProgress progress(console, source.Time(), names, !options.json && Console::StdoutIsTerminal(), options.json);
   ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
   const std::vector<PreflightOutcome>& checked = update.Examine(imagePath);
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Started; };
@@ -82,7 +82,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     std::optional<InterruptGuard> guard;  // a stray Ctrl-C must not break any of them off half way
     if (anyPassed) {
       guard.emplace();
-      progress.Start();
+      if (!options.quiet) progress.Start();  // --quiet: the summary alone
     }
     summaries = update.Run();
     progress.Stop();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/build_info.h"
 #include "cli/exit_codes.h"
 #include "cli/hidraw_source.h"
 #include "cli/language.h"
@@ -32,6 +33,7 @@ struct Options {
   bool json = false;
   std::string image;
   bool assumeYes = false;
+  bool quiet = false;
   int waitSeconds = 0;
   std::string device;
   bool all = false;
@@ -49,7 +51,7 @@ std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   CLI::App app{kDescription, "ombrix-update"};
-  app.set_version_flag("--version", "ombrix-update " OMBRIX_VERSION);
+  app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(kExitCodeHelp);
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
   flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
   flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
+  flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
   flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
   FlashOptions flashOptions;
   flashOptions.image = options.image;
   flashOptions.assumeYes = options.assumeYes;
+  flashOptions.quiet = options.quiet;
   flashOptions.wait = std::chrono::seconds{options.waitSeconds};
   flashOptions.device = options.device;
   flashOptions.all = options.all;

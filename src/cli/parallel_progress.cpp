@@ -1,69 +1,120 @@
 #include "cli/parallel_progress.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "cli/progress_display.h"
+#include "cli/progress_line.h"
+#include "cli/progress_tracker.h"
 
 namespace ombrix::cli {
 namespace {
 
 constexpr std::chrono::milliseconds kDrawInterval{100};
-constexpr std::uint32_t kNotReported = 0xFFFFFFFF;
+constexpr std::uint32_t kNoBlock = 0;  // blocks are numbered from 1 on the line
+
+// A ProgressView in atomics: the worker stores, the drawing thread loads. Fields may be seen a
+// round apart from each other; the next round draws them together.
+class SharedView {
+ public:
+  void Store(const ProgressView& view) {
+    m_phase.store(static_cast<int>(view.phase), std::memory_order_relaxed);
+    m_block.store(view.block.value_or(kNoBlock), std::memory_order_relaxed);
+    m_blocks.store(view.blocks, std::memory_order_relaxed);
+    m_attempt.store(view.attempt, std::memory_order_relaxed);
+    m_speed.store(view.bytesPerSecond.value_or(-1.0), std::memory_order_relaxed);
+    m_leftMs.store(view.timeLeft ? view.timeLeft->count() : -1, std::memory_order_relaxed);
+    m_percent.store(std::clamp(view.percent, 0, 100), std::memory_order_release);
+  }
+  ProgressView Load() const {
+    ProgressView view;
+    view.percent = m_percent.load(std::memory_order_acquire);
+    view.phase = static_cast<LinePhase>(m_phase.load(std::memory_order_relaxed));
+    if (const std::uint32_t block = m_block.load(std::memory_order_relaxed); block != kNoBlock) view.block = block;
+    view.blocks = m_blocks.load(std::memory_order_relaxed);
+    view.attempt = m_attempt.load(std::memory_order_relaxed);
+    if (const double speed = m_speed.load(std::memory_order_relaxed); speed >= 0) view.bytesPerSecond = speed;
+    if (const auto left = m_leftMs.load(std::memory_order_relaxed); left >= 0)
+      view.timeLeft = std::chrono::milliseconds{left};
+    return view;
+  }
+
+ private:
+  std::atomic<int> m_percent{-1};  // -1: never stored
+  std::atomic<int> m_phase{0};
+  std::atomic<std::uint32_t> m_block{kNoBlock};
+  std::atomic<std::uint32_t> m_blocks{0};
+  std::atomic<int> m_attempt{0};
+  std::atomic<double> m_speed{-1.0};
+  std::atomic<std::chrono::milliseconds::rep> m_leftMs{-1};
+};
 
 }  // namespace
 
-// One worker's progress. The worker stores; the drawing thread loads.
-class ParallelProgress::Slot final : public ProgressSink {
+// One worker's progress, followed by its own tracker on the worker's thread; what the line
+// shows is published in atomics for the drawing thread.
+class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices {
  public:
-  explicit Slot(std::string where) : location(std::move(where)) {
-    for (auto& bytes : m_bytesAt) bytes.store(kNotReported, std::memory_order_relaxed);
-  }
+  Slot(std::string where, Clock& clock) : location(std::move(where)), m_tracker(clock) {}
 
+  // --- the worker's side
+  void Begin(std::optional<std::uint32_t> differingBlocks) { m_tracker.Begin(differingBlocks); }
   void SetProgress(int position, const ProgressDetail& detail) override {
+    const bool lineDue = m_tracker.SetProgress(position, detail);
     const int percent = std::clamp(position, 0, 100);
-    // A failed attempt leaves the address where it was (0 before the first block is done).
-    if (detail.bytesDone == m_lastBytes) {
-      m_retryAddress.store(detail.bytesDone, std::memory_order_relaxed);
-      m_retries.fetch_add(1, std::memory_order_release);
-    }
-    m_lastBytes = detail.bytesDone;
-    if (detail.blockRewritten) m_rewritten.fetch_add(1, std::memory_order_relaxed);
-    m_bytesAt[static_cast<std::size_t>(percent)].store(detail.bytesDone, std::memory_order_relaxed);
-    m_imageSize.store(detail.imageSize, std::memory_order_relaxed);
+    // Each percent keeps its own line, so none is lost between two drawing rounds.
+    if (lineDue) m_lineAt[static_cast<std::size_t>(percent)].Store(m_tracker.View());
+    m_rewritten.store(m_tracker.BlocksRewritten(), std::memory_order_relaxed);
+    m_current.Store(m_tracker.View());
     m_position.store(percent, std::memory_order_release);
   }
+  void OnProgress(const ProgressEvent& event) override {
+    const bool lineDue = m_tracker.OnProgress(event);
+    if (m_tracker.Ended()) {
+      m_final = m_tracker.Final();  // read by the drawing thread only after the release below
+      m_ended.store(true, std::memory_order_release);
+      return;
+    }
+    Publish(lineDue);
+  }
+  void OnNoAnswer(const ExchangeNotice& notice) override { Publish(m_tracker.OnNoAnswer(notice)); }
 
   // --- the drawing thread's side
   int Position() const { return m_position.load(std::memory_order_acquire); }
-  std::uint32_t BytesAt(int percent) const {
-    return m_bytesAt[static_cast<std::size_t>(percent)].load(std::memory_order_relaxed);
+  ProgressView Current() const { return m_current.Load(); }
+  ProgressView LineAt(int percent) const { return m_lineAt[static_cast<std::size_t>(percent)].Load(); }
+  std::uint32_t Steps() const { return m_steps.load(std::memory_order_acquire); }
+  std::optional<std::string> Final() const {
+    return m_ended.load(std::memory_order_acquire) ? std::optional<std::string>(m_final) : std::nullopt;
   }
-  std::uint32_t ImageSize() const { return m_imageSize.load(std::memory_order_relaxed); }
-  int Retries() const { return m_retries.load(std::memory_order_acquire); }
-  std::uint32_t RetryAddress() const { return m_retryAddress.load(std::memory_order_relaxed); }
   std::uint32_t Rewritten() const { return m_rewritten.load(std::memory_order_relaxed); }
 
   const std::string location;
-  std::string skipped;   // not updated, and why; set before the drawing starts
-  int nextPercent = 0;   // the first percentage not written yet (plain lines)
-  int retriesShown = 0;  // retries noted so far
+  std::string skipped;         // not updated, and why; set before the drawing starts
+  int nextPercent = 0;         // the first percentage not written yet (plain lines)
+  std::uint32_t stepsShown = 0;
+  bool finalShown = false;
 
  private:
-  std::uint32_t m_lastBytes = 0;  // the worker's own
-  std::array<std::atomic<std::uint32_t>, 101> m_bytesAt;  // bytes done when each percentage was reported
+  // A later step (or an unanswered request) to show: the view, and one more step.
+  void Publish(bool lineDue) {
+    m_current.Store(m_tracker.View());
+    if (lineDue) m_steps.fetch_add(1, std::memory_order_release);
+  }
+
+  ProgressTracker m_tracker;  // the worker's own
+  SharedView m_current;
+  std::array<SharedView, 101> m_lineAt;
   std::atomic<int> m_position{-1};
-  std::atomic<std::uint32_t> m_imageSize{0};
-  std::atomic<int> m_retries{0};
-  std::atomic<std::uint32_t> m_retryAddress{0};
+  std::atomic<std::uint32_t> m_steps{0};
   std::atomic<std::uint32_t> m_rewritten{0};
+  std::string m_final;
+  std::atomic<bool> m_ended{false};
 };
 
-ParallelProgress::ParallelProgress(Console& console, const std::vector<std::string>& locations, bool terminal,
-                                   bool toStderr)
+ParallelProgress::ParallelProgress(Console& console, Clock& clock, const std::vector<std::string>& locations,
+                                   bool terminal, bool toStderr)
     : m_console(console), m_terminal(terminal && !toStderr), m_toStderr(toStderr) {
   for (const std::string& location : locations) {
-    m_slots.push_back(std::make_unique<Slot>(location));
+    m_slots.push_back(std::make_unique<Slot>(location, clock));
     m_locationWidth = std::max(m_locationWidth, location.size());
   }
 }
@@ -72,13 +123,18 @@ ParallelProgress::~ParallelProgress() { Stop(); }
 
 ProgressSink& ParallelProgress::Sink(std::size_t index) { return *m_slots.at(index); }
 
+ExchangeNotices& ParallelProgress::Notices(std::size_t index) { return *m_slots.at(index); }
+
+void ParallelProgress::Begin(std::size_t index, std::optional<std::uint32_t> differingBlocks) {
+  m_slots.at(index)->Begin(differingBlocks);
+}
+
 std::uint32_t ParallelProgress::BlocksRewritten(std::size_t index) const { return m_slots.at(index)->Rewritten(); }
 
 void ParallelProgress::Skip(std::size_t index, std::string note) { m_slots.at(index)->skipped = std::move(note); }
 
 void ParallelProgress::Start() {
   if (m_drawer.joinable()) return;
-  m_start = std::chrono::steady_clock::now();
   m_drawer = std::jthread([this](std::stop_token stop) {
     std::unique_lock lock(m_wakeMutex);
     while (!stop.stop_requested()) {
@@ -96,45 +152,37 @@ void ParallelProgress::Stop() {
 
 void ParallelProgress::Draw() {
   std::string text;
-  if (m_terminal) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    // Back to the first of our lines, then each one cleared and written again.
-    if (m_drawnOnce) text += "\x1b[" + std::to_string(m_slots.size()) + "A";
-    for (const auto& slot : m_slots) {
-      const int position = slot->Position();
-      std::string line = slot->location + std::string(m_locationWidth - slot->location.size(), ' ') + "  ";
-      if (!slot->skipped.empty()) {
-        line += slot->skipped;
-      } else if (position < 0) {
-        line += "waiting";
-      } else {
-        line += FormatProgress(position, ProgressDetail{slot->BytesAt(position), slot->ImageSize(), false, 0}, elapsed,
-                               true);
-        if (const int retries = slot->Retries(); retries > 0) line += "  (" + std::to_string(retries) + " retried)";
-      }
+  for (const auto& slot : m_slots) {
+    const std::string prefix = slot->location + std::string(m_locationWidth - slot->location.size(), ' ') + "  ";
+    const std::optional<std::string> final = slot->Final();
+    if (m_terminal) {
+      std::string line = prefix;
+      if (!slot->skipped.empty()) line += slot->skipped;
+      else if (final) line += *final;
+      else if (slot->Position() < 0 && slot->Steps() == 0) line += "waiting";
+      else line += BarLine(slot->Current());
+      // Back to the first of our lines (below), then each one cleared and written again.
       text += "\r\x1b[2K" + line + "\n";
+      continue;
     }
+    const int position = slot->Position();
+    for (; slot->nextPercent <= position; ++slot->nextPercent) {
+      const ProgressView line = slot->LineAt(slot->nextPercent);
+      if (line.percent != slot->nextPercent) continue;  // a percentage the worker went past
+      text += prefix + PlainLine(line) + "\n";
+    }
+    if (const std::uint32_t steps = slot->Steps(); steps != slot->stepsShown) {
+      slot->stepsShown = steps;
+      text += prefix + PlainLine(slot->Current()) + "\n";
+    }
+    if (final && !slot->finalShown) {
+      slot->finalShown = true;
+      text += prefix + *final + "\n";
+    }
+  }
+  if (m_terminal) {
+    if (m_drawnOnce) text = "\x1b[" + std::to_string(m_slots.size()) + "A" + text;
     m_drawnOnce = true;
-  } else {
-    for (const auto& slot : m_slots) {
-      const int retries = slot->Retries();
-      for (; slot->retriesShown < retries; ++slot->retriesShown) {
-        char note[64];
-        std::snprintf(note, sizeof note, "  block at 0x%x failed, trying it again\n",
-                      static_cast<unsigned>(slot->RetryAddress()));
-        text += slot->location + note;
-      }
-      const int position = slot->Position();
-      for (; slot->nextPercent <= position; ++slot->nextPercent) {
-        const std::uint32_t bytes = slot->BytesAt(slot->nextPercent);
-        if (bytes == kNotReported) continue;  // a percentage the worker went past
-        text += slot->location + "  " +
-                FormatProgress(slot->nextPercent, ProgressDetail{bytes, slot->ImageSize(), false, 0},
-                               std::chrono::milliseconds{0}, false) +
-                "\n";
-      }
-    }
   }
   if (text.empty()) return;
   m_toStderr ? m_console.Err(text) : m_console.Out(text);

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/differing_blocks.h"
 #include "cli/terminal_ports.h"
 #include "firmware/std_image_file.h"
 #include "update/outcome_texts.h"
@@ -14,22 +15,30 @@ namespace ombrix::cli {
 
 // One controller: its ports, its components, and how it went.
 struct ParallelUpdate::Station {
-  Station(HidBackend& hid, Clock& clock, TextSource& texts, ProgressSink& progress, AttachedController attached)
+  Station(HidBackend& hid, Clock& clock, TextSource& texts, ParallelProgress& shown, std::size_t slot,
+          AttachedController attached)
       : controller(std::move(attached)),
-        parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
-                          .controls = controls, .texts = texts, .clock = clock}) {
+        progress(shown),
+        index(slot),
+        parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = shown.Sink(slot),
+                          .controls = controls, .texts = texts, .clock = clock, .notices = shown.Notices(slot)}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
   // On the worker's own thread.
   void Update(DeviceHandle handed) {
     const auto start = std::chrono::steady_clock::now();
+    // The comparison at the start tells how many blocks differ, for the time left.
+    progress.Begin(index, CountDifferingBlocks(parts, handed, parts.state.m_header.imageSize, progress.Notices(index),
+                                               [](const Block&) {}));
     outcome = parts.procedure.Run(
         UpdateJob{handed, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
   const AttachedController controller;
+  ParallelProgress& progress;
+  const std::size_t index;
   StdImageFile imageFile;
   SilentMessages messages;  // the summary tells how it ended
   NoControls controls;
@@ -43,7 +52,7 @@ ParallelUpdate::ParallelUpdate(HidBackend& hid, Clock& clock, TextSource& texts,
                                const std::vector<AttachedController>& controllers)
     : m_texts(texts) {
   for (std::size_t i = 0; i < controllers.size(); ++i)
-    m_stations.push_back(std::make_unique<Station>(hid, clock, texts, progress.Sink(i), controllers[i]));
+    m_stations.push_back(std::make_unique<Station>(hid, clock, texts, progress, i, controllers[i]));
 }
 
 ParallelUpdate::~ParallelUpdate() = default;

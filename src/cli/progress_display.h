@@ -1,51 +1,47 @@
 #pragma once
-// The progress of the programming pass on a terminal: a bar redrawn in place (percent, blocks,
-// speed) when stdout is a terminal, plain lines otherwise (one per new percentage, so a log
-// stays short whatever the image size).
-#include <chrono>
-#include <cstdint>
+// The progress of one update on the terminal (ProgressSink and ExchangeNotices of the worker):
+// - Bar: one line redrawn in place at every step: bar, percent, step, speed, time left;
+// - Plain (stdout is no terminal): a line of named fields for each new percent of the
+//   programming pass, for each later step (verifying, restarting, each probe while waiting,
+//   checking the version) and for each request the controller left unanswered, so that a log
+//   stays short whatever the size of the image (the form: progress_line.h, ombrix-update(1));
+// - Quiet: nothing.
+// Bar and Plain end with the final line: blocks rewritten, bytes, time.
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "cli/console.h"
-#include "ports/progress_sink.h"
+#include "cli/progress_tracker.h"
 
 namespace ombrix::cli {
 
-// One line of progress: "[#####-----]  50%   8/16 blocks   21.3 KiB/s" (bar) or
-// "progress  50%  8/16 blocks  21845 bytes/s" (plain). `elapsed` of 0 leaves the speed out.
-std::string FormatProgress(int position, const ProgressDetail& detail, std::chrono::milliseconds elapsed, bool bar);
-
-// What the line says after try `attempt` of `tries` brought no answer: "controller not
-// answering, attempt 2 of 3" while a try is left, "controller not answering after 3 attempts"
-// once none is.
-std::string NoAnswerNote(int attempt, int tries);
+enum class ProgressMode { Bar, Plain, Quiet };
 
 class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
  public:
-  ProgressDisplay(Console& console, bool bar) : m_console(console), m_bar(bar) {}
+  // Figures are measured on `clock`, the update's.
+  ProgressDisplay(Console& console, Clock& clock, ProgressMode mode)
+      : m_console(console), m_mode(mode), m_tracker(clock) {}
 
-  // Marks the start of an update; speeds are measured from here.
-  void Begin();
+  // The comparison at the start is comparing `block` of `blocks` (a bar only).
+  void Comparing(const Block& block, std::uint32_t blocks);
+  // The update begins now; `differingBlocks` from the comparison at the start, if it was made.
+  void Begin(std::optional<std::uint32_t> differingBlocks);
 
+  // The worker's thread; an exchange's notice may come from it too.
   void SetProgress(int position, const ProgressDetail& detail) override;
-
-  // A try of an exchange brought no answer within its wait: the progress line gets the note of
-  // NoAnswerNote after what it showed last (the bar is redrawn with it; without a terminal it
-  // is one line). The next position redraws the bar without it. On the exchange's thread.
+  void OnProgress(const ProgressEvent& event) override;
   void OnNoAnswer(const ExchangeNotice& notice) override;
 
  private:
-  // The line as it stands, with `note` after it ("" for none).
-  void Draw(const std::string& note);
+  // The bar redrawn, or a plain line when `lineDue`; nothing when quiet.
+  void Show(bool lineDue);
 
   Console& m_console;
-  const bool m_bar;
-  std::mutex m_mutex;  // the worker's positions and the exchanges' notices may meet
-  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-  int m_lastPosition = -1;  // -1: no position yet
-  std::uint32_t m_lastBytes = 0;
-  ProgressDetail m_lastDetail{};
+  const ProgressMode m_mode;
+  std::mutex m_mutex;  // the worker's reports and the exchanges' notices may meet
+  ProgressTracker m_tracker;
 };
 
 }  // namespace ombrix::cli

@@ -25,8 +25,9 @@ MessageAnswer TerminalMessages::ShowMessageBox(std::string_view text, const std:
     m_texts.emplace_back(text);
   }
   const auto print = [this](std::string_view line) { m_toStderr ? m_console.Err(line) : m_console.Out(line); };
-  if (caption != nullptr && !caption->empty()) print(*caption);
-  print(text);
+  const bool silent = m_quiet && m_assumeYes && buttons != MessageButtons::Ok;
+  if (!silent && caption != nullptr && !caption->empty()) print(*caption);
+  if (!silent) print(text);
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   const MessageAnswer answer = Confirm();
   std::lock_guard lock(m_mutex);

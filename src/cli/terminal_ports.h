@@ -20,12 +20,13 @@ namespace ombrix::cli {
 // Prints every box's text exactly as the core gives it, its caption (when it has one) on the
 // line before, to stdout (or to stderr with `toStderr`, when stdout carries JSON). An OK/Cancel
 // box is answered OK with `assumeYes`; otherwise asked as y/N when stdin is a terminal;
-// otherwise answered Cancel, with a note on stderr. Thread-safe.
+// otherwise answered Cancel, with a note on stderr. With `quiet` an OK/Cancel box that
+// `assumeYes` answers is not printed (nobody is asked anything). Thread-safe.
 class TerminalMessages final : public MessageSink {
  public:
   TerminalMessages(Console& console, bool assumeYes, bool toStderr = false,
-                   std::string prompt = "Update the controller now? [y/N] ")
-      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)) {}
+                   std::string prompt = "Update the controller now? [y/N] ", bool quiet = false)
+      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)), m_quiet(quiet) {}
 
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
 
@@ -40,6 +41,7 @@ class TerminalMessages final : public MessageSink {
   const bool m_assumeYes;
   const bool m_toStderr;
   const std::string m_prompt;
+  const bool m_quiet;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_texts;
   std::optional<MessageAnswer> m_confirmation;

@@ -191,7 +191,8 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Firmware Version:  2.31 and current is 2.30 \n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("progress 100%  16/16 blocks"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("progress 100% phase=comparing block=16/16 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rewrote 3 of 16 blocks, 12288 bytes, in "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
   // Only the blocks that differed were erased; the flash now holds the image; the controller
   // was found again on its new node.

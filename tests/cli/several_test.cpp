@@ -2,6 +2,8 @@
 // of them at once with --all, the summary and its JSON, and the exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
@@ -79,11 +81,19 @@ TEST_F(SeveralTest, AllUpdatesEveryControllerAndSummarisesEach) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "Firmware 2.31 for:\n  sim-1  2.30 -> 2.31\n  sim-2  2.30 -> 2.31\n"));
   for (const char* location : {"sim-1", "sim-2", "sim-3"}) {
-    // Not a terminal: one line per controller per percentage, under its location.
-    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress   6%  1/16 blocks\n"));
-    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100%  16/16 blocks\n"));
+    // Not a terminal: the plain lines of a single flash, one per controller per percentage,
+    // under its location, and its final line.
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 6% phase=comparing block=1/16 speed=- left=-\n"));
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=comparing block=16/16 speed="));
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=verifying block="));
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  rewrote 3 of 16 blocks, 12288 bytes, in "));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  success  2.30 -> 2.31  3 blocks rewritten  "));
   }
+  // --quiet: the summary lines alone.
+  const ChildResult quiet = Update({"--simulate", "--sim-count", "2", "flash", "--all", "--yes", "--quiet", m_image});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_TRUE(quiet.out.starts_with("sim-1  success  2.30 -> 2.31  3 blocks rewritten  ")) << quiet.out;
+  EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
 
   const json summary = FlashJson({"--sim-count", "2", "flash", "--all", "--yes", m_image}, 0);
   ASSERT_EQ(summary.size(), 2U);
@@ -153,8 +163,10 @@ TEST_F(SeveralTest, OnATerminalEachControllerHasALineRedrawnInPlace) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "Update these controllers now? [y/N] "));
   EXPECT_TRUE(Contains(run.out, "\x1b[2A"));  // back up over both lines
-  EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-1  [##############################] 100%  16/16 blocks"));
-  EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-2  [##############################] 100%  16/16 blocks"));
+  // Each line a bar while its update runs, its final line once it has ended.
+  EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-1  ["));
+  EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-1  rewrote 3 of 16 blocks, 12288 bytes, in "));
+  EXPECT_TRUE(Contains(run.out, "\r\x1b[2Ksim-2  rewrote 3 of 16 blocks, 12288 bytes, in "));
   EXPECT_EQ(run.out.find("progress "), std::string::npos);
 
   // With --json stdout carries the summary alone: the question goes to stderr.

@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -31,7 +34,10 @@ TEST_F(CliTest, HelpAndVersionSucceedAndDocumentTheExitCodes) {
 
   const ChildResult version = Update({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out.rfind("ombrix-update ", 0), 0U) << version.out;
+  // The version and the commit it was built from ("unknown" when built from a copy without git).
+  EXPECT_TRUE(std::regex_match(version.out,
+                               std::regex(R"(ombrix-update \d+(\.\d+)+ \(revision ([0-9a-f]{7,}(-dirty)?|unknown)\)\n)")))
+      << version.out;
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
@@ -167,13 +173,37 @@ TEST_F(CliTest, FlashUpdatesTheSimulatedController) {
   const ChildResult run = Update({"--simulate", "flash", "--yes", image.string()});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, kConfirmation));
-  // Not a terminal: plain lines, one per percentage, up to the whole image.
-  EXPECT_TRUE(Contains(run.out, "progress   6%  1/16 blocks"));
-  EXPECT_TRUE(Contains(run.out, "progress 100%  16/16 blocks"));
+  // Not a terminal: plain lines, one per percent of the programming pass up to the whole
+  // image, then one as each later step begins; the final line, then the result.
+  EXPECT_TRUE(Contains(run.out, "\nprogress 6% phase=comparing block=1/16 speed=- left=-\n"));
+  EXPECT_TRUE(Contains(run.out, "\nprogress 100% phase=comparing block=16/16 speed="));
+  EXPECT_TRUE(Contains(run.out, "\nprogress 100% phase=verifying block=1/16 "));
+  EXPECT_TRUE(Contains(run.out, "\nprogress 100% phase=waiting block=- attempt=1 "));
+  std::vector<int> percents;  // of the programming pass's lines
+  int verifyingLines = 0;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("progress ")) continue;
+    const bool programming =
+        line.find("phase=comparing") != std::string::npos || line.find("phase=writing") != std::string::npos;
+    if (programming) percents.push_back(std::stoi(line.substr(9)));
+    if (line.find("phase=verifying") != std::string::npos) ++verifyingLines;
+  }
+  EXPECT_EQ(percents.size(), 16U) << run.out;
+  EXPECT_EQ(verifyingLines, 1) << run.out;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()) &&
+              std::adjacent_find(percents.begin(), percents.end()) == percents.end())
+      << ::testing::PrintToString(percents);
   const std::string ending = " update success \n";
   ASSERT_GE(run.out.size(), ending.size());
   EXPECT_EQ(run.out.substr(run.out.size() - ending.size()), ending);
+  EXPECT_TRUE(Contains(run.out, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
   EXPECT_TRUE(run.err.empty()) << run.err;
+
+  // --quiet: the result alone.
+  const ChildResult quiet = Update({"--simulate", "flash", "--yes", "--quiet", image.string()});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, ending);
 }
 
 struct FlashCase {
@@ -300,9 +330,13 @@ TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   const ChildResult accepted = RunChild(options);
   EXPECT_EQ(accepted.exitCode, 0) << accepted.out << accepted.err;
   EXPECT_TRUE(Contains(accepted.out, "\r[##"));
-  EXPECT_TRUE(Contains(accepted.out, "\r[##############################] 100%  16/16 blocks  "));
-  EXPECT_TRUE(Contains(accepted.out, "B/s"));
-  EXPECT_TRUE(Contains(accepted.out, "\n update success \n"));  // the bar's line ended first
+  EXPECT_TRUE(Contains(accepted.out, "\r[##############################] 100%  comparing block 16/16  "));
+  EXPECT_TRUE(Contains(accepted.out, "  writing block 3/16"));
+  EXPECT_TRUE(Contains(accepted.out, " KiB/s  0:0"));  // the speed, then the time left
+  EXPECT_TRUE(Contains(accepted.out, "waiting for the controller, probe 1"));
+  // The bar's line ended before the final line and the result.
+  EXPECT_TRUE(Contains(accepted.out, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
+  EXPECT_TRUE(Contains(accepted.out, "\n update success \n"));
   EXPECT_EQ(accepted.out.find("progress "), std::string::npos);
 }
 
@@ -317,7 +351,8 @@ std::string LineUpTo(const std::string& output, const std::string& text) {
 
 // A controller that leaves a comparison unanswered holds the exchange for its 3 s read: the
 // progress line says that it is not answering and which attempt follows, on a terminal (the
-// bar, redrawn without the note once it answers) and without one (a line of its own).
+// bar, redrawn without the note once it answers) and without one (a line of its own). Here it
+// is the comparison at the start that waits.
 TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
   const std::string image = MakeImage("sample.dat").string();
   constexpr char kNote[] = "controller not answering, attempt 2 of 3";
@@ -329,12 +364,15 @@ TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
     const ChildResult run = RunChild(options);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out, " update success \n"));
-    // Blocks 0 and 1 are done; block 2's comparison is the one left unanswered.
-    const std::string line = LineUpTo(run.out, kNote);
-    const std::string progress = terminal ? "[###" + std::string(27, '-') + "]  12%  2/16 blocks  "
-                                          : std::string("progress  12%  2/16 blocks  ");
-    EXPECT_EQ(line.substr(0, progress.size()), progress) << run.out;
-    EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
+    // Blocks 0 and 1 are compared; block 2's comparison (the third block) is left unanswered.
+    if (terminal) {
+      const std::string line = LineUpTo(run.out, kNote);
+      EXPECT_EQ(line, "[" + std::string(30, '-') + "]   0%  " + kNote) << run.out;
+      EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
+    } else {
+      EXPECT_TRUE(Contains(run.out, "\nprogress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"));
+      EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering"));
+    }
     EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);
     if (terminal) {
       EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));

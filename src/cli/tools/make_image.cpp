@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "cli/build_info.h"
 #include "cli/exit_codes.h"
 #include "cli/sample_firmware.h"
 #include "cli/version_text.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::string productId = FormatId(kSampleProductId);
 
   CLI::App app{"Writes a sample firmware image: a 28-byte header, then the payload.", "ombrix-make-image"};
-  app.set_version_flag("--version", "ombrix-make-image " OMBRIX_VERSION);
+  app.set_version_flag("--version", VersionLine("ombrix-make-image"));
   app.add_option("-o,--output", output, "The .dat file to write")->required();
   app.add_option("--image-version", version, "Version, e.g. 2.31")->capture_default_str();
   app.add_option("--beta", beta, "Beta number, 0 for a release")->check(CLI::Range(0, 65535))->capture_default_str();

@@ -1,0 +1,33 @@
+#include "cli/progress_meter.h"
+
+namespace ombrix::cli {
+
+void ProgressMeter::Begin(Milliseconds now, std::optional<std::uint32_t> differingBlocks) {
+  *this = ProgressMeter{};
+  m_begin = m_lastAttemptEnd = now;
+  m_differingBlocks = differingBlocks;
+}
+
+void ProgressMeter::AttemptEnded(Milliseconds now, Attempt attempt, std::uint32_t bytes) {
+  const Milliseconds took = now - m_lastAttemptEnd;
+  m_lastAttemptEnd = now;
+  if (attempt == Attempt::Equal) return;
+  m_writingTime += took;
+  if (attempt == Attempt::Rewritten) {
+    ++m_blocksRewritten;
+    m_bytesWritten += bytes;
+  }
+}
+
+std::optional<double> ProgressMeter::BytesPerSecond() const {
+  if (m_blocksRewritten == 0 || m_writingTime.count() <= 0) return std::nullopt;
+  return static_cast<double>(m_bytesWritten) * 1000.0 / static_cast<double>(m_writingTime.count());
+}
+
+std::optional<ProgressMeter::Milliseconds> ProgressMeter::TimeLeft() const {
+  if (!m_differingBlocks || m_blocksRewritten == 0) return std::nullopt;
+  const std::uint32_t left = *m_differingBlocks > m_blocksRewritten ? *m_differingBlocks - m_blocksRewritten : 0;
+  return Milliseconds{m_writingTime.count() * left / m_blocksRewritten};
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,111 @@
+// The progress line over whole updates of the simulated controller on its virtual clock, as
+// ombrix-update's flash runs them (the comparison at the start, then the worker): the speed
+// counts only what was written, the time left follows the blocks still differing, and the
+// final line adds up what was done.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "cli/differing_blocks.h"
+#include "cli/progress_display.h"
+#include "update/update_rig.h"
+
+namespace ombrix::testing {
+namespace {
+
+using cli::ProgressDisplay;
+using cli::ProgressMode;
+
+constexpr std::uint32_t kBlocks = 8;
+
+struct PlainRun {
+  std::vector<std::string> programming;  // the plain lines of the programming pass
+  std::string final;                     // the final line
+};
+
+// Flashes an image of kBlocks blocks in plain mode; the flash already holds the blocks whose
+// index is in `equal`. Each command is answered after 10 ms of virtual time.
+PlainRun Flash(const std::vector<std::uint32_t>& equal) {
+  sim::VirtualClock clock;
+  sim::SimConfig config = DefaultSimConfig();
+  config.answerDelay = std::chrono::milliseconds{10};
+  sim::SimController controller(clock, config);
+  sim::SimBackend backend(clock);
+  backend.AddStandardBus(controller);
+  FakeInterfaceSide side;
+  MemoryImageFile imageFile;
+  const FirmwareHeader header = MakeHeader({.imageSize = kBlocks * kBlockSize});
+  const std::vector<std::uint8_t> payload = MakePayload(kBlocks * kBlockSize);
+  imageFile.Store(kImagePath, MakeImageFile(header, payload));
+  for (const std::uint32_t block : equal) {
+    const auto from = payload.begin() + block * kBlockSize;
+    controller.SetFlash(block * kBlockSize, std::vector<std::uint8_t>(from, from + kBlockSize));
+  }
+
+  cli::Console console;
+  ::testing::internal::CaptureStdout();
+  {
+    ProgressDisplay display(console, clock, ProgressMode::Plain);
+    UpdateComponents parts(UpdatePorts{.hid = backend, .imageFile = imageFile, .messages = side.messages,
+                                       .progress = display, .controls = side.controls, .texts = side.texts,
+                                       .clock = clock, .notices = display});
+    parts.state.m_firmwarePath = kImagePath;
+    parts.state.m_header = header;
+    DeviceHandle device = kNoDevice;
+    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+    display.Begin(cli::CountDifferingBlocks(parts, device, header.imageSize, display, [](const Block&) {}));
+    const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{device, header, 0});
+    EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);
+  }
+  PlainRun run;
+  std::istringstream lines(::testing::internal::GetCapturedStdout());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("phase=comparing") != std::string::npos || line.find("phase=writing") != std::string::npos)
+      run.programming.push_back(line);
+    if (line.starts_with("rewrote ")) run.final = line;
+  }
+  return run;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  std::smatch match;
+  return std::regex_search(line, match, std::regex(" " + name + "=([^ ]*)")) ? match[1].str() : "(none)";
+}
+
+TEST(ProgressOnTheVirtualClock, HalfTheBlocksSkippedGoAsFastAsTheWrittenHalf) {
+  const PlainRun all = Flash({});
+  const PlainRun half = Flash({1, 3, 5, 7});
+  ASSERT_EQ(all.programming.size(), kBlocks);
+  ASSERT_EQ(half.programming.size(), kBlocks);
+
+  // The same speed: the blocks left alone took time, but the speed is that of the writes.
+  const std::string speed = Field(all.programming.back(), "speed");
+  EXPECT_TRUE(std::regex_match(speed, std::regex(R"(\d+\.\dKiB/s)"))) << speed;
+  EXPECT_EQ(Field(half.programming.back(), "speed"), speed);
+  EXPECT_NE(all.final, half.final);
+  EXPECT_TRUE(all.final.starts_with("rewrote 8 of 8 blocks, 32768 bytes, in ")) << all.final;
+  EXPECT_TRUE(half.final.starts_with("rewrote 4 of 8 blocks, 16384 bytes, in ")) << half.final;
+}
+
+TEST(ProgressOnTheVirtualClock, TimeLeftCountsTheBlocksStillDiffering) {
+  // Blocks 0, 2, 4, 6 differ; each takes the same time T on the virtual clock (4 KiB at the
+  // speed shown), so after the k-th of them (4 - k) * T are left, whole seconds rounded up. A
+  // block left alone changes nothing.
+  const PlainRun half = Flash({1, 3, 5, 7});
+  ASSERT_EQ(half.programming.size(), kBlocks);
+  const double blockSeconds = 4.0 / std::stod(Field(half.programming.back(), "speed"));
+  for (std::size_t line = 0; line < kBlocks; ++line) {
+    const std::string left = Field(half.programming[line], "left");
+    ASSERT_TRUE(std::regex_match(left, std::regex(R"(\d+s)"))) << half.programming[line];
+    const double expected = static_cast<double>(3 - line / 2) * blockSeconds;
+    EXPECT_NEAR(std::stod(left), expected, 1.0) << half.programming[line];
+    if (line % 2 == 1) {
+      EXPECT_EQ(left, Field(half.programming[line - 1], "left")) << "an equal block";
+    }
+  }
+  EXPECT_EQ(Field(half.programming.back(), "left"), "0s");
+}
+
+}  // namespace
+}  // namespace ombrix::testing
