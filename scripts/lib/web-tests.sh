@@ -10,4 +10,4 @@ ensure_package_lists native web
 build_web
 install_web_test_tools
 tests=(tests/web/*_test.mjs)
-OMBRIX_WEB_SITE=$WEB_SITE node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}"
+OMBRIX_WEB_SITE=$WEB_SITE node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"
