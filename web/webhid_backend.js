@@ -70,6 +70,22 @@ export class WebHidBackend {
       carries(collection, 'inputReports', this.ids.inputReportId));
   }
 
+  // One controller in boot mode: the boot loader's ids on its boot loader's interface, which
+  // each controller has once.
+  isBootController(device) {
+    return device.vendorId === this.ids.vendorId && this.ids.productIds.includes(device.productId) &&
+      this.isBootInterface(device);
+  }
+
+  // The controllers in boot mode that the page may use now ([] when the browser gives none).
+  async bootControllers() {
+    try {
+      return (await this.hid.getDevices()).filter((device) => this.isBootController(device));
+    } catch {
+      return [];
+    }
+  }
+
   numberOf(device) {
     let number = this.numbers.get(device);
     if (number === undefined) {

@@ -13,9 +13,12 @@ describe('the page with ?simulate', () => {
   after(() => browser.close());
 
   const languages = [
-    { locale: 'en-US', lang: 'en', button: 'USB Update', hint: /^1\.connect to PC via USB cable/,
+    // The page's own order of steps: the file first, then the controller, then the update.
+    { locale: 'en-US', lang: 'en', button: 'USB Update',
+      hint: /^1\. Choose the firmware image \(\.dat\)\.\n2\. Connect the controller .*"Connect controller"\.\n3\. Press "USB Update"\.$/,
       question: 'Firmware Version:  2.31 and current is 2.30 \n' },
-    { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级', hint: /^1\. 插入 USB 线/,
+    { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
+      hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
       question: '固件版本:  2.31 当前版本为 2.30 \n' },
   ];
   for (const language of languages) {
