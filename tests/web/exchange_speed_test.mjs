@@ -74,7 +74,6 @@ describe('the page at the speed of the wire', () => {
         `each, bare loop ${(bareMs / exchanges).toFixed(3)} ms each; page/bare loop ${ratio.toFixed(2)}, ` +
         `added ${addedMs.toFixed(3)} ms per exchange`;
       t.diagnostic(figures);
-      console.log(`# ${figures}`);
       if (answerDelay > 0) assert.ok(ratio <= LARGEST_RATIO, figures);
       assert.deepEqual(page.problems, []);
     });
