@@ -177,6 +177,12 @@ export class WebHidBackend {
     if (sent) await bounded(sent, bound);
   }
 
+  // The oldest input report for this handle if one has arrived, else null; no wait.
+  take(handle) {
+    const entry = this.handles.get(handle);
+    return entry && entry.queue.length > 0 ? entry.queue.shift() : null;
+  }
+
   // { status, bytes }: the oldest input report for this handle, waiting at most `timeout`.
   async read(handle, timeout) {
     const entry = this.handles.get(handle);
