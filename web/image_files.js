@@ -23,7 +23,7 @@ export class ImageFiles {
   constructor() {
     this.files = new Map();
     this.chosen = 0;
-    this.held = null;  // the snapshot: { bytes, size }
+    this.held = null;  // the snapshot: the whole file's bytes
   }
 
   // Keeps `file` as the one chosen (the one before is forgotten); returns its name.
@@ -54,18 +54,26 @@ export class ImageFiles {
     if (!file) return Status.unreadable;
     if (file.size > largest) return Status.tooLarge;
     try {
-      this.held = { bytes: await readBounded(file), size: file.size };
+      this.held = await readBounded(file);
       return Status.ok;
     } catch {
       return Status.unreadable;
     }
   }
 
-  // A region of the snapshot, without waiting: { status, bytes (a view, not a copy), size }.
-  readSnapshot(offset, length) {
-    const { bytes, size } = this.held ?? { bytes: new Uint8Array(0), size: 0 };
-    const region = bytes.subarray(Math.min(offset, size), Math.min(offset + length, size));
-    return { status: region.length === length ? Status.ok : Status.short, bytes: region, size };
+  // Copies a region of the snapshot to `into` at `at`, without waiting: ok, or short when the
+  // file ends before the region does (what there is of it is copied).
+  copySnapshot(offset, length, into, at) {
+    const bytes = this.held ?? new Uint8Array(0);
+    const end = Math.min(offset + length, bytes.length);
+    const start = Math.min(offset, end);
+    into.set(bytes.subarray(start, end), at);
+    return end - start === length ? Status.ok : Status.short;
+  }
+
+  // The length of the file the snapshot holds (0 without one).
+  snapshotSize() {
+    return this.held?.length ?? 0;
   }
 
   dropSnapshot() {

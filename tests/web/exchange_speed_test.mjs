@@ -19,20 +19,29 @@ const UPDATE_BOUND_MS = 120000;
 
 
 // The bare loop, in the page: each report of `from`..`to` of the stand-in's record sent to the
-// controller in boot mode, and its answer awaited, one after the other. Returns ms.
+// controller in boot mode, and its answer awaited, one after the other. The stand-in records
+// these sends too.
 async function bareLoop(from, to) {
   const reports = window.hidStandIn.sent().slice(from, to).map((entry) => entry.bytes);
   const devices = await navigator.hid.getDevices();
   const device = devices.find((candidate) => candidate.collections.some((collection) =>
     collection.outputReports.some((report) => report.reportId === 0x81)));
   if (!device.opened) await device.open();
-  const started = performance.now();
   for (const report of reports) {
     const answered = new Promise((resolve) => device.addEventListener('inputreport', resolve, { once: true }));
     await device.sendReport(report[0], report.subarray(1));
     await answered;
   }
-  return performance.now() - started;
+}
+
+// The time per exchange in runs of WINDOW exchanges (send to send), the median of them: a
+// moment in which the machine was busy elsewhere spoils a run or two, not the figure.
+const WINDOW = 100;
+function medianPerExchange(times) {
+  const perExchange = [];
+  for (let i = 0; i + WINDOW < times.length; i += WINDOW) perExchange.push((times[i + WINDOW] - times[i]) / WINDOW);
+  perExchange.sort((a, b) => a - b);
+  return perExchange[Math.floor(perExchange.length / 2)];
 }
 
 describe('the page at the speed of the wire', () => {
@@ -54,25 +63,27 @@ describe('the page at the speed of the wire', () => {
       const { boxes } = await answerUntilResult(page, UPDATE_BOUND_MS);
       assert.deepEqual(boxes, [' update success \n']);
 
-      const sent = await page.evaluate(() => window.hidStandIn.sent().map((entry) => ({
-        at: entry.at, command: entry.bytes[2] | (entry.bytes[3] << 8) | (entry.bytes[4] << 16) | (entry.bytes[5] << 24),
-      })));
-      const begin = sent.findIndex((entry) => entry.command === BEGIN_UPDATE);
-      const restart = sent.findIndex((entry) => entry.command === RESTART_DEVICE);
+      const commands = await page.evaluate(() => window.hidStandIn.sent().map((entry) =>
+        entry.bytes[2] | (entry.bytes[3] << 8) | (entry.bytes[4] << 16) | (entry.bytes[5] << 24)));
+      const begin = commands.indexOf(BEGIN_UPDATE);
+      const restart = commands.indexOf(RESTART_DEVICE);
       assert.ok(begin >= 0 && restart > begin);
-      const updated = sent.slice(begin, restart);
-      assert.equal(updated.filter((entry) => entry.command === ERASE_FLASH).length, BLOCKS, 'every block differs');
+      const updated = commands.slice(begin, restart);
+      assert.equal(updated.filter((command) => command === ERASE_FLASH).length, BLOCKS, 'every block differs');
 
       // From the first report of the update to its restart: every exchange of the update, none
       // of the controller's time away for its restart.
       const exchanges = restart - begin;
-      const pageMs = sent[restart].at - sent[begin].at;
-      const bareMs = await page.evaluate(bareLoop, begin, restart);
+      await page.evaluate(bareLoop, begin, restart);
+      const times = await page.evaluate(() => window.hidStandIn.sent().map((entry) => entry.at));
+      const bareBegin = times.length - exchanges;
+      assert.ok(bareBegin > restart);
+      const pageMs = medianPerExchange(times.slice(begin, restart + 1));
+      const bareMs = medianPerExchange(times.slice(bareBegin));
       const ratio = pageMs / bareMs;
-      const addedMs = (pageMs - bareMs) / exchanges;
-      const figures = `${exchanges} exchanges, answers after ${answerDelay} ms: page ${(pageMs / exchanges).toFixed(3)} ms ` +
-        `each, bare loop ${(bareMs / exchanges).toFixed(3)} ms each; page/bare loop ${ratio.toFixed(2)}, ` +
-        `added ${addedMs.toFixed(3)} ms per exchange`;
+      const figures = `${exchanges} exchanges, answers after ${answerDelay} ms: page ${pageMs.toFixed(3)} ms each, ` +
+        `bare loop ${bareMs.toFixed(3)} ms each (medians of runs of ${WINDOW}); page/bare loop ${ratio.toFixed(2)}, ` +
+        `added ${(pageMs - bareMs).toFixed(3)} ms per exchange`;
       t.diagnostic(figures);
       if (answerDelay > 0) assert.ok(ratio <= LARGEST_RATIO, figures);
       assert.deepEqual(page.problems, []);

@@ -25,10 +25,9 @@ EM_ASYNC_JS(int, ombrix_image_snapshot, (const char* name, double largest), {
 // No wait: the snapshot is in the page already, so this stays a plain call and the update's
 // stack is not unwound for it.
 EM_JS(int, ombrix_image_snapshot_read, (double offset, unsigned char* buffer, int length, double* size), {
-  const result = Module.ombrixPage.images.readSnapshot(offset, length);
-  HEAPF64[size >> 3] = result.size;
-  HEAPU8.set(result.bytes, buffer);
-  return result.status;
+  const images = Module.ombrixPage.images;
+  HEAPF64[size >> 3] = images.snapshotSize();
+  return images.copySnapshot(offset, length, HEAPU8, buffer);
 });
 
 EM_JS(void, ombrix_image_drop_snapshot, (), { Module.ombrixPage.images.dropSnapshot(); });

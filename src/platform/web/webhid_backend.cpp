@@ -40,8 +40,8 @@ EM_ASYNC_JS(void, ombrix_hid_close, (int handle), {
 });
 EM_ASYNC_JS(int, ombrix_hid_write,
             (int handle, const unsigned char* report, int length, double timeout, int* pending), {
-  const bytes = HEAPU8.slice(report, report + length);
-  const result = await Module.ombrixPage.hid.write(handle, bytes, timeout);
+  // A view, not a copy: sendReport copies the bytes as it is called, before anything waits.
+  const result = await Module.ombrixPage.hid.write(handle, HEAPU8.subarray(report, report + length), timeout);
   HEAP32[pending >> 2] = result.pending || 0;
   return result.status;
 });
