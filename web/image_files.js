@@ -1,15 +1,29 @@
 // The JavaScript half of the image file port (src/platform/web/browser_image_file.h): the file
-// the user chose, kept under a name that the core uses as its path. Each read reads the file
-// anew; a file that changed or went away since it was chosen is refused by the browser and
-// reads as unreadable.
-const Status = Object.freeze({ ok: 0, unreadable: 1, short: 2 });
-// A read of one region (4096 bytes at most) that has not ended by then counts as failed.
+// the user chose, kept under a name that the core uses as its path, and the snapshot of it
+// that one update reads. A read of the file itself reads it anew; a file that changed or went
+// away since it was chosen is refused by the browser and reads as unreadable.
+const Status = Object.freeze({ ok: 0, unreadable: 1, short: 2, tooLarge: 3 });
+// A read of the file (a region, or the whole of it for a snapshot) that has not ended by then
+// counts as failed.
 const READ_BOUND_MS = 10000;
+
+async function readBounded(blob) {
+  let timer;
+  try {
+    const bound = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('read timed out')), READ_BOUND_MS);
+    });
+    return new Uint8Array(await Promise.race([blob.arrayBuffer(), bound]));
+  } finally {
+    clearTimeout(timer);
+  }
+}
 
 export class ImageFiles {
   constructor() {
     this.files = new Map();
     this.chosen = 0;
+    this.held = null;  // the snapshot: the whole file's bytes
   }
 
   // Keeps `file` as the one chosen (the one before is forgotten); returns its name.
@@ -24,18 +38,45 @@ export class ImageFiles {
   async read(name, offset, length) {
     const file = this.files.get(name);
     if (!file) return { status: Status.unreadable };
-    let timer;
     try {
-      const bound = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new Error('read timed out')), READ_BOUND_MS);
-      });
-      const region = await Promise.race([file.slice(offset, offset + length).arrayBuffer(), bound]);
-      const bytes = new Uint8Array(region);
+      const bytes = await readBounded(file.slice(offset, offset + length));
       return { status: bytes.length === length ? Status.ok : Status.short, bytes, size: file.size };
     } catch {
       return { status: Status.unreadable };
-    } finally {
-      clearTimeout(timer);
     }
+  }
+
+  // Reads the whole file once and holds it (the one held before is dropped): ok, unreadable,
+  // or tooLarge for a file longer than `largest` bytes, which is not read at all.
+  async snapshot(name, largest) {
+    this.dropSnapshot();
+    const file = this.files.get(name);
+    if (!file) return Status.unreadable;
+    if (file.size > largest) return Status.tooLarge;
+    try {
+      this.held = await readBounded(file);
+      return Status.ok;
+    } catch {
+      return Status.unreadable;
+    }
+  }
+
+  // Copies a region of the snapshot to `into` at `at`, without waiting: ok, or short when the
+  // file ends before the region does (what there is of it is copied).
+  copySnapshot(offset, length, into, at) {
+    const bytes = this.held ?? new Uint8Array(0);
+    const end = Math.min(offset + length, bytes.length);
+    const start = Math.min(offset, end);
+    into.set(bytes.subarray(start, end), at);
+    return end - start === length ? Status.ok : Status.short;
+  }
+
+  // The length of the file the snapshot holds (0 without one).
+  snapshotSize() {
+    return this.held?.length ?? 0;
+  }
+
+  dropSnapshot() {
+    this.held = null;
   }
 }

@@ -4,6 +4,7 @@
 import { Core } from './core.js';
 import { ImageFiles } from './image_files.js';
 import { MessageBox } from './message_box.js';
+import { OneController } from './one_controller.js';
 import { fill, pageTexts } from './page_texts.js';
 import { ProgressView } from './progress_view.js';
 import { WebHidBackend } from './webhid_backend.js';
@@ -11,7 +12,6 @@ import { WebHidBackend } from './webhid_backend.js';
 // The core's localized texts that the page shows as the dialog does, by index.
 const TitleText = 6;
 const UpdateButtonText = 12;
-const HintText = 14;
 // A controller that the browser has not handed back by this probe of the reconnection poll
 // (2 s after the restart) may not be handed back at all: the page asks the user to connect it
 // once more, while the core goes on probing within its bound.
@@ -19,8 +19,9 @@ const RECONNECT_ADVICE_PROBE = 4;
 
 const $ = (id) => document.getElementById(id);
 const simulate = new URLSearchParams(location.search).has('simulate');
-const state = { image: null, controllerReady: false, updating: false, back: false };
+const state = { image: null, controllerReady: false, updating: false, back: false, phase: '' };
 let core;
+let oneController = null;
 let labels;
 let messageBox;
 let progressView;
@@ -29,9 +30,10 @@ let progressView;
 const page = {
   hid: null,
   images: new ImageFiles(),
-  messageBox: (text, caption, okCancel) => messageBox.show(text, caption, okCancel),
+  messageBox: (text, caption, okCancel) => messageBox.show(finalText(text), caption, okCancel),
   progress: (figures) => progressView.show(figures),
   step: (step) => {
+    state.phase = step.phase;
     progressView.showStep(step);
     const waiting = step.phase === 'waiting-for-controller';
     if (page.hid && waiting && step.probe >= RECONNECT_ADVICE_PROBE && !state.back) showAdvice(labels.reconnect);
@@ -40,6 +42,12 @@ const page = {
   noAnswer: (attempt, tries) => progressView.showNoAnswer(attempt, tries),
   enableUpdate: (enabled) => { state.controllerReady = enabled; },
 };
+
+// The update's last box tells its result; with a second controller beside the first it cannot
+// be trusted, whatever the core found.
+function finalText(text) {
+  return state.updating && state.phase === 'done' && oneController?.secondSeen ? labels.secondController : text;
+}
 
 function showNotice(text) {
   $('notice').textContent = text;
@@ -72,8 +80,12 @@ async function detect() {
 }
 
 function showImage(file, description) {
-  const problem = !description || description.read === 'unreadable' ? labels.imageUnreadable
-    : description.read === 'short' ? labels.imageShort : null;
+  const problems = {
+    unreadable: labels.imageUnreadable,
+    short: labels.imageShort,
+    'too-large': fill(labels.imageTooLarge, { largest: description?.largest }),
+  };
+  const problem = problems[description?.read ?? 'unreadable'] ?? null;
   $('image-problem').textContent = problem ?? '';
   $('image-problem').hidden = !problem;
   $('image-details').hidden = Boolean(problem);
@@ -92,9 +104,11 @@ async function chooseImage(file) {
   const name = page.images.choose(file);
   const description = await core.describeImage(name);
   showImage(file, description);
-  // A file the browser cannot read would stop the update without a word: not offered. A
-  // short or incomplete one is, and the core refuses it with the dialog's text.
-  state.image = description && description.read !== 'unreadable' ? { name, file } : null;
+  // A file the browser cannot read (or will not, being too large) would stop the update
+  // without a word: not offered. A short or incomplete one is, and the core refuses it with
+  // the dialog's text.
+  const offered = ['ok', 'short'].includes(description?.read);
+  state.image = offered ? { name, file } : null;
   $('result').hidden = true;
   refresh();
 }
@@ -118,33 +132,42 @@ function showResult(text) {
 
 async function runUpdate() {
   if (!state.image || state.updating) return;
-  Object.assign(state, { updating: true, back: false });
+  Object.assign(state, { updating: true, back: false, phase: '' });
   refresh();
   $('result').hidden = true;
-  progressView.begin();
+  let refusal = null;
   try {
+    if (oneController && !(await oneController.begin())) {
+      refusal = labels.severalControllers;
+      return;
+    }
+    progressView.begin();
     const end = await core.update(state.image.name);
-    if (end?.outcome) showResult(core.resultText());
-    // The core stops without a box when the file cannot be opened, as the dialog does; the
-    // page says why nothing happened.
+    if (end?.outcome) showResult(oneController?.secondSeen ? labels.secondController : core.resultText());
+    // The core stops without a box when the file cannot be read, as the dialog does when it
+    // cannot open it; the page says why nothing happened.
     if (end?.preflight === 'file-not-opened') {
-      showImage(state.image.file, null);
+      showImage(state.image.file, await core.describeImage(state.image.name));
       state.image = null;
     }
   } finally {
+    oneController?.end();
     state.updating = false;
     showAdvice(null);
     showController();
+    if (refusal) showAdvice(refusal);
     // The update button was disabled under the focus: give it to the next thing to do.
     if (document.activeElement === document.body) ($('update').disabled ? $('connect') : $('update')).focus();
   }
 }
 
-function controllerLeft() {
+function controllerLeft(device) {
+  oneController?.disconnected(device);
   if (!state.updating) detect();
 }
 
-function controllerArrived() {
+function controllerArrived(device) {
+  oneController?.connected(device);
   if (!state.updating) {
     detect();
     return;
@@ -157,8 +180,9 @@ function fillTexts() {
   const title = core.text(TitleText);
   document.title = title;
   $('title').textContent = title;
-  $('hint').textContent = core.text(HintText);
+  // The page's own order of steps (the dialog's hint tells the dialog's).
   $('update').textContent = core.text(UpdateButtonText);
+  $('hint').textContent = fill(labels.instructions, { connect: labels.connect, update: $('update').textContent });
   const byId = {
     'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
     'sample-image': 'sampleImage', 'label-file': 'labelFile', 'label-version': 'labelVersion',
@@ -213,6 +237,7 @@ async function start() {
     if (!navigator.hid) return showNotice(labels.noWebHid);
     page.hid = new WebHidBackend(navigator.hid, core.webHidIds(),
       { onConnect: controllerArrived, onDisconnect: controllerLeft });
+    oneController = new OneController(page.hid);
   } else {
     $('simulated').textContent = labels.simulated;
     $('simulated').hidden = false;

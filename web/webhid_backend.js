@@ -70,6 +70,22 @@ export class WebHidBackend {
       carries(collection, 'inputReports', this.ids.inputReportId));
   }
 
+  // One controller in boot mode: the boot loader's ids on its boot loader's interface, which
+  // each controller has once.
+  isBootController(device) {
+    return device.vendorId === this.ids.vendorId && this.ids.productIds.includes(device.productId) &&
+      this.isBootInterface(device);
+  }
+
+  // The controllers in boot mode that the page may use now ([] when the browser gives none).
+  async bootControllers() {
+    try {
+      return (await this.hid.getDevices()).filter((device) => this.isBootController(device));
+    } catch {
+      return [];
+    }
+  }
+
   numberOf(device) {
     let number = this.numbers.get(device);
     if (number === undefined) {
@@ -135,12 +151,13 @@ export class WebHidBackend {
     }
   }
 
-  // report: the core's 64 bytes, report id first. { status, pending }: pending names a write
-  // that had not ended within `timeout` (see settle).
+  // report: the core's 64 bytes, report id first, which need to stay as they are only during
+  // this call's first step (sendReport copies them). { status, pending }: pending names a
+  // write that had not ended within `timeout` (see settle).
   async write(handle, report, timeout) {
     const entry = this.handles.get(handle);
     if (!entry || entry.gone) return { status: Status.gone };
-    const sent = entry.device.sendReport(report[0], report.slice(1)).then(
+    const sent = entry.device.sendReport(report[0], report.subarray(1)).then(
       () => true,
       () => {
         this.goneFor(entry);
@@ -159,6 +176,12 @@ export class WebHidBackend {
     const sent = this.pending.get(pending);
     this.pending.delete(pending);
     if (sent) await bounded(sent, bound);
+  }
+
+  // The oldest input report for this handle if one has arrived, else null; no wait.
+  take(handle) {
+    const entry = this.handles.get(handle);
+    return entry && entry.queue.length > 0 ? entry.queue.shift() : null;
   }
 
   // { status, bytes }: the oldest input report for this handle, waiting at most `timeout`.
@@ -184,14 +207,15 @@ export class WebHidBackend {
 
   arrived(device, event) {
     if (event.reportId !== this.ids.inputReportId) return;
-    const report = new Uint8Array(REPORT_SIZE);
-    report[0] = event.reportId;
-    const data = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength);
-    report.set(data.subarray(0, REPORT_SIZE - 1), 1);
+    const data = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength)
+      .subarray(0, REPORT_SIZE - 1);
     for (const entry of this.handles.values()) {
       if (entry.device !== device || entry.gone) continue;
       if (entry.queue.length === QUEUE_LENGTH) entry.queue.shift();
-      entry.queue.push(report.slice());
+      const report = new Uint8Array(REPORT_SIZE);
+      report[0] = event.reportId;
+      report.set(data, 1);
+      entry.queue.push(report);
       entry.wake?.();
     }
   }

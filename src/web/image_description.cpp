@@ -5,6 +5,7 @@
 
 #include "cli/version_text.h"
 #include "firmware/firmware_header.h"
+#include "platform/web/browser_image_file.h"
 #include "update/formatted_text.h"
 
 namespace ombrix::web {
@@ -16,6 +17,10 @@ std::string DescribeImage(ImageFile& imageFile, const std::filesystem::path& pat
   if (read == ImageRead::OpenFailed) return R"({"read":"unreadable"})";
   const auto size = static_cast<unsigned long long>(fileSize);
   if (read == ImageRead::Short) return detail::FormatText(R"({"read":"short","fileSize":%llu})", size);
+  if (fileSize > kLargestImageFile) {
+    return detail::FormatText(R"({"read":"too-large","fileSize":%llu,"largest":%llu})", size,
+                              static_cast<unsigned long long>(kLargestImageFile));
+  }
 
   FirmwareHeader header;
   std::memcpy(&header, bytes.data(), bytes.size());

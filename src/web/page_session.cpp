@@ -127,6 +127,9 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   Session& session = *g_session;
   session.chooser.Choose(name);
   session.resultText.clear();
+  // The whole run reads the image from this one snapshot. One the browser could not take
+  // leaves every read of the image failing, so the check stops as for a file it cannot open.
+  const ImageSnapshot snapshot(session.imageFile, name);
   const PreflightOutcome preflight = session.selection.CheckAndStart();
   const std::optional<DeviceHandle> device = session.worker.TakeStarted();
   if (!device) return Returned(EndJson(preflight, std::nullopt));

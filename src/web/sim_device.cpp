@@ -52,10 +52,12 @@ Link* FindLink(int link) {
 extern "C" {
 
 // A fresh controller as the page's ?simulate has it, answering `reportedProductId` to the
-// product id query. Returns the address of the 64-byte report buffer.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* ombrix_simdev_create(int reportedProductId) {
+// product id query, each answer `answerDelayMs` after its command (below 0: as the page's).
+// Returns the address of the 64-byte report buffer.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* ombrix_simdev_create(int reportedProductId, int answerDelayMs) {
   ombrix::sim::SimConfig config = ombrix::web::PageSimConfig();
   config.reportedProductId = static_cast<std::uint16_t>(reportedProductId);
+  if (answerDelayMs >= 0) config.answerDelay = std::chrono::milliseconds{answerDelayMs};
   g_device = std::make_unique<SimDevice>(config);
   return g_device->buffer.data();
 }

@@ -126,11 +126,11 @@ export async function answerBox(page, button = 'ok') {
   }, { timeout: WAIT_MS }, shown);
 }
 
-// Answers OK to every box until the page shows a result; returns the boxes' texts and the
-// result's text.
-export async function answerUntilResult(page) {
+// Answers OK to every box until the page shows a result, for at most `waitMs`; returns the
+// boxes' texts and the result's text.
+export async function answerUntilResult(page, waitMs = WAIT_MS) {
   const boxes = [];
-  const deadline = Date.now() + WAIT_MS;
+  const deadline = Date.now() + waitMs;
   while (Date.now() < deadline) {
     const box = await openBox(page);
     if (box) {
@@ -142,7 +142,7 @@ export async function answerUntilResult(page) {
     if (result !== null) return { boxes, result };
     await new Promise((done) => setTimeout(done, 50));
   }
-  throw new Error(`no result within ${WAIT_MS} ms; boxes so far: ${JSON.stringify(boxes)}`);
+  throw new Error(`no result within ${waitMs} ms; boxes so far: ${JSON.stringify(boxes)}`);
 }
 
 export async function whenEnabled(page, selector) {

@@ -1,36 +1,100 @@
 // A stand-in for navigator.hid, put into the page before its scripts run. Its devices take the
-// page's reports to a simulated controller (the product's own, in a module instance apart from
-// the page's: src/web/sim_device.cpp) and deliver its answers as inputreport events; when the
-// controller leaves the bus and comes back (the restart at the end of an update, an unplug),
-// the stand-in sends disconnect and connect as the browser does, with a new device object.
+// page's reports to simulated controllers (the product's own, each in a module instance apart
+// from the page's: src/web/sim_device.cpp) and deliver their answers as inputreport events;
+// when a controller leaves the bus and comes back (the restart at the end of an update, an
+// unplug), the stand-in sends disconnect and connect as the browser does, with new device
+// objects.
 //
 // window.hidStandIn.configure({...}) before the page asks for a device:
-//   reportedProductId  what the controller answers to the product id query (default 0xc3be)
+//   reportedProductId  what the controllers answer to the product id query (default 0xc3be)
 //   handBack           false: a device that re-enumerates is not handed back by getDevices()
 //                      nor announced until requestDevice() is called again (default true)
-//   faults             [{ name, command, after, times }] injected into the controller
+//   faults             [{ name, command, after, times }] injected into the first controller
 //   refuseOpen         true: open() fails as on Linux without access to the hidraw node
-// window.hidStandIn.state() tells what happened: requests, the controller's version, restarts.
+//   controllers        how many controllers in boot mode are on the bus (default 1)
+//   answerDelay        ms from a report to its answer, delivered on time rather than at the
+//                      next poll (default: the page's simulated controller's, polled)
+//   record             true: every report sent is kept with its time (sent())
+// window.hidStandIn.plugIn() puts one more controller on the bus, one the page already holds
+// permission for (it is announced with connect).
+// window.hidStandIn.state() tells what happened: requests, the first controller's version and
+// restarts, every controller's (controllers), and the page's file reads (fileReads: each read
+// of a chosen file's bytes).
 (() => {
   const VENDOR = 0xe7a3;
   const BOOT_PRODUCT = 0xc3a7;
   const POLL_MS = 2;
 
-  let sim = null;
-  let buffer = 0;
-  let config = { reportedProductId: 0xc3be, handBack: true, faults: [], refuseOpen: false };
-  const counts = { requests: 0 };
+  let config = {
+    reportedProductId: 0xc3be, handBack: true, faults: [], refuseOpen: false, controllers: 1, answerDelay: null,
+    record: false,
+  };
+  const counts = { requests: 0, fileReads: 0 };
+  const sent = [];
+
+  // Every read of a chosen file ends in arrayBuffer() of the file or of a slice of it.
+  const arrayBuffer = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function countedRead() {
+    counts.fileReads += 1;
+    return arrayBuffer.call(this);
+  };
+
+  // A timer set from a timer's callback is held back to 4 ms once such calls nest five deep;
+  // starting it from a message task keeps an answer's delay what it is set to.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()?.();
+  function later(ms, call) {
+    waiting.push(() => setTimeout(call, ms));
+    channel.port2.postMessage(0);
+  }
 
   function event(type, fields) {
     return Object.assign(new Event(type), fields);
   }
 
+  function allocate(sim, text) {
+    const size = sim.lengthBytesUTF8(text) + 1;
+    const at = sim._malloc(size);
+    sim.stringToUTF8(text, at, size);
+    return at;
+  }
+
+  // One simulated controller in a module instance of its own, and the device objects of its
+  // present enumeration.
+  class StandInController {
+    static async create(faults) {
+      const { default: createOmbrix } = await import('/ombrix.js');
+      const sim = await createOmbrix({ ombrixPage: {} });
+      const controller = new StandInController(sim, sim._ombrix_simdev_create(config.reportedProductId,
+        config.answerDelay ?? -1));
+      for (const fault of faults) {
+        const at = allocate(sim, fault.name);
+        sim._ombrix_simdev_fault(at, fault.command ?? -1, fault.after ?? 0, fault.times ?? 1);
+        sim._free(at);
+      }
+      return controller;
+    }
+
+    constructor(sim, buffer) {
+      this.sim = sim;
+      this.buffer = buffer;
+      this.current = [];
+      this.generation = -1;
+    }
+
+    state() {
+      return { version: this.sim._ombrix_simdev_version(), restarts: this.sim._ombrix_simdev_restarts() };
+    }
+  }
+
   class StandInDevice extends EventTarget {
-    constructor(collections, answers) {
+    constructor(controller, collections, answers) {
       super();
       this.vendorId = VENDOR;
       this.productId = BOOT_PRODUCT;
       this.productName = 'Stand-in boot loader';
+      this.controller = controller;
       this.collections = collections;
       this.answers = answers;  // false: another interface of the controller, which never answers
       this.opened = false;
@@ -42,7 +106,7 @@
     async open() {
       if (this.gone || config.refuseOpen) throw new DOMException('Failed to open the device.', 'NotAllowedError');
       if (this.answers) {
-        this.link = sim._ombrix_simdev_attach();
+        this.link = this.controller.sim._ombrix_simdev_attach();
         if (this.link < 0) throw new DOMException('Failed to open the device.', 'NotAllowedError');
         this.timer = setInterval(() => this.deliver(), POLL_MS);
       }
@@ -60,11 +124,16 @@
       bytes[0] = reportId;
       bytes.set(new Uint8Array(data.buffer ?? data, data.byteOffset ?? 0, Math.min(63, data.byteLength)), 1);
       if (!this.answers) return;
+      if (config.record) sent.push({ at: performance.now(), bytes });
+      const { sim, buffer } = this.controller;
       sim.HEAPU8.set(bytes, buffer);
       if (sim._ombrix_simdev_send(this.link) !== 1) throw new DOMException('Failed to write the report.', 'NetworkError');
+      if (config.answerDelay === 0) queueMicrotask(() => this.deliver());
+      else if (config.answerDelay > 0) later(config.answerDelay, () => this.deliver());
     }
 
     deliver() {
+      const { sim, buffer } = this.controller;
       while (this.opened && sim._ombrix_simdev_take_answer(this.link) === 1) {
         const report = sim.HEAPU8.slice(buffer, buffer + 64);
         this.dispatchEvent(event('inputreport', {
@@ -75,12 +144,12 @@
   }
 
   // The boot loader's interface, and another interface of the same controller before it.
-  function makeDevices() {
-    const boot = new StandInDevice([{
+  function makeDevices(controller) {
+    const boot = new StandInDevice(controller, [{
       usagePage: 0xff00, usage: 1, children: [],
       inputReports: [{ reportId: 2 }], outputReports: [{ reportId: 0x81 }], featureReports: [],
     }], true);
-    const other = new StandInDevice([{
+    const other = new StandInDevice(controller, [{
       usagePage: 1, usage: 5, children: [],
       inputReports: [{ reportId: 1 }], outputReports: [{ reportId: 1 }], featureReports: [],
     }], false);
@@ -90,21 +159,15 @@
   class StandInHid extends EventTarget {
     constructor() {
       super();
-      this.current = [];   // the device objects of the controller's present enumeration
+      this.controllers = [];
       this.granted = [];
-      this.generation = -1;
       this.ready = null;
     }
 
     start() {
       this.ready ??= (async () => {
-        const { default: createOmbrix } = await import('/ombrix.js');
-        sim = await createOmbrix({ ombrixPage: {} });
-        buffer = sim._ombrix_simdev_create(config.reportedProductId);
-        for (const fault of config.faults) {
-          const at = allocate(fault.name);
-          sim._ombrix_simdev_fault(at, fault.command ?? -1, fault.after ?? 0, fault.times ?? 1);
-          sim._free(at);
+        for (let i = 0; i < config.controllers; i += 1) {
+          this.controllers.push(await StandInController.create(i === 0 ? config.faults : []));
         }
         this.watch();
         setInterval(() => this.watch(), 10);
@@ -112,13 +175,25 @@
       return this.ready;
     }
 
-    // Follows the controller on and off the bus.
+    async plugIn() {
+      await this.start();
+      const controller = await StandInController.create([]);
+      controller.generation = 0;  // as if the page had been given it before: handed over at once
+      this.controllers.push(controller);
+      this.watch();
+    }
+
+    // Follows each controller on and off the bus.
     watch() {
-      const present = sim._ombrix_simdev_present() === 1;
-      const generation = sim._ombrix_simdev_generation();
-      if (this.current.length > 0 && (!present || generation !== this.generation)) {
-        const left = this.current;
-        this.current = [];
+      for (const controller of this.controllers) this.follow(controller);
+    }
+
+    follow(controller) {
+      const present = controller.sim._ombrix_simdev_present() === 1;
+      const generation = controller.sim._ombrix_simdev_generation();
+      if (controller.current.length > 0 && (!present || generation !== controller.generation)) {
+        const left = controller.current;
+        controller.current = [];
         this.granted = this.granted.filter((device) => !left.includes(device));
         for (const device of left) {
           device.gone = true;
@@ -126,13 +201,13 @@
           this.dispatchEvent(event('disconnect', { device }));
         }
       }
-      if (present && this.current.length === 0) {
-        const wasGranted = this.generation >= 0;
-        this.generation = generation;
-        this.current = makeDevices();
+      if (present && controller.current.length === 0) {
+        const wasGranted = controller.generation >= 0;
+        controller.generation = generation;
+        controller.current = makeDevices(controller);
         if (wasGranted && config.handBack) {
-          this.granted.push(...this.current);
-          for (const device of this.current) this.dispatchEvent(event('connect', { device }));
+          this.granted.push(...controller.current);
+          for (const device of controller.current) this.dispatchEvent(event('connect', { device }));
         }
       }
     }
@@ -140,8 +215,9 @@
     async requestDevice({ filters }) {
       counts.requests += 1;
       await this.start();
-      const wanted = this.current.filter((device) => filters.some((filter) =>
-        filter.vendorId === device.vendorId && (filter.productId ?? device.productId) === device.productId));
+      const wanted = this.controllers.flatMap((controller) => controller.current).filter((device) =>
+        filters.some((filter) =>
+          filter.vendorId === device.vendorId && (filter.productId ?? device.productId) === device.productId));
       for (const device of wanted) if (!this.granted.includes(device)) this.granted.push(device);
       return wanted;
     }
@@ -152,24 +228,23 @@
     }
   }
 
-  function allocate(text) {
-    const size = sim.lengthBytesUTF8(text) + 1;
-    const at = sim._malloc(size);
-    sim.stringToUTF8(text, at, size);
-    return at;
-  }
-
   const hid = new StandInHid();
   Object.defineProperty(Navigator.prototype, 'hid', { get: () => hid, configurable: true });
   window.hidStandIn = {
     configure(settings) {
       config = { ...config, ...settings };
     },
+    plugIn: () => hid.plugIn(),
+    // The reports sent while record was set: { at (performance.now()), bytes (64) }.
+    sent: () => sent,
     state() {
+      const controllers = hid.controllers.map((controller) => controller.state());
       return {
         requests: counts.requests,
-        version: sim ? sim._ombrix_simdev_version() : null,
-        restarts: sim ? sim._ombrix_simdev_restarts() : null,
+        fileReads: counts.fileReads,
+        version: controllers[0]?.version ?? null,
+        restarts: controllers[0]?.restarts ?? null,
+        controllers,
       };
     },
   };

@@ -13,9 +13,12 @@ describe('the page with ?simulate', () => {
   after(() => browser.close());
 
   const languages = [
-    { locale: 'en-US', lang: 'en', button: 'USB Update', hint: /^1\.connect to PC via USB cable/,
+    // The page's own order of steps: the file first, then the controller, then the update.
+    { locale: 'en-US', lang: 'en', button: 'USB Update',
+      hint: /^1\. Choose the firmware image \(\.dat\)\.\n2\. Connect the controller .*"Connect controller"\.\n3\. Press "USB Update"\.$/,
       question: 'Firmware Version:  2.31 and current is 2.30 \n' },
-    { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级', hint: /^1\. 插入 USB 线/,
+    { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
+      hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
       question: '固件版本:  2.31 当前版本为 2.30 \n' },
   ];
   for (const language of languages) {
@@ -75,6 +78,37 @@ describe('the page with ?simulate', () => {
     assert.equal(await text(page, '#image-beta'), '3');
     assert.match(await text(page, '#image-complete'), /^yes/);
   });
+
+  // The longest file taken for an image: the header and the largest payload its 32-bit
+  // imageSize can announce. The browser is told the file is that long; its bytes are a header.
+  const LARGEST_IMAGE_FILE = 28 + 0xffffffff;
+  const lengths = [
+    { size: LARGEST_IMAGE_FILE, problem: null },
+    { size: LARGEST_IMAGE_FILE + 1, problem: `This file is longer than any firmware image (${LARGEST_IMAGE_FILE} bytes at most)` },
+  ];
+  for (const { size, problem } of lengths) {
+    test(`a file of ${size} bytes is ${problem ? 'refused as too long' : 'taken'}`, async () => {
+      const page = await browser.open('?simulate');
+      await page.$eval('#drop-zone', (zone, fakeSize) => {
+        const { get } = Object.getOwnPropertyDescriptor(Blob.prototype, 'size');
+        Object.defineProperty(Blob.prototype, 'size', { get() { return this.name === 'long.dat' ? fakeSize : get.call(this); } });
+        const header = new Uint8Array(28);
+        header.set([0xe7, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0x10, 0x00, 0x00, 0x00, 0xbe, 0xc3], 0);
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([header, new Uint8Array(16)], 'long.dat'));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, size);
+      await page.waitForFunction(() => !document.querySelector('#image-details').hidden ||
+        !document.querySelector('#image-problem').hidden);
+      if (problem) {
+        assert.ok((await text(page, '#image-problem')).startsWith(problem));
+        assert.equal(await page.$eval('#update', (button) => button.disabled), true);
+      } else {
+        assert.equal(await text(page, '#image-version'), '2.31');
+        await whenEnabled(page, '#update');
+      }
+    });
+  }
 
   test('a file too short for a header is named as such', async () => {
     const page = await browser.open('?simulate');

@@ -40,8 +40,8 @@ EM_ASYNC_JS(void, ombrix_hid_close, (int handle), {
 });
 EM_ASYNC_JS(int, ombrix_hid_write,
             (int handle, const unsigned char* report, int length, double timeout, int* pending), {
-  const bytes = HEAPU8.slice(report, report + length);
-  const result = await Module.ombrixPage.hid.write(handle, bytes, timeout);
+  // A view, not a copy: sendReport copies the bytes as it is called, before anything waits.
+  const result = await Module.ombrixPage.hid.write(handle, HEAPU8.subarray(report, report + length), timeout);
   HEAP32[pending >> 2] = result.pending || 0;
   return result.status;
 });
@@ -52,6 +52,15 @@ EM_ASYNC_JS(int, ombrix_hid_read, (int handle, unsigned char* buffer, int length
   const result = await Module.ombrixPage.hid.read(handle, timeout);
   if (result.bytes) HEAPU8.set(result.bytes.subarray(0, length), buffer);
   return result.status;
+});
+
+// An answer that has arrived already is taken by a plain call, without unwinding the
+// update's stack for a wait that would end at once: 1 taken, 0 none there.
+EM_JS(int, ombrix_hid_take, (int handle, unsigned char* buffer, int length), {
+  const bytes = Module.ombrixPage.hid.take(handle);
+  if (!bytes) return 0;
+  HEAPU8.set(bytes.subarray(0, length), buffer);
+  return 1;
 });
 
 EM_JS(void, ombrix_hid_discard, (int handle), {
@@ -152,6 +161,9 @@ IoStatus WebHidBackend::Write(DeviceHandle device, std::span<const std::uint8_t>
 
 IoStatus WebHidBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
   if (device == kNoDevice) return IoStatus::Gone;
+  if (ombrix_hid_take(static_cast<int>(device), buffer.data(), static_cast<int>(buffer.size())) == 1) {
+    return IoStatus::Done;
+  }
   return ToStatus(ombrix_hid_read(static_cast<int>(device), buffer.data(), static_cast<int>(buffer.size()),
                                   static_cast<double>(timeout.count())));
 }
