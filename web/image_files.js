@@ -2,12 +2,13 @@
 // the user chose, kept under a name that the core uses as its path. Each read reads the file
 // anew; a file that changed or went away since it was chosen is refused by the browser and
 // reads as unreadable.
-const Status = Object.freeze({ ok: 0, unreadable: 1, short: 2 });
 // A read of one region (4096 bytes at most) that has not ended by then counts as failed.
 const READ_BOUND_MS = 10000;
 
 export class ImageFiles {
-  constructor() {
+  // status: the module's numbers for a read's result ({ ok, unreadable, short }).
+  constructor(status) {
+    this.status = status;
     this.files = new Map();
     this.chosen = 0;
   }
@@ -23,7 +24,7 @@ export class ImageFiles {
 
   async read(name, offset, length) {
     const file = this.files.get(name);
-    if (!file) return { status: Status.unreadable };
+    if (!file) return { status: this.status.unreadable };
     let timer;
     try {
       const bound = new Promise((resolve, reject) => {
@@ -31,9 +32,9 @@ export class ImageFiles {
       });
       const region = await Promise.race([file.slice(offset, offset + length).arrayBuffer(), bound]);
       const bytes = new Uint8Array(region);
-      return { status: bytes.length === length ? Status.ok : Status.short, bytes, size: file.size };
+      return { status: bytes.length === length ? this.status.ok : this.status.short, bytes, size: file.size };
     } catch {
-      return { status: Status.unreadable };
+      return { status: this.status.unreadable };
     } finally {
       clearTimeout(timer);
     }

@@ -8,10 +8,6 @@ import { fill, pageTexts } from './page_texts.js';
 import { ProgressView } from './progress_view.js';
 import { WebHidBackend } from './webhid_backend.js';
 
-// The core's localized texts that the page shows as the dialog does, by index.
-const TitleText = 6;
-const UpdateButtonText = 12;
-const HintText = 14;
 // A controller that the browser has not handed back by this probe of the reconnection poll
 // (2 s after the restart) may not be handed back at all: the page asks the user to connect it
 // once more, while the core goes on probing within its bound.
@@ -28,7 +24,7 @@ let progressView;
 // The JavaScript halves of the core's ports (src/web/page_ports.h, src/platform/web/).
 const page = {
   hid: null,
-  images: new ImageFiles(),
+  images: null,
   messageBox: (text, caption, okCancel) => messageBox.show(text, caption, okCancel),
   progress: (figures) => progressView.show(figures),
   step: (step) => {
@@ -73,7 +69,7 @@ async function detect() {
 
 function showImage(file, description) {
   const problem = !description || description.read === 'unreadable' ? labels.imageUnreadable
-    : description.read === 'short' ? labels.imageShort : null;
+    : description.read === 'short' ? fill(labels.imageShort, { header: description.headerSize }) : null;
   $('image-problem').textContent = problem ?? '';
   $('image-problem').hidden = !problem;
   $('image-details').hidden = Boolean(problem);
@@ -153,12 +149,14 @@ function controllerArrived() {
   showAdvice(null);
 }
 
+// The dialog's own texts, by the indices the core gives, then the page's labels.
 function fillTexts() {
-  const title = core.text(TitleText);
+  const texts = core.constants().texts;
+  const title = core.text(texts.title);
   document.title = title;
   $('title').textContent = title;
-  $('hint').textContent = core.text(HintText);
-  $('update').textContent = core.text(UpdateButtonText);
+  $('hint').textContent = core.text(texts.hint);
+  $('update').textContent = core.text(texts.updateButton);
   const byId = {
     'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
     'sample-image': 'sampleImage', 'label-file': 'labelFile', 'label-version': 'labelVersion',
@@ -205,13 +203,14 @@ async function start() {
   }
   const chinese = core.isChineseLanguage(navigator.language);
   core.openSession(chinese, simulate);
+  page.images = new ImageFiles(core.constants().image.status);
   labels = pageTexts(chinese);
   document.documentElement.lang = chinese ? 'zh-CN' : 'en';
   fillTexts();
   if (!simulate) {
     if (!window.isSecureContext) return showNotice(labels.insecure);
     if (!navigator.hid) return showNotice(labels.noWebHid);
-    page.hid = new WebHidBackend(navigator.hid, core.webHidIds(),
+    page.hid = new WebHidBackend(navigator.hid, core.constants().hid,
       { onConnect: controllerArrived, onDisconnect: controllerLeft });
   } else {
     $('simulated').textContent = labels.simulated;

@@ -1,6 +1,6 @@
 // A stand-in for navigator.hid, put into the page before its scripts run. Its devices take the
-// page's reports to a simulated controller (the product's own, in a module instance apart from
-// the page's: src/web/sim_device.cpp) and deliver its answers as inputreport events; when the
+// page's reports to a simulated controller (the product's own, in the tests' own module beside
+// the page: tests/web/sim_device.cpp) and deliver its answers as inputreport events; when the
 // controller leaves the bus and comes back (the restart at the end of an update, an unplug),
 // the stand-in sends disconnect and connect as the browser does, with a new device object.
 //
@@ -98,8 +98,8 @@
 
     start() {
       this.ready ??= (async () => {
-        const { default: createOmbrix } = await import('/ombrix.js');
-        sim = await createOmbrix({ ombrixPage: {} });
+        const { default: createOmbrixTestDevice } = await import('/ombrix_test_device.js');
+        sim = await createOmbrixTestDevice();
         buffer = sim._ombrix_simdev_create(config.reportedProductId);
         for (const fault of config.faults) {
           const at = allocate(fault.name);

@@ -12,11 +12,13 @@ describe('the page with ?simulate', () => {
   before(async () => { browser = await startBrowser(); });
   after(() => browser.close());
 
+  // The figures at the end: the speed of the blocks rewritten, and no time left, which needs a
+  // comparison before the update that the page does not make.
   const languages = [
     { locale: 'en-US', lang: 'en', button: 'USB Update', hint: /^1\.connect to PC via USB cable/,
-      question: 'Firmware Version:  2.31 and current is 2.30 \n' },
+      question: 'Firmware Version:  2.31 and current is 2.30 \n', figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/ },
     { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级', hint: /^1\. 插入 USB 线/,
-      question: '固件版本:  2.31 当前版本为 2.30 \n' },
+      question: '固件版本:  2.31 当前版本为 2.30 \n', figures: /^100 % · 第 16 \/ 16 块 · \d+\.\d KiB\/秒$/ },
   ];
   for (const language of languages) {
     test(`updates the simulated controller end to end (${language.locale})`, async () => {
@@ -40,7 +42,7 @@ describe('the page with ?simulate', () => {
       assert.deepEqual(boxes, [' update success \n']);
       assert.ok(result.endsWith(' update success \n'), result);
       assert.equal(await page.$eval('#progress', (bar) => bar.value), 100);
-      assert.match(await text(page, '#progress-figures'), /^100 % · .*16 .*16/);
+      assert.match(await text(page, '#progress-figures'), language.figures);
       assert.equal(await text(page, '#progress-step'), '');
       assert.deepEqual(page.problems, []);
     });
@@ -81,7 +83,7 @@ describe('the page with ?simulate', () => {
     const image = await writeImage(browser, 'tiny.dat', { imageSize: 0, payloadSize: 0 });
     await truncate(image, 10);
     await chooseImage(page, image);
-    assert.match(await text(page, '#image-problem'), /shorter than an image header/);
+    assert.match(await text(page, '#image-problem'), /shorter than an image header \(28 bytes\)/);
   });
 
   test('an image changed on disk after it was chosen: the page says it cannot be read', async () => {

@@ -5,10 +5,6 @@
 namespace ombrix::web {
 namespace {
 
-// Result numbers shared with the JavaScript half.
-constexpr int kReadOk = 0;
-constexpr int kReadShort = 2;
-
 EM_ASYNC_JS(int, ombrix_image_read,
             (const char* name, double offset, unsigned char* buffer, int length, double* size), {
   const result = await Module.ombrixPage.images.read(UTF8ToString(name), offset, length);
@@ -24,9 +20,10 @@ ImageRead BrowserImageFile::Read(const std::filesystem::path& path, std::uint64_
   double size = 0;
   const int status = ombrix_image_read(path.c_str(), static_cast<double>(offset), buffer.data(),
                                        static_cast<int>(buffer.size()), &size);
-  if (status != kReadOk && status != kReadShort) return ImageRead::OpenFailed;
+  const bool ok = status == static_cast<int>(BrowserImageStatus::Ok);
+  if (!ok && status != static_cast<int>(BrowserImageStatus::Short)) return ImageRead::OpenFailed;
   if (fileSize != nullptr) *fileSize = static_cast<std::uint64_t>(size);
-  return status == kReadOk ? ImageRead::Ok : ImageRead::Short;
+  return ok ? ImageRead::Ok : ImageRead::Short;
 }
 
 }  // namespace ombrix::web

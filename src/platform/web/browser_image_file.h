@@ -8,6 +8,10 @@
 
 namespace ombrix::web {
 
+// What the JavaScript half answers a read with; the page takes these numbers from the module
+// (ombrix_page_constants).
+enum class BrowserImageStatus : int { Ok = 0, Unreadable = 1, Short = 2 };
+
 class BrowserImageFile final : public ImageFile {
  public:
   // Suspends the C++ call (Asyncify) until the browser has read the region.
