@@ -5,8 +5,9 @@
 // shows.
 #include <emscripten.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "device/device_ids.h"
 #include "device/reports.h"

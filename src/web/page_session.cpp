@@ -5,8 +5,9 @@
 #include <emscripten.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
