@@ -38,8 +38,12 @@ export class Core {
     return this.module.ccall('ombrix_text', 'string', ['number'], [index]);
   }
 
-  webHidIds() {
-    return JSON.parse(this.module.ccall('ombrix_webhid_ids', 'string', [], []));
+  // The numbers the page shares with the module (src/web/page_constants.cpp): the boot
+  // loader's ids and the status numbers for the WebHID half, the image half's status numbers,
+  // the indices of the dialog's texts.
+  constants() {
+    this.shared ??= JSON.parse(this.module.ccall('ombrix_page_constants', 'string', [], []));
+    return this.shared;
   }
 
   async describeImage(name) {

@@ -2,7 +2,6 @@
 // the user chose, kept under a name that the core uses as its path, and the snapshot of it
 // that one update reads. A read of the file itself reads it anew; a file that changed or went
 // away since it was chosen is refused by the browser and reads as unreadable.
-const Status = Object.freeze({ ok: 0, unreadable: 1, short: 2, tooLarge: 3 });
 // A read of the file (a region, or the whole of it for a snapshot) that has not ended by then
 // counts as failed.
 const READ_BOUND_MS = 10000;
@@ -20,7 +19,9 @@ async function readBounded(blob) {
 }
 
 export class ImageFiles {
-  constructor() {
+  // status: the module's numbers for a read's result ({ ok, unreadable, short, tooLarge }).
+  constructor(status) {
+    this.status = status;
     this.files = new Map();
     this.chosen = 0;
     this.held = null;  // the snapshot: the whole file's bytes
@@ -37,12 +38,12 @@ export class ImageFiles {
 
   async read(name, offset, length) {
     const file = this.files.get(name);
-    if (!file) return { status: Status.unreadable };
+    if (!file) return { status: this.status.unreadable };
     try {
       const bytes = await readBounded(file.slice(offset, offset + length));
-      return { status: bytes.length === length ? Status.ok : Status.short, bytes, size: file.size };
+      return { status: bytes.length === length ? this.status.ok : this.status.short, bytes, size: file.size };
     } catch {
-      return { status: Status.unreadable };
+      return { status: this.status.unreadable };
     }
   }
 
@@ -51,13 +52,13 @@ export class ImageFiles {
   async snapshot(name, largest) {
     this.dropSnapshot();
     const file = this.files.get(name);
-    if (!file) return Status.unreadable;
-    if (file.size > largest) return Status.tooLarge;
+    if (!file) return this.status.unreadable;
+    if (file.size > largest) return this.status.tooLarge;
     try {
       this.held = await readBounded(file);
-      return Status.ok;
+      return this.status.ok;
     } catch {
-      return Status.unreadable;
+      return this.status.unreadable;
     }
   }
 
@@ -68,7 +69,7 @@ export class ImageFiles {
     const end = Math.min(offset + length, bytes.length);
     const start = Math.min(offset, end);
     into.set(bytes.subarray(start, end), at);
-    return end - start === length ? Status.ok : Status.short;
+    return end - start === length ? this.status.ok : this.status.short;
   }
 
   // The length of the file the snapshot holds (0 without one).

@@ -9,9 +9,6 @@ import { fill, pageTexts } from './page_texts.js';
 import { ProgressView } from './progress_view.js';
 import { WebHidBackend } from './webhid_backend.js';
 
-// The core's localized texts that the page shows as the dialog does, by index.
-const TitleText = 6;
-const UpdateButtonText = 12;
 // A controller that the browser has not handed back by this probe of the reconnection poll
 // (2 s after the restart) may not be handed back at all: the page asks the user to connect it
 // once more, while the core goes on probing within its bound.
@@ -29,7 +26,7 @@ let progressView;
 // The JavaScript halves of the core's ports (src/web/page_ports.h, src/platform/web/).
 const page = {
   hid: null,
-  images: new ImageFiles(),
+  images: null,
   messageBox: (text, caption, okCancel) => messageBox.show(finalText(text), caption, okCancel),
   progress: (figures) => progressView.show(figures),
   step: (step) => {
@@ -82,7 +79,7 @@ async function detect() {
 function showImage(file, description) {
   const problems = {
     unreadable: labels.imageUnreadable,
-    short: labels.imageShort,
+    short: fill(labels.imageShort, { header: description?.headerSize }),
     'too-large': fill(labels.imageTooLarge, { largest: description?.largest }),
   };
   const problem = problems[description?.read ?? 'unreadable'] ?? null;
@@ -176,12 +173,14 @@ function controllerArrived(device) {
   showAdvice(null);
 }
 
+// The dialog's own texts, by the indices the core gives, then the page's labels.
 function fillTexts() {
-  const title = core.text(TitleText);
+  const texts = core.constants().texts;
+  const title = core.text(texts.title);
   document.title = title;
   $('title').textContent = title;
   // The page's own order of steps (the dialog's hint tells the dialog's).
-  $('update').textContent = core.text(UpdateButtonText);
+  $('update').textContent = core.text(texts.updateButton);
   $('hint').textContent = fill(labels.instructions, { connect: labels.connect, update: $('update').textContent });
   const byId = {
     'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
@@ -229,13 +228,14 @@ async function start() {
   }
   const chinese = core.isChineseLanguage(navigator.language);
   core.openSession(chinese, simulate);
+  page.images = new ImageFiles(core.constants().image.status);
   labels = pageTexts(chinese);
   document.documentElement.lang = chinese ? 'zh-CN' : 'en';
   fillTexts();
   if (!simulate) {
     if (!window.isSecureContext) return showNotice(labels.insecure);
     if (!navigator.hid) return showNotice(labels.noWebHid);
-    page.hid = new WebHidBackend(navigator.hid, core.webHidIds(),
+    page.hid = new WebHidBackend(navigator.hid, core.constants().hid,
       { onConnect: controllerArrived, onDisconnect: controllerLeft });
     oneController = new OneController(page.hid);
   } else {

@@ -1,6 +1,8 @@
-// The JavaScript half of the progress port: the bar, its figures (percent, blocks, bytes per
-// second, time left), the step the update is in, and what a screen reader hears (every tenth
-// percent, each new step once, and a controller that does not answer).
+// The JavaScript half of the progress port: the bar, its figures (percent, blocks, and the
+// speed and time left the core measures, as ombrix-update does: KiB per second of the bytes
+// actually written, seconds left for the blocks still differing, each shown once known), the
+// step the update is in, and what a screen reader hears (every tenth percent, each new step
+// once, and a controller that does not answer).
 // A note stays on the page this long after the try it tells of, so that it can be read.
 const NOTE_MS = 4000;
 import { fill } from './page_texts.js';
@@ -14,15 +16,13 @@ export class ProgressView {
     this.noteTimer = 0;
     this.announce = elements.announce;
     this.labels = labels;
-    this.started = 0;
     this.announced = -1;
     this.phase = '';
   }
 
-  // A new update: speeds are measured from here; the bar keeps what it showed, as the
-  // dialog's does, until the first position comes.
+  // A new update: the bar keeps what it showed, as the dialog's does, until the first position
+  // comes.
   begin() {
-    this.started = performance.now();
     this.announced = -1;
     this.phase = '';
     this.step.textContent = '';
@@ -52,18 +52,13 @@ export class ProgressView {
     this.noteTimer = setTimeout(() => { this.note.hidden = true; }, NOTE_MS);
   }
 
-  show({ position, bytesDone, imageSize, blocksDone, blocks }) {
+  // kibPerSecond and secondsLeft are null while the core does not know them.
+  show({ position, blocksDone, blocks, kibPerSecond, secondsLeft }) {
     this.bar.value = position;
-    const seconds = (performance.now() - this.started) / 1000;
-    const figures = { percent: position, done: blocksDone, total: blocks };
-    if (seconds > 0 && bytesDone > 0) {
-      const perSecond = bytesDone / seconds;
-      figures.rate = fill(this.labels.rate, { value: (perSecond / 1000).toFixed(1) });
-      figures.left = fill(this.labels.seconds, { value: Math.ceil((imageSize - bytesDone) / perSecond) });
-      this.figures.textContent = fill(this.labels.figures, figures);
-    } else {
-      this.figures.textContent = fill(this.labels.figuresStart, figures);
-    }
+    const figures = [fill(this.labels.figures, { percent: position, done: blocksDone, total: blocks })];
+    if (kibPerSecond !== null) figures.push(fill(this.labels.rate, { value: kibPerSecond.toFixed(1) }));
+    if (secondsLeft !== null) figures.push(fill(this.labels.left, { value: secondsLeft }));
+    this.figures.textContent = figures.join(' · ');
     const tenth = Math.floor(position / 10);
     if (tenth !== this.announced) {
       this.announced = tenth;

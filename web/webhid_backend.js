@@ -2,8 +2,6 @@
 // the browser hands the page, their open state, and the input reports that arrived for each
 // handle. Every wait here has its bound; the core's own bounds (10 ms write, 3000 ms read)
 // come in with each call.
-const Status = Object.freeze({ done: 0, timedOut: 1, gone: 2 });
-const REPORT_SIZE = 64;
 // Input reports one handle keeps unread, as a HID handle does; the oldest goes first.
 const QUEUE_LENGTH = 32;
 // Opening and closing a device in the browser; one that takes longer has failed.
@@ -26,11 +24,13 @@ async function bounded(promise, ms, late) {
 }
 
 export class WebHidBackend {
-  // hid: navigator.hid (or a stand-in with its shape). ids: the core's ombrix_webhid_ids().
-  // events: onConnect(device), onDisconnect(device), both optional.
+  // hid: navigator.hid (or a stand-in with its shape). ids: the core's constants().hid (its
+  // USB and report ids, report size, listed fields and status numbers). events:
+  // onConnect(device), onDisconnect(device), both optional.
   constructor(hid, ids, events = {}) {
     this.hid = hid;
     this.ids = ids;
+    this.status = ids.status;
     this.events = events;
     this.numbers = new WeakMap();  // device object -> the page's number for it
     this.devices = new Map();      // number -> device object
@@ -96,8 +96,8 @@ export class WebHidBackend {
     return number;
   }
 
-  // put(index, value) takes four values per device: number, vendor id, product id, boot
-  // interface (1/0). Returns how many devices there are, or -1 when the browser gives none.
+  // put(index, value) takes ids.listedFields values per device: number, vendor id, product id,
+  // boot interface (1/0). Returns how many devices there are, or -1 when the browser gives none.
   async list(put, capacity) {
     let devices;
     try {
@@ -106,11 +106,12 @@ export class WebHidBackend {
       return -1;
     }
     const listed = devices.slice(0, capacity);
+    const fields = this.ids.listedFields;
     listed.forEach((device, index) => {
-      put(index * 4, this.numberOf(device));
-      put(index * 4 + 1, device.vendorId);
-      put(index * 4 + 2, device.productId);
-      put(index * 4 + 3, this.isBootInterface(device) ? 1 : 0);
+      put(index * fields, this.numberOf(device));
+      put(index * fields + 1, device.vendorId);
+      put(index * fields + 2, device.productId);
+      put(index * fields + 3, this.isBootInterface(device) ? 1 : 0);
     });
     return listed.length;
   }
@@ -156,7 +157,7 @@ export class WebHidBackend {
   // write that had not ended within `timeout` (see settle).
   async write(handle, report, timeout) {
     const entry = this.handles.get(handle);
-    if (!entry || entry.gone) return { status: Status.gone };
+    if (!entry || entry.gone) return { status: this.status.gone };
     const sent = entry.device.sendReport(report[0], report.subarray(1)).then(
       () => true,
       () => {
@@ -164,11 +165,11 @@ export class WebHidBackend {
         return false;
       });
     const outcome = await bounded(sent, timeout, 'late');
-    if (outcome === true) return { status: Status.done };
-    if (outcome === false) return { status: Status.gone };
+    if (outcome === true) return { status: this.status.done };
+    if (outcome === false) return { status: this.status.gone };
     const pending = this.nextPending++;
     this.pending.set(pending, sent);
-    return { status: Status.timedOut, pending };
+    return { status: this.status.timedOut, pending };
   }
 
   // Awaits the end of a write that was still on its way, for at most `bound` ms.
@@ -187,15 +188,15 @@ export class WebHidBackend {
   // { status, bytes }: the oldest input report for this handle, waiting at most `timeout`.
   async read(handle, timeout) {
     const entry = this.handles.get(handle);
-    if (!entry) return { status: Status.gone };
+    if (!entry) return { status: this.status.gone };
     if (entry.queue.length === 0 && !entry.gone) {
       const timer = after(timeout);
       await Promise.race([new Promise((resolve) => { entry.wake = resolve; }), timer.promise]);
       timer.cancel();
       entry.wake = null;
     }
-    if (entry.queue.length > 0) return { status: Status.done, bytes: entry.queue.shift() };
-    return { status: entry.gone ? Status.gone : Status.timedOut };
+    if (entry.queue.length > 0) return { status: this.status.done, bytes: entry.queue.shift() };
+    return { status: entry.gone ? this.status.gone : this.status.timedOut };
   }
 
   // Drops the input reports this handle holds and has not handed out; the device's other
@@ -207,12 +208,13 @@ export class WebHidBackend {
 
   arrived(device, event) {
     if (event.reportId !== this.ids.inputReportId) return;
+    const size = this.ids.reportSize;
     const data = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength)
-      .subarray(0, REPORT_SIZE - 1);
+      .subarray(0, size - 1);
     for (const entry of this.handles.values()) {
       if (entry.device !== device || entry.gone) continue;
       if (entry.queue.length === QUEUE_LENGTH) entry.queue.shift();
-      const report = new Uint8Array(REPORT_SIZE);
+      const report = new Uint8Array(size);
       report[0] = event.reportId;
       report.set(data, 1);
       entry.queue.push(report);

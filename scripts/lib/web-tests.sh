@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The page's tests: builds the page, installs the test tools and runs every
-# tests/web/*_test.mjs in Debian's chromium, headless.
+# The page's tests: builds the page with the tests' own module beside it, installs the test
+# tools and runs every tests/web/*_test.mjs in Debian's chromium, headless.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/packages.sh
 source scripts/lib/web.sh
 
 ensure_package_lists native web
-build_web
+build_web_test_site
 install_web_test_tools
 tests=(tests/web/*_test.mjs)
-OMBRIX_WEB_SITE=$WEB_SITE node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"
+OMBRIX_WEB_SITE=$WEB_TEST_SITE node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"

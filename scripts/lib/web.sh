@@ -17,6 +17,19 @@ build_web() {
   cp src/ui/res/update.ico "$WEB_SITE/favicon.ico"
 }
 
+# build_web_test_site: the page as build_web makes it, and beside it in a folder of its own,
+# <build root>/web/test-site (set as WEB_TEST_SITE), the module that the tests' stand-in for
+# navigator.hid drives (ombrix_test_device.js + .wasm). The page's own folder never holds it.
+build_web_test_site() {
+  build_web
+  local build=${OMBRIX_BUILD_ROOT:-$PWD/build}/web
+  cmake --build "$build" --target ombrix_test_device -j "$(nproc)"
+  WEB_TEST_SITE=$build/test-site
+  rm -rf "$WEB_TEST_SITE"
+  cp -r "$WEB_SITE" "$WEB_TEST_SITE"
+  cp "$build/src/web/ombrix_test_device.js" "$build/src/web/ombrix_test_device.wasm" "$WEB_TEST_SITE/"
+}
+
 # install_web_test_tools: puppeteer-core from the npm registry, as package-lock.json pins it;
 # it downloads no browser (the tests drive Debian's chromium). Skipped when node_modules was
 # installed from the same lock file already.

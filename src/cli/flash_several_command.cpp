@@ -7,12 +7,13 @@
 #include "cli/controller_selection.h"
 #include "cli/controller_wait.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
 #include "cli/interrupt_guard.h"
+#include "cli/open_failure.h"
 #include "cli/parallel_update.h"
 #include "cli/terminal_ports.h"
 #include "cli/version_text.h"
 #include "firmware/std_image_file.h"
+#include "update/image_description.h"
 
 namespace ombrix::cli {
 namespace {
@@ -43,7 +44,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
 
   // An image that cannot be used is refused once, as a single flash refuses it.
   StdImageFile imageFile;
-  const ImageSummary image = ReadImageSummary(imageFile, options.image);
+  const ImageDescription image = DescribeImage(imageFile, options.image);
   if (image.read == ImageRead::OpenFailed) {
     console.Err(DescribeOpenFailure(options.image));
     return kExitUsage;

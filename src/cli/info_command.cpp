@@ -3,16 +3,16 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/image_summary.h"
+#include "cli/open_failure.h"
 #include "cli/version_text.h"
 #include "firmware/std_image_file.h"
-#include "update/update_worker.h"
+#include "update/image_description.h"
 
 namespace ombrix::cli {
 
 int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json) {
   StdImageFile imageFile;
-  const ImageSummary summary = ReadImageSummary(imageFile, image);
+  const ImageDescription summary = DescribeImage(imageFile, image);
   std::error_code error;
   if (summary.read == ImageRead::OpenFailed || std::filesystem::is_directory(image, error)) {
     context.console.Err(DescribeOpenFailure(image));
@@ -20,11 +20,12 @@ int RunInfo(const CommandContext& context, const std::filesystem::path& image, b
   }
   if (summary.read != ImageRead::Ok) {
     context.console.Err(image.string() + ": " + std::to_string(summary.fileSize) +
-                        " bytes, shorter than the 28-byte header of a firmware image");
+                        " bytes, shorter than the " + std::to_string(kFirmwareHeaderSize) +
+                        "-byte header of a firmware image");
     return kExitUsage;
   }
   const FirmwareHeader& header = summary.header;
-  const std::uint32_t blocks = static_cast<std::uint32_t>((std::uint64_t{header.imageSize} + kBlockSize - 1) / kBlockSize);
+  const std::uint32_t blocks = summary.Blocks();
   if (json) {
     const nlohmann::json out = {
         {"path", image.string()},
@@ -46,11 +47,12 @@ int RunInfo(const CommandContext& context, const std::filesystem::path& image, b
     text += "beta        " + std::to_string(std::uint16_t{header.beta}) +
             (header.beta == 0 ? " (a release)\n" : "\n");
     text += "image size  " + std::to_string(std::uint32_t{header.imageSize}) + " bytes (" + std::to_string(blocks) +
-            " blocks of up to 4096)\n";
+            " blocks of up to " + std::to_string(kBlockSize) + ")\n";
     text += "product id  " + FormatId(header.productId) + "\n";
     text += summary.Complete() ? "complete    yes\n"
                                : "complete    no: " + std::to_string(summary.NeededSize()) +
-                                     " bytes needed (28 + image size), the update would refuse it\n";
+                                     " bytes needed (" + std::to_string(kFirmwareHeaderSize) +
+                                     " + image size), the update would refuse it\n";
     context.console.Out(text);
   }
   return summary.Complete() ? kExitSuccess : kExitUsage;

@@ -1,6 +1,6 @@
 #include "cli/preflight_notes.h"
 
-#include "cli/image_summary.h"
+#include "cli/open_failure.h"
 
 namespace ombrix::cli {
 

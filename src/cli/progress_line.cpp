@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "update/progress_meter.h"
+
 namespace ombrix::cli {
 namespace {
 
@@ -26,11 +28,11 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
-std::string Kibs(double bytesPerSecond) { return Format("%.1f", bytesPerSecond / 1024.0); }
+std::string Kibs(double bytesPerSecond) { return Format("%.1f", KibPerSecond(bytesPerSecond)); }
 
 std::string MinutesSeconds(std::chrono::milliseconds time) {
   // Rounded up: "0:01 left" until the very end, never "0:00" while something is left.
-  const long long seconds = (time.count() + 999) / 1000;
+  const long long seconds = WholeSecondsUp(time);
   return Format("%lld:%02lld", seconds / 60, seconds % 60);
 }
 
@@ -69,7 +71,7 @@ std::string PlainLine(const ProgressView& view) {
   if (view.phase == LinePhase::Waiting) line += Format(" attempt=%d", view.attempt);
   if (view.phase == LinePhase::NotAnswering) line += Format(" attempt=%d tries=%d", view.attempt, view.tries);
   line += " speed=" + (view.bytesPerSecond ? Kibs(*view.bytesPerSecond) + "KiB/s" : std::string("-"));
-  line += " left=" + (view.timeLeft ? Format("%llds", static_cast<long long>((view.timeLeft->count() + 999) / 1000))
+  line += " left=" + (view.timeLeft ? Format("%llds", static_cast<long long>(WholeSecondsUp(*view.timeLeft)))
                                     : std::string("-"));
   return line;
 }

@@ -35,20 +35,12 @@ void ProgressTracker::Comparing(const Block& block, std::uint32_t blocks) {
 void ProgressTracker::Begin(std::optional<std::uint32_t> differingBlocks) {
   m_meter.Begin(m_clock.Now(), differingBlocks);
   m_view = ProgressView{};
-  m_reached = 0;
-  m_bytesWritten = 0;
   m_lastLinePercent = -1;
   m_ended = false;
 }
 
 bool ProgressTracker::SetProgress(int position, const ProgressDetail& detail) {
-  // A block that was not passed failed its attempt and is tried again.
-  const auto attempt = detail.bytesDone == m_reached ? ProgressMeter::Attempt::Failed
-                       : detail.blockRewritten       ? ProgressMeter::Attempt::Rewritten
-                                                     : ProgressMeter::Attempt::Equal;
-  m_meter.AttemptEnded(m_clock.Now(), attempt, detail.bytesWritten - m_bytesWritten);
-  m_reached = detail.bytesDone;
-  m_bytesWritten = detail.bytesWritten;
+  m_meter.Progressed(m_clock.Now(), detail);
   m_view.percent = position;
   m_view.bytesPerSecond = m_meter.BytesPerSecond();
   m_view.timeLeft = m_meter.TimeLeft();

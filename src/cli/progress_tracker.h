@@ -8,10 +8,10 @@
 #include <string>
 
 #include "cli/progress_line.h"
-#include "cli/progress_meter.h"
 #include "ports/clock.h"
 #include "ports/progress_sink.h"
 #include "update/block_walk.h"
+#include "update/progress_meter.h"
 
 namespace ombrix::cli {
 
@@ -43,8 +43,6 @@ class ProgressTracker {
   Clock& m_clock;
   ProgressMeter m_meter;
   ProgressView m_view;
-  std::uint32_t m_reached = 0;       // bytes of the programming pass done
-  std::uint32_t m_bytesWritten = 0;  // as the worker counts them
   int m_lastLinePercent = -1;
   bool m_ended = false;
 };

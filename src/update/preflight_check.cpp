@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/device_ids.h"
+#include "update/image_description.h"
 #include "update/outcome_texts.h"
 
 namespace ombrix {
@@ -30,8 +31,9 @@ bool PreflightCheck::Examine(const std::filesystem::path& image, PreflightOutcom
   std::memcpy(&outcome.header, headerBytes.data(), headerBytes.size());
   outcome.fileSize = fileSize;
   // The worker would otherwise program bytes the file does not have.
-  if (read != ImageRead::Ok || fileSize < kFirmwareHeaderSize + std::uint64_t{outcome.header.imageSize}) {
-    outcome.refusal = read != ImageRead::Ok ? ImageRefusal::TooShort : ImageRefusal::Incomplete;
+  if (const ImageRefusal refusal = ImageDescription{read, outcome.header, fileSize}.Refusal();
+      refusal != ImageRefusal::None) {
+    outcome.refusal = refusal;
     return stop(PreflightOutcomeKind::ImageRefused);
   }
   m_state.m_header = outcome.header;

@@ -13,8 +13,10 @@ EM_ASYNC_JS(int, ombrix_page_message_box, (const char* text, const char* caption
                                                     okCancel !== 0);
   return answer ? 1 : 0;
 });
-EM_JS(void, ombrix_page_progress, (int position, double bytesDone, double imageSize, int blocksDone, int blocks), {
-  Module.ombrixPage.progress({position, bytesDone, imageSize, blocksDone, blocks});
+// kibPerSecond and secondsLeft are negative while not known.
+EM_JS(void, ombrix_page_progress, (int position, int blocksDone, int blocks, double kibPerSecond, double secondsLeft), {
+  Module.ombrixPage.progress({position, blocksDone, blocks, kibPerSecond: kibPerSecond >= 0 ? kibPerSecond : null,
+                              secondsLeft: secondsLeft >= 0 ? secondsLeft : null});
 });
 EM_JS(void, ombrix_page_step, (const char* phase, int block, int blocks, int probe, int probes), {
   Module.ombrixPage.step({phase: UTF8ToString(phase), block, blocks, probe, probes});
@@ -33,10 +35,16 @@ MessageAnswer PageMessages::ShowMessageBox(std::string_view text, const std::str
   return ok != 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
+void PageProgress::Begin() { m_meter.Begin(m_clock.Now(), std::nullopt); }
+
 void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
+  m_meter.Progressed(m_clock.Now(), detail);
+  const std::optional<double> speed = m_meter.BytesPerSecond();
+  const std::optional<std::chrono::milliseconds> left = m_meter.TimeLeft();
   // Blocks as the worker walks them: the bytes done end a block (or the image).
-  ombrix_page_progress(position, detail.bytesDone, detail.imageSize, static_cast<int>(BlockCount(detail.bytesDone)),
-                       static_cast<int>(BlockCount(detail.imageSize)));
+  ombrix_page_progress(position, static_cast<int>(BlockCount(detail.bytesDone)),
+                       static_cast<int>(BlockCount(detail.imageSize)), speed ? KibPerSecond(*speed) : -1.0,
+                       left ? static_cast<double>(WholeSecondsUp(*left)) : -1.0);
 }
 
 void PageProgress::OnProgress(const ProgressEvent& event) {

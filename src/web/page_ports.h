@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ports/clock.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
 #include "ports/message_sink.h"
@@ -15,6 +16,7 @@
 #include "ports/text_source.h"
 #include "ports/worker_starter.h"
 #include "texts/localized_texts.h"
+#include "update/progress_meter.h"
 
 namespace ombrix::web {
 
@@ -25,13 +27,21 @@ class PageMessages final : public MessageSink {
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
 };
 
-// Each position goes to the page's progress view with its figures (bytes and blocks done of
-// the image's), each step with its phase word (update_outcome.h) and figures; both return at
-// once.
+// Each position goes to the page's progress view with its figures: blocks done of the image's,
+// and the speed and time left as every front end measures them (update/progress_meter.h, on
+// `clock`); each step with its phase word (update_outcome.h) and figures. Both return at once.
 class PageProgress final : public ProgressSink {
  public:
+  explicit PageProgress(Clock& clock) : m_clock(clock) {}
+  // The worker is about to run: its speed is measured from now. The page makes no comparison
+  // before the update, so it knows no blocks still differing and shows no time left.
+  void Begin();
   void SetProgress(int position, const ProgressDetail& detail) override;
   void OnProgress(const ProgressEvent& event) override;
+
+ private:
+  Clock& m_clock;
+  ProgressMeter m_meter;
 };
 
 // A try of an exchange that brought no answer goes to the page, which says that the

@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
 #include "platform/web/webhid_backend.h"
 #include "update/firmware_selection.h"
-#include "update/formatted_text.h"
-#include "web/image_description.h"
+#include "update/image_description.h"
+#include "web/image_json.h"
 #include "web/page_language.h"
 #include "web/page_ports.h"
 #include "web/page_simulator.h"
@@ -22,7 +24,8 @@ namespace {
 
 struct Session {
   Session(TextSet set, bool simulate)
-      : texts(set),
+      : progress(clock),
+        texts(set),
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
                           .imageFile = imageFile, .messages = messages, .progress = progress,
@@ -73,8 +76,9 @@ const char* Returned(std::string text) {
 
 // {"preflight":"<word>","outcome":"<word>"} (outcome null when no worker ran).
 std::string EndJson(const PreflightOutcome& preflight, const std::optional<UpdateOutcome>& outcome) {
-  return detail::FormatText(R"({"preflight":"%s","outcome":%s%s%s})", OutcomeWord(preflight.kind),
-                            outcome ? "\"" : "", outcome ? OutcomeWord(outcome->kind) : "null", outcome ? "\"" : "");
+  return nlohmann::json{{"preflight", OutcomeWord(preflight.kind)},
+                        {"outcome", outcome ? nlohmann::json(OutcomeWord(outcome->kind)) : nlohmann::json()}}
+      .dump();
 }
 
 }  // namespace
@@ -101,11 +105,11 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_text(int index) {
   return Returned(g_session ? g_session->texts.LoadLocalizedString(index) : std::string());
 }
 
-// The chosen image's header as JSON (see image_description.h); empty when busy. Waits.
+// The chosen image's header as JSON (see image_json.h); empty when busy. Waits.
 EMSCRIPTEN_KEEPALIVE const char* ombrix_describe_image(const char* name) {
   const Busy busy;
   if (!busy) return Returned({});
-  return Returned(DescribeImage(g_session->imageFile, name));
+  return Returned(ImageJson(DescribeImage(g_session->imageFile, name)));
 }
 
 // Is a supported controller attached? The answer goes to ombrixPage.enableUpdate (while an
@@ -134,6 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   const std::optional<DeviceHandle> device = session.worker.TakeStarted();
   if (!device) return Returned(EndJson(preflight, std::nullopt));
   const UpdateState& state = session.parts.state;
+  session.progress.Begin();
   const UpdateOutcome outcome = session.parts.procedure.Run(UpdateJob{*device, state.m_header, state.m_deviceVersion});
   session.resultText = UpdateOutcomeText(outcome);
   session.parts.session.OnUpdateEnded();

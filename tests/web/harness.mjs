@@ -9,7 +9,7 @@ import puppeteer from 'puppeteer-core';
 import { serve } from '../../scripts/lib/static_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const SITE = resolve(process.env.OMBRIX_WEB_SITE ?? join(here, '../../build/web/site'));
+export const SITE = resolve(process.env.OMBRIX_WEB_SITE ?? join(here, '../../build/web/test-site'));
 const CHROMIUM = process.env.OMBRIX_CHROMIUM ?? '/usr/bin/chromium';
 const STAND_IN = await readFile(join(here, 'hid_stand_in.js'), 'utf8');
 // Whole updates of the simulated controller take a few seconds; a test that waits this long

@@ -1,9 +1,9 @@
 // A stand-in for navigator.hid, put into the page before its scripts run. Its devices take the
-// page's reports to simulated controllers (the product's own, each in a module instance apart
-// from the page's: src/web/sim_device.cpp) and deliver their answers as inputreport events;
-// when a controller leaves the bus and comes back (the restart at the end of an update, an
-// unplug), the stand-in sends disconnect and connect as the browser does, with new device
-// objects.
+// page's reports to simulated controllers (the product's own, each in an instance of the tests'
+// own module beside the page: tests/web/sim_device.cpp) and deliver their answers as
+// inputreport events; when a controller leaves the bus and comes back (the restart at the end
+// of an update, an unplug), the stand-in sends disconnect and connect as the browser does, with
+// new device objects.
 //
 // window.hidStandIn.configure({...}) before the page asks for a device:
 //   reportedProductId  what the controllers answer to the product id query (default 0xc3be)
@@ -64,8 +64,8 @@
   // present enumeration.
   class StandInController {
     static async create(faults) {
-      const { default: createOmbrix } = await import('/ombrix.js');
-      const sim = await createOmbrix({ ombrixPage: {} });
+      const { default: createOmbrixTestDevice } = await import('/ombrix_test_device.js');
+      const sim = await createOmbrixTestDevice();
       const controller = new StandInController(sim, sim._ombrix_simdev_create(config.reportedProductId,
         config.answerDelay ?? -1));
       for (const fault of faults) {

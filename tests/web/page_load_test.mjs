@@ -64,6 +64,17 @@ describe('the page as it loads', () => {
     assert.deepEqual(chosen, [true, true, true, false, false, false, false, false, false]);
   });
 
+  test('the shipped module has the page\'s exports and none of the test controller\'s', async () => {
+    const page = await browser.open('?simulate');
+    const exported = await page.evaluate(async () => {
+      const { default: createOmbrix } = await import('/ombrix.js');
+      const module = await createOmbrix({ ombrixPage: {} });
+      return Object.keys(module).filter((name) => name.startsWith('_ombrix_'));
+    });
+    assert.ok(exported.includes('_ombrix_update') && exported.includes('_ombrix_page_constants'), exported.join());
+    assert.deepEqual(exported.filter((name) => name.startsWith('_ombrix_simdev')), []);
+  });
+
   test('the page\'s whole transfer stays under 1 MB', async () => {
     const page = await browser.open('?simulate');
     const bytes = await page.evaluate(() => performance.getEntriesByType('navigation')

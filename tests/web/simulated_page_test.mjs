@@ -12,14 +12,18 @@ describe('the page with ?simulate', () => {
   before(async () => { browser = await startBrowser(); });
   after(() => browser.close());
 
+  // The figures at the end: the speed of the blocks rewritten, and no time left, which needs a
+  // comparison before the update that the page does not make.
   const languages = [
     // The page's own order of steps: the file first, then the controller, then the update.
     { locale: 'en-US', lang: 'en', button: 'USB Update',
       hint: /^1\. Choose the firmware image \(\.dat\)\.\n2\. Connect the controller .*"Connect controller"\.\n3\. Press "USB Update"\.$/,
-      question: 'Firmware Version:  2.31 and current is 2.30 \n' },
+      question: 'Firmware Version:  2.31 and current is 2.30 \n',
+      figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/ },
     { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
       hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
-      question: '固件版本:  2.31 当前版本为 2.30 \n' },
+      question: '固件版本:  2.31 当前版本为 2.30 \n',
+      figures: /^100 % · 第 16 \/ 16 块 · \d+\.\d KiB\/秒$/ },
   ];
   for (const language of languages) {
     test(`updates the simulated controller end to end (${language.locale})`, async () => {
@@ -43,7 +47,7 @@ describe('the page with ?simulate', () => {
       assert.deepEqual(boxes, [' update success \n']);
       assert.ok(result.endsWith(' update success \n'), result);
       assert.equal(await page.$eval('#progress', (bar) => bar.value), 100);
-      assert.match(await text(page, '#progress-figures'), /^100 % · .*16 .*16/);
+      assert.match(await text(page, '#progress-figures'), language.figures);
       assert.equal(await text(page, '#progress-step'), '');
       assert.deepEqual(page.problems, []);
     });
@@ -115,7 +119,7 @@ describe('the page with ?simulate', () => {
     const image = await writeImage(browser, 'tiny.dat', { imageSize: 0, payloadSize: 0 });
     await truncate(image, 10);
     await chooseImage(page, image);
-    assert.match(await text(page, '#image-problem'), /shorter than an image header/);
+    assert.match(await text(page, '#image-problem'), /shorter than an image header \(28 bytes\)/);
   });
 
   test('an image changed on disk after it was chosen: the page says it cannot be read', async () => {

@@ -5,10 +5,7 @@
 namespace ombrix::web {
 namespace {
 
-// Result numbers shared with the JavaScript half.
-constexpr int kReadOk = 0;
-constexpr int kReadShort = 2;
-constexpr int kReadTooLarge = 3;
+constexpr int Status(BrowserImageStatus status) { return static_cast<int>(status); }
 
 EM_ASYNC_JS(int, ombrix_image_read,
             (const char* name, double offset, unsigned char* buffer, int length, double* size), {
@@ -45,18 +42,19 @@ ImageRead BrowserImageFile::Read(const std::filesystem::path& path, std::uint64_
                                        &size)
           : ombrix_image_read(path.c_str(), static_cast<double>(offset), buffer.data(),
                               static_cast<int>(buffer.size()), &size);
-  if (status != kReadOk && status != kReadShort) return ImageRead::OpenFailed;
+  const bool ok = status == Status(BrowserImageStatus::Ok);
+  if (!ok && status != Status(BrowserImageStatus::Short)) return ImageRead::OpenFailed;
   if (fileSize != nullptr) *fileSize = static_cast<std::uint64_t>(size);
-  return status == kReadOk ? ImageRead::Ok : ImageRead::Short;
+  return ok ? ImageRead::Ok : ImageRead::Short;
 }
 
 SnapshotTaken BrowserImageFile::TakeSnapshot(const std::filesystem::path& path) {
   DropSnapshot();
   const int status = ombrix_image_snapshot(path.c_str(), static_cast<double>(kLargestImageFile));
   m_snapshotOf = path;
-  m_snapshotHeld = status == kReadOk;
+  m_snapshotHeld = status == Status(BrowserImageStatus::Ok);
   if (m_snapshotHeld) return SnapshotTaken::Ok;
-  return status == kReadTooLarge ? SnapshotTaken::TooLarge : SnapshotTaken::Unreadable;
+  return status == Status(BrowserImageStatus::TooLarge) ? SnapshotTaken::TooLarge : SnapshotTaken::Unreadable;
 }
 
 void BrowserImageFile::DropSnapshot() {

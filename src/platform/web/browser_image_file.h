@@ -24,6 +24,10 @@ namespace ombrix::web {
 inline constexpr std::uint64_t kLargestImageFile =
     kFirmwareHeaderSize + std::uint64_t{std::numeric_limits<std::uint32_t>::max()};
 
+// What the JavaScript half answers a read or a snapshot with; the page takes these numbers from
+// the module (ombrix_page_constants).
+enum class BrowserImageStatus : int { Ok = 0, Unreadable = 1, Short = 2, TooLarge = 3 };
+
 enum class SnapshotTaken {
   Ok,          // the whole file is in the page
   Unreadable,  // the browser could not read it (changed or removed since it was chosen)

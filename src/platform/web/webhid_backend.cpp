@@ -14,13 +14,6 @@
 namespace ombrix::web {
 namespace {
 
-// Status numbers shared with the JavaScript half.
-constexpr int kStatusDone = 0;
-constexpr int kStatusTimedOut = 1;
-
-// Each listed device as four ints: number, vendor id, product id, boot interface (0/1).
-constexpr int kListedFields = 4;
-
 EM_ASYNC_JS(int, ombrix_hid_list, (int* entries, int capacity), {
   return await Module.ombrixPage.hid.list((index, value) => { HEAP32[(entries >> 2) + index] = value; },
                                           capacity);
@@ -68,8 +61,8 @@ EM_JS(void, ombrix_hid_discard, (int handle), {
 });
 
 IoStatus ToStatus(int status) {
-  if (status == kStatusDone) return IoStatus::Done;
-  return status == kStatusTimedOut ? IoStatus::TimedOut : IoStatus::Gone;
+  if (status == static_cast<int>(WebHidStatus::Done)) return IoStatus::Done;
+  return status == static_cast<int>(WebHidStatus::TimedOut) ? IoStatus::TimedOut : IoStatus::Gone;
 }
 
 class Listed final : public InterfaceList {
@@ -117,12 +110,12 @@ int WebHidDeviceNumber(const std::string& path) {
 
 std::unique_ptr<InterfaceList> WebHidBackend::ListInterfaces() {
   // The core looks at no more indices than this, so neither do we.
-  std::vector<int> entries(kMaxInterfaceIndex * kListedFields);
+  std::vector<int> entries(kMaxInterfaceIndex * kWebHidListedFields);
   const int listed = ombrix_hid_list(entries.data(), static_cast<int>(kMaxInterfaceIndex));
   if (listed < 0) return nullptr;
   std::vector<std::string> paths;
   for (int i = 0; i < listed && i < static_cast<int>(kMaxInterfaceIndex); ++i) {
-    const int* entry = &entries[static_cast<std::size_t>(i * kListedFields)];
+    const int* entry = &entries[static_cast<std::size_t>(i * kWebHidListedFields)];
     paths.push_back(WebHidPath(entry[0], static_cast<std::uint16_t>(entry[1]), static_cast<std::uint16_t>(entry[2]),
                                entry[3] != 0));
   }
@@ -173,16 +166,3 @@ void WebHidBackend::DiscardInput(DeviceHandle device) {
 }
 
 }  // namespace ombrix::web
-
-// What the JavaScript half asks the browser for: the boot loader's USB ids for the device
-// chooser's filters, and the report ids that mark its HID interface.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* ombrix_webhid_ids() {
-  static const std::string ids = [] {
-    std::string text = "{\"vendorId\":" + std::to_string(ombrix::kBootVendorId) + ",\"productIds\":[";
-    for (std::size_t i = 0; i < ombrix::g_bootProductIds.size(); ++i)
-      text += (i > 0 ? "," : "") + std::to_string(ombrix::g_bootProductIds[i]);
-    return text + "],\"outputReportId\":" + std::to_string(ombrix::kCommandReportId) +
-           ",\"inputReportId\":" + std::to_string(ombrix::kResponseReportId) + "}";
-  }();
-  return ids.c_str();
-}

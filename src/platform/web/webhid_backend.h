@@ -30,6 +30,12 @@ inline constexpr std::chrono::milliseconds kPendingWriteBound{1000};
 // The prefix of every path this backend gives out.
 inline constexpr char kWebHidPathPrefix[] = "webhid#";
 
+// What the JavaScript half answers a write or a read with. The page takes these numbers from
+// the module (ombrix_page_constants), as it takes kWebHidListedFields.
+enum class WebHidStatus : int { Done = 0, TimedOut = 1, Gone = 2 };
+// Each listed device as this many ints: number, vendor id, product id, boot interface (0/1).
+inline constexpr int kWebHidListedFields = 4;
+
 class WebHidBackend final : public HidBackend {
  public:
   std::unique_ptr<InterfaceList> ListInterfaces() override;

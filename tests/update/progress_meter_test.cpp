@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "cli/progress_meter.h"
+#include "update/progress_meter.h"
 
-namespace ombrix::cli {
+namespace ombrix {
 namespace {
 
 using std::chrono::milliseconds;
@@ -65,6 +65,29 @@ TEST(ProgressMeter, TimeLeftFollowsTheBlocksStillDiffering) {
   EXPECT_EQ(Meter({{100, Attempt::Rewritten}, {100, Attempt::Rewritten}}, 1).TimeLeft(), milliseconds{0});
 }
 
+// The worker's positions as it reports them: an attempt that did not pass its block failed,
+// and the bytes of a rewritten block are those the worker wrote (the last block is shorter).
+TEST(ProgressMeter, ReadsEachAttemptFromTheWorkersPositions) {
+  ProgressMeter meter;
+  milliseconds now{0};
+  meter.Begin(now, 3);
+  const struct {
+    int took;
+    ProgressDetail detail;
+  } positions[] = {
+      {100, {.bytesDone = 4096, .imageSize = 8292, .blockRewritten = true, .bytesWritten = 4096}},
+      {10, {.bytesDone = 8192, .imageSize = 8292, .blockRewritten = false, .bytesWritten = 4096}},
+      {200, {.bytesDone = 8192, .imageSize = 8292, .blockRewritten = false, .bytesWritten = 4096}},  // failed
+      {100, {.bytesDone = 8292, .imageSize = 8292, .blockRewritten = true, .bytesWritten = 4196}},
+  };
+  for (const auto& position : positions) meter.Progressed(now += milliseconds{position.took}, position.detail);
+  EXPECT_EQ(meter.BlocksRewritten(), 2u);
+  EXPECT_EQ(meter.BytesWritten(), 4196u);
+  // 4196 bytes in the 400 ms spent on blocks that differ; one of three still differs.
+  EXPECT_EQ(meter.BytesPerSecond(), 10490.0);
+  EXPECT_EQ(meter.TimeLeft(), milliseconds{200});
+}
+
 TEST(ProgressMeter, ElapsedCountsFromTheBeginning) {
   ProgressMeter meter;
   meter.Begin(milliseconds{500}, 3);
@@ -72,4 +95,4 @@ TEST(ProgressMeter, ElapsedCountsFromTheBeginning) {
 }
 
 }  // namespace
-}  // namespace ombrix::cli
+}  // namespace ombrix

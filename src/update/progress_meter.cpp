@@ -1,11 +1,20 @@
-#include "cli/progress_meter.h"
+#include "update/progress_meter.h"
 
-namespace ombrix::cli {
+namespace ombrix {
 
 void ProgressMeter::Begin(Milliseconds now, std::optional<std::uint32_t> differingBlocks) {
   *this = ProgressMeter{};
   m_begin = m_lastAttemptEnd = now;
   m_differingBlocks = differingBlocks;
+}
+
+void ProgressMeter::Progressed(Milliseconds now, const ProgressDetail& detail) {
+  const Attempt attempt = detail.bytesDone == m_reached ? Attempt::Failed
+                          : detail.blockRewritten      ? Attempt::Rewritten
+                                                       : Attempt::Equal;
+  AttemptEnded(now, attempt, detail.bytesWritten - m_workerBytesWritten);
+  m_reached = detail.bytesDone;
+  m_workerBytesWritten = detail.bytesWritten;
 }
 
 void ProgressMeter::AttemptEnded(Milliseconds now, Attempt attempt, std::uint32_t bytes) {
@@ -30,4 +39,10 @@ std::optional<ProgressMeter::Milliseconds> ProgressMeter::TimeLeft() const {
   return Milliseconds{m_writingTime.count() * left / m_blocksRewritten};
 }
 
-}  // namespace ombrix::cli
+double KibPerSecond(double bytesPerSecond) { return bytesPerSecond / 1024.0; }
+
+std::int64_t WholeSecondsUp(std::chrono::milliseconds duration) {
+  return static_cast<std::int64_t>((duration.count() + 999) / 1000);
+}
+
+}  // namespace ombrix

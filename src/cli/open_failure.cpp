@@ -1,21 +1,12 @@
-#include "cli/image_summary.h"
+#include "cli/open_failure.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 namespace ombrix::cli {
-
-ImageSummary ReadImageSummary(ImageFile& imageFile, const std::filesystem::path& path) {
-  ImageSummary summary;
-  std::array<std::uint8_t, kFirmwareHeaderSize> bytes{};
-  summary.read = imageFile.Read(path, 0, bytes, &summary.fileSize);
-  if (summary.read == ImageRead::Ok) std::memcpy(&summary.header, bytes.data(), bytes.size());
-  return summary;
-}
 
 std::string DescribeOpenFailure(const std::filesystem::path& path) {
   std::string reason = "it cannot be read";

@@ -1,7 +1,8 @@
 // A bare simulated controller for the test stand-in of navigator.hid (tests/web/): the
 // stand-in's devices hand the reports that the page's WebHID backend sends to this controller
 // and turn its answers into inputreport events, so the real backend is tested end to end
-// without hardware. It lives in a module instance of its own, apart from the page's.
+// without hardware. It is a module of its own (ombrix_test_device), which only the tests build
+// and load: the shipped page has none of these exports.
 #include <emscripten.h>
 
 #include <array>

@@ -1,0 +1,16 @@
+#include "update/image_description.h"
+
+#include <array>
+#include <cstring>
+
+namespace ombrix {
+
+ImageDescription DescribeImage(ImageFile& imageFile, const std::filesystem::path& path) {
+  ImageDescription description;
+  std::array<std::uint8_t, kFirmwareHeaderSize> bytes{};
+  description.read = imageFile.Read(path, 0, bytes, &description.fileSize);
+  if (description.read == ImageRead::Ok) std::memcpy(&description.header, bytes.data(), bytes.size());
+  return description;
+}
+
+}  // namespace ombrix

@@ -1,0 +1,41 @@
+#pragma once
+// What an image file holds, judged once for every front end: its header, its length, the
+// payload the header announces, the blocks that payload spans, and whether the file holds it
+// all. ombrix-update's info and flash --all, the pre-flight check and the page all read it here.
+#include <cstdint>
+#include <filesystem>
+
+#include "firmware/firmware_header.h"
+#include "ports/image_file.h"
+#include "update/block_walk.h"
+#include "update/update_outcome.h"
+
+namespace ombrix {
+
+struct ImageDescription {
+  ImageRead read = ImageRead::OpenFailed;  // Short: the file is shorter than the header
+  FirmwareHeader header{};                 // as read; to rely on when read is Ok
+  std::uint64_t fileSize = 0;              // unless read is OpenFailed
+
+  // The payload bytes the header announces, and the file length that holds them all.
+  std::uint32_t PayloadSize() const { return header.imageSize; }
+  std::uint64_t NeededSize() const { return kFirmwareHeaderSize + std::uint64_t{PayloadSize()}; }
+  // Blocks of kBlockSize the update walks for this payload.
+  std::uint32_t Blocks() const { return BlockCount(PayloadSize()); }
+
+  // The header and every payload byte it announces are in the file: otherwise the worker would
+  // program bytes the file does not have, and the update refuses it.
+  bool Complete() const { return read == ImageRead::Ok && fileSize >= NeededSize(); }
+  // Why the update refuses it: None when complete, TooShort when not even the header could be
+  // read (a file that could not be opened at all included: callers tell that apart by `read`),
+  // Incomplete when the payload falls short.
+  ImageRefusal Refusal() const {
+    if (Complete()) return ImageRefusal::None;
+    return read == ImageRead::Ok ? ImageRefusal::Incomplete : ImageRefusal::TooShort;
+  }
+};
+
+// Reads the header and the length of the file at `path` through one open of `imageFile`.
+ImageDescription DescribeImage(ImageFile& imageFile, const std::filesystem::path& path);
+
+}  // namespace ombrix

@@ -1,0 +1,42 @@
+#include "web/image_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/version_text.h"
+#include "platform/web/browser_image_file.h"
+
+namespace ombrix::web {
+
+std::string ImageJson(const ImageDescription& image) {
+  nlohmann::json json;
+  switch (image.read) {
+    case ImageRead::OpenFailed:
+      json = {{"read", "unreadable"}};
+      break;
+    case ImageRead::Short:
+      json = {{"read", "short"}, {"headerSize", kFirmwareHeaderSize}, {"fileSize", image.fileSize}};
+      break;
+    case ImageRead::Ok:
+      if (image.fileSize > kLargestImageFile) {
+        // The update would not take it: say so before anyone connects a controller.
+        json = {{"read", "too-large"}, {"fileSize", image.fileSize}, {"largest", kLargestImageFile}};
+        break;
+      }
+      json = {
+          {"read", "ok"},
+          {"headerSize", kFirmwareHeaderSize},
+          {"fileSize", image.fileSize},
+          {"neededSize", image.NeededSize()},
+          {"version", cli::FormatVersion(image.header.version)},
+          {"beta", std::uint16_t{image.header.beta}},
+          {"imageSize", image.PayloadSize()},
+          {"blocks", image.Blocks()},
+          {"productId", cli::FormatId(image.header.productId)},
+          {"complete", image.Complete()},
+      };
+      break;
+  }
+  return json.dump();
+}
+
+}  // namespace ombrix::web

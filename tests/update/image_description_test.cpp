@@ -1,0 +1,64 @@
+// The one judgement of an image file that the pre-flight check, ombrix-update and the page
+// share: where "complete" begins, and the blocks the payload spans.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/memory_image_file.h"
+#include "update/image_description.h"
+
+namespace ombrix {
+namespace {
+
+// A file of `length` bytes whose header (when it has one) announces `imageSize` payload bytes.
+std::vector<std::uint8_t> ImageBytes(std::uint32_t imageSize, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length, 0xA5);
+  for (std::size_t i = 0; i < kFirmwareHeaderSize && i < length; ++i) bytes[i] = 0;
+  if (length >= kFirmwareHeaderSize) PutLe32(&bytes[8], imageSize);
+  return bytes;
+}
+
+TEST(ImageDescription, CompleteOnlyWhenTheFileHoldsEveryAnnouncedByte) {
+  const struct {
+    const char* name;
+    std::uint32_t imageSize;
+    std::size_t fileLength;
+    ImageRead read;
+    ImageRefusal refusal;
+    std::uint32_t blocks;
+  } cases[] = {
+      {"exactly header and payload", 4096, 28 + 4096, ImageRead::Ok, ImageRefusal::None, 1},
+      {"one payload byte missing", 4096, 28 + 4095, ImageRead::Ok, ImageRefusal::Incomplete, 1},
+      {"more than announced", 4096, 28 + 5000, ImageRead::Ok, ImageRefusal::None, 1},
+      {"one byte into a second block", 4097, 28 + 4097, ImageRead::Ok, ImageRefusal::None, 2},
+      {"an empty payload", 0, 28, ImageRead::Ok, ImageRefusal::None, 0},
+      {"shorter than the header", 0, 27, ImageRead::Short, ImageRefusal::TooShort, 0},
+      {"the largest size announced, in a small file", 0xFFFFFFFF, 28 + 16, ImageRead::Ok, ImageRefusal::Incomplete,
+       1048576},
+  };
+  for (const auto& c : cases) {
+    testing::MemoryImageFile file;
+    file.Store("image.dat", ImageBytes(c.imageSize, c.fileLength));
+    const ImageDescription image = DescribeImage(file, "image.dat");
+    EXPECT_EQ(image.read, c.read) << c.name;
+    EXPECT_EQ(image.fileSize, c.fileLength) << c.name;
+    EXPECT_EQ(image.Refusal(), c.refusal) << c.name;
+    EXPECT_EQ(image.Complete(), c.refusal == ImageRefusal::None) << c.name;
+    if (c.read == ImageRead::Ok) {
+      EXPECT_EQ(image.NeededSize(), 28 + std::uint64_t{c.imageSize}) << c.name;
+      EXPECT_EQ(image.Blocks(), c.blocks) << c.name;
+    }
+  }
+}
+
+TEST(ImageDescription, AFileThatCannotBeOpenedIsNotComplete) {
+  testing::MemoryImageFile file;
+  file.missing = true;
+  const ImageDescription image = DescribeImage(file, "gone.dat");
+  EXPECT_EQ(image.read, ImageRead::OpenFailed);
+  EXPECT_FALSE(image.Complete());
+  EXPECT_EQ(file.opens, 1);
+}
+
+}  // namespace
+}  // namespace ombrix
