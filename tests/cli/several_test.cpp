@@ -120,6 +120,18 @@ TEST_F(SeveralTest, OneFailingIsReportedForItselfWhileTheOthersSucceed) {
   for (int i = 1; i < 3; ++i) EXPECT_EQ(summary[i]["outcome"], "success") << i;
 }
 
+// sim-1 leaves the comparison of its third block unanswered once: under its location, the line
+// a single flash writes for it, tries and block included, however soon the next try answers.
+TEST_F(SeveralTest, AllSaysWhichControllerIsNotAnsweringAsASingleFlashDoes) {
+  const ChildResult run =
+      Update({"--simulate", "--sim-count", "2", "--sim-scenario", "no-answer", "flash", "--all", "--yes", m_image});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "\nsim-1  progress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"))
+      << run.out;
+  EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "sim-2  success  2.30 -> 2.31  3 blocks rewritten  ")) << run.out;
+}
+
 TEST_F(SeveralTest, AllAsksOnceAndRefusesAsASingleFlashDoes) {
   const std::vector<std::string> all = {"--simulate", "--sim-count", "2", "flash", "--all"};
   auto with = [&all](std::vector<std::string> more) {
