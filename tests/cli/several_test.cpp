@@ -85,8 +85,9 @@ TEST_F(SeveralTest, AllUpdatesEveryControllerAndSummarisesEach) {
     // under its location, and its final line.
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 6% phase=comparing block=1/16 speed=- left=-\n"));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=comparing block=16/16 speed="));
-    // The later steps are drawn in rounds of 100 ms: a verification shorter than one round
-    // shares its line with the step after it, so only the lines that always come are asked for.
+    // Each later step has its line, however soon the next one begins within a drawing round.
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=verifying block=1/16 speed="));
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=restarting block=- speed="));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  rewrote 3 of 16 blocks, 12288 bytes, in "));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  success  2.30 -> 2.31  3 blocks rewritten  "));
   }

@@ -73,14 +73,8 @@ int open(const char* path, int flags, ...) {
   return Serialised(next, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  static const auto next = Next<int (*)(const char*, int, ...)>("open64");
-  va_list rest;
-  va_start(rest, flags);
-  const mode_t mode = ModeOf(flags, rest);
-  va_end(rest);
-  return Serialised(next, path, flags, mode);
-}
+// On 64-bit Linux the two are one function, in libc as in the preload.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int close(int fd) {
   static const auto next = Next<int (*)(int)>("close");
