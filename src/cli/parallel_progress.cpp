@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kDrawInterval{100};
 constexpr std::uint32_t kNoBlock = 0;  // blocks are numbered from 1 on the line
+// The lines of later steps kept for the drawing thread: far more than begin in one round.
+constexpr std::uint32_t kKeptSteps = 8;
 
 // A ProgressView in atomics: the worker stores, the drawing thread loads. Fields may be seen a
 // round apart from each other; the next round draws them together.
@@ -20,6 +22,7 @@ class SharedView {
     m_block.store(view.block.value_or(kNoBlock), std::memory_order_relaxed);
     m_blocks.store(view.blocks, std::memory_order_relaxed);
     m_attempt.store(view.attempt, std::memory_order_relaxed);
+    m_tries.store(view.tries, std::memory_order_relaxed);
     m_speed.store(view.bytesPerSecond.value_or(-1.0), std::memory_order_relaxed);
     m_leftMs.store(view.timeLeft ? view.timeLeft->count() : -1, std::memory_order_relaxed);
     m_percent.store(std::clamp(view.percent, 0, 100), std::memory_order_release);
@@ -31,6 +34,7 @@ class SharedView {
     if (const std::uint32_t block = m_block.load(std::memory_order_relaxed); block != kNoBlock) view.block = block;
     view.blocks = m_blocks.load(std::memory_order_relaxed);
     view.attempt = m_attempt.load(std::memory_order_relaxed);
+    view.tries = m_tries.load(std::memory_order_relaxed);
     if (const double speed = m_speed.load(std::memory_order_relaxed); speed >= 0) view.bytesPerSecond = speed;
     if (const auto left = m_leftMs.load(std::memory_order_relaxed); left >= 0)
       view.timeLeft = std::chrono::milliseconds{left};
@@ -43,6 +47,7 @@ class SharedView {
   std::atomic<std::uint32_t> m_block{kNoBlock};
   std::atomic<std::uint32_t> m_blocks{0};
   std::atomic<int> m_attempt{0};
+  std::atomic<int> m_tries{0};
   std::atomic<double> m_speed{-1.0};
   std::atomic<std::chrono::milliseconds::rep> m_leftMs{-1};
 };
@@ -56,6 +61,11 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
   Slot(std::string where, Clock& clock) : location(std::move(where)), m_tracker(clock) {}
 
   // --- the worker's side
+  // The comparison at the start: the bar shows it, as a single flash's does; no plain line.
+  void Comparing(const Block& block, std::uint32_t blocks) {
+    m_tracker.Comparing(block, blocks);
+    Publish(false);
+  }
   void Begin(std::optional<std::uint32_t> differingBlocks) { m_tracker.Begin(differingBlocks); }
   void SetProgress(int position, const ProgressDetail& detail) override {
     const bool lineDue = m_tracker.SetProgress(position, detail);
@@ -63,7 +73,7 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
     // Each percent keeps its own line, so none is lost between two drawing rounds.
     if (lineDue) m_lineAt[static_cast<std::size_t>(percent)].Store(m_tracker.View());
     m_rewritten.store(m_tracker.BlocksRewritten(), std::memory_order_relaxed);
-    m_current.Store(m_tracker.View());
+    Publish(false);
     m_position.store(percent, std::memory_order_release);
   }
   void OnProgress(const ProgressEvent& event) override {
@@ -78,10 +88,14 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
   void OnNoAnswer(const ExchangeNotice& notice) override { Publish(m_tracker.OnNoAnswer(notice)); }
 
   // --- the drawing thread's side
+  // Nothing to show yet but "waiting": the worker has not begun comparing.
+  bool Waiting() const { return !m_published.load(std::memory_order_acquire); }
   int Position() const { return m_position.load(std::memory_order_acquire); }
   ProgressView Current() const { return m_current.Load(); }
   ProgressView LineAt(int percent) const { return m_lineAt[static_cast<std::size_t>(percent)].Load(); }
   std::uint32_t Steps() const { return m_steps.load(std::memory_order_acquire); }
+  // The view as step number `step` (from 0) began; one of the last kKeptSteps only.
+  ProgressView StepLine(std::uint32_t step) const { return m_stepLines[step % kKeptSteps].Load(); }
   std::optional<std::string> Final() const {
     return m_ended.load(std::memory_order_acquire) ? std::optional<std::string>(m_final) : std::nullopt;
   }
@@ -94,15 +108,22 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
   bool finalShown = false;
 
  private:
-  // A later step (or an unanswered request) to show: the view, and one more step.
+  // The view to draw and, when a later step (or an unanswered request) is due, its plain line
+  // as it is now: the next report may change the view before the drawing thread comes by.
   void Publish(bool lineDue) {
     m_current.Store(m_tracker.View());
-    if (lineDue) m_steps.fetch_add(1, std::memory_order_release);
+    m_published.store(true, std::memory_order_release);
+    if (!lineDue) return;
+    const std::uint32_t step = m_steps.load(std::memory_order_relaxed);  // this thread alone writes it
+    m_stepLines[step % kKeptSteps].Store(m_tracker.View());
+    m_steps.store(step + 1, std::memory_order_release);
   }
 
   ProgressTracker m_tracker;  // the worker's own
   SharedView m_current;
   std::array<SharedView, 101> m_lineAt;
+  std::array<SharedView, kKeptSteps> m_stepLines;
+  std::atomic<bool> m_published{false};
   std::atomic<int> m_position{-1};
   std::atomic<std::uint32_t> m_steps{0};
   std::atomic<std::uint32_t> m_rewritten{0};
@@ -124,6 +145,10 @@ ParallelProgress::~ParallelProgress() { Stop(); }
 ProgressSink& ParallelProgress::Sink(std::size_t index) { return *m_slots.at(index); }
 
 ExchangeNotices& ParallelProgress::Notices(std::size_t index) { return *m_slots.at(index); }
+
+void ParallelProgress::Comparing(std::size_t index, const Block& block, std::uint32_t blocks) {
+  m_slots.at(index)->Comparing(block, blocks);
+}
 
 void ParallelProgress::Begin(std::size_t index, std::optional<std::uint32_t> differingBlocks) {
   m_slots.at(index)->Begin(differingBlocks);
@@ -159,7 +184,7 @@ void ParallelProgress::Draw() {
       std::string line = prefix;
       if (!slot->skipped.empty()) line += slot->skipped;
       else if (final) line += *final;
-      else if (slot->Position() < 0 && slot->Steps() == 0) line += "waiting";
+      else if (slot->Waiting()) line += "waiting";
       else line += BarLine(slot->Current());
       // Back to the first of our lines (below), then each one cleared and written again.
       text += "\r\x1b[2K" + line + "\n";
@@ -171,10 +196,10 @@ void ParallelProgress::Draw() {
       if (line.percent != slot->nextPercent) continue;  // a percentage the worker went past
       text += prefix + PlainLine(line) + "\n";
     }
-    if (const std::uint32_t steps = slot->Steps(); steps != slot->stepsShown) {
-      slot->stepsShown = steps;
-      text += prefix + PlainLine(slot->Current()) + "\n";
-    }
+    const std::uint32_t steps = slot->Steps();
+    slot->stepsShown = std::max(slot->stepsShown, steps > kKeptSteps ? steps - kKeptSteps : 0);
+    for (; slot->stepsShown < steps; ++slot->stepsShown)
+      text += prefix + PlainLine(slot->StepLine(slot->stepsShown)) + "\n";
     if (final && !slot->finalShown) {
       slot->finalShown = true;
       text += prefix + *final + "\n";

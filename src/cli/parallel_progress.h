@@ -9,8 +9,7 @@
 // - on a terminal, one line per controller redrawn in place (progress_line.h's bar), the
 //   final line in its place once that update has ended;
 // - otherwise the plain lines of a single flash: one for each new percent a worker reported,
-//   one as a later step begins (steps shorter than a drawing round may share one line), and
-//   the final line.
+//   one as each later step begins (with the figures it began with), and the final line.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "cli/console.h"
 #include "ports/clock.h"
 #include "ports/progress_sink.h"
+#include "update/block_walk.h"
 
 namespace ombrix::cli {
 
@@ -45,6 +45,8 @@ class ParallelProgress {
   // Each is written by that worker's thread only.
   ProgressSink& Sink(std::size_t index);
   ExchangeNotices& Notices(std::size_t index);
+  // The comparison at the start of the worker of `index` is at `block` of `blocks`.
+  void Comparing(std::size_t index, const Block& block, std::uint32_t blocks);
   // The worker of `index` begins its update; `differingBlocks` from its comparison at the start.
   void Begin(std::size_t index, std::optional<std::uint32_t> differingBlocks);
   // Blocks that slot's worker erased and wrote so far (read it after the worker has ended).

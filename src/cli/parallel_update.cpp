@@ -29,8 +29,11 @@ struct ParallelUpdate::Station {
   void Update(DeviceHandle handed) {
     const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
-    progress.Begin(index, CountDifferingBlocks(parts, handed, parts.state.m_header.imageSize, progress.Notices(index),
-                                               [](const Block&) {}));
+    const std::uint32_t imageSize = parts.state.m_header.imageSize;
+    progress.Begin(index, CountDifferingBlocks(parts, handed, imageSize, progress.Notices(index),
+                                               [this, blocks = BlockCount(imageSize)](const Block& block) {
+                                                 progress.Comparing(index, block, blocks);
+                                               }));
     outcome = parts.procedure.Run(
         UpdateJob{handed, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -85,8 +85,9 @@ TEST_F(SeveralTest, AllUpdatesEveryControllerAndSummarisesEach) {
     // under its location, and its final line.
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 6% phase=comparing block=1/16 speed=- left=-\n"));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=comparing block=16/16 speed="));
-    // The later steps are drawn in rounds of 100 ms: a verification shorter than one round
-    // shares its line with the step after it, so only the lines that always come are asked for.
+    // Each later step has its line, however soon the next one begins within a drawing round.
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=verifying block=1/16 speed="));
+    EXPECT_TRUE(Contains(run.out, std::string(location) + "  progress 100% phase=restarting block=- speed="));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  rewrote 3 of 16 blocks, 12288 bytes, in "));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  success  2.30 -> 2.31  3 blocks rewritten  "));
   }
@@ -118,6 +119,18 @@ TEST_F(SeveralTest, OneFailingIsReportedForItselfWhileTheOthersSucceed) {
   EXPECT_EQ(summary[0]["text"], " update error :e6 -- e7 \n");
   EXPECT_EQ(summary[0]["toVersion"], "2.30");
   for (int i = 1; i < 3; ++i) EXPECT_EQ(summary[i]["outcome"], "success") << i;
+}
+
+// sim-1 leaves the comparison of its third block unanswered once: under its location, the line
+// a single flash writes for it, tries and block included, however soon the next try answers.
+TEST_F(SeveralTest, AllSaysWhichControllerIsNotAnsweringAsASingleFlashDoes) {
+  const ChildResult run =
+      Update({"--simulate", "--sim-count", "2", "--sim-scenario", "no-answer", "flash", "--all", "--yes", m_image});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "\nsim-1  progress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"))
+      << run.out;
+  EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "sim-2  success  2.30 -> 2.31  3 blocks rewritten  ")) << run.out;
 }
 
 TEST_F(SeveralTest, AllAsksOnceAndRefusesAsASingleFlashDoes) {

@@ -52,7 +52,7 @@ class PrivateTempFolder {
 int main(int argc, char** argv) {
   const char* preload = std::getenv("LD_PRELOAD");
   if (preload == nullptr || std::strstr(preload, "libumockdev-preload.so") == nullptr) {
-    std::fprintf(stderr, "%s: run under the umockdev preload: umockdev-wrapper %s\n", argv[0], argv[0]);
+    std::fprintf(stderr, "%s: run under the umockdev preload, as ctest does (ctest -R hidraw)\n", argv[0]);
     return 1;
   }
   // Static, so that it is removed also when a test ends the process with exit().
