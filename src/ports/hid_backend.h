@@ -39,7 +39,7 @@ struct UsbIds {
 // system tells; a field it cannot know stays empty, and the search never guesses it.
 struct InterfaceDescription {
   // What Open takes, as the system names the interface: "/dev/hidraw3", a SetupAPI device path,
-  // the page's number for a WebHID device. Printable, no newline.
+  // the page's number for a WebHID device.
   std::string path{};
   // The USB interface number (bInterfaceNumber) of the interface within its device; nullopt
   // when the backend cannot tell, or the interface is not on USB (Bluetooth, I2C).
