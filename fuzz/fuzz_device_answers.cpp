@@ -21,9 +21,10 @@ constexpr DeviceHandle kHandle = 7;
 
 class OneInterface final : public InterfaceList {
  public:
-  Entry GetInterface(std::uint32_t index, std::string& path) override {
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
+    described = {};
     if (index != 0) return Entry::Missing;
-    path = "fuzz#vid_e7a3&pid_c3a7&mi_02#0";
+    described = {.path = "fuzz", .interfaceNumber = 2};
     return Entry::Ok;
   }
 };

@@ -1,30 +1,13 @@
 #include "cli/attached_controllers.h"
 
-#include <algorithm>
-
-#include "device/device_ids.h"
-
 namespace ombrix::cli {
-namespace {
-
-bool IsBootProduct(std::uint16_t productId) {
-  return std::find(g_bootProductIds.begin(), g_bootProductIds.end(), productId) != g_bootProductIds.end();
-}
-
-// The device node a hidraw path begins with (the text before '?'); other paths are their own.
-std::string_view NodeOf(std::string_view path) {
-  return path.starts_with("/dev/") ? path.substr(0, path.find('?')) : path;
-}
-
-}  // namespace
 
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid) {
   std::vector<AttachedController> found;
   CHid walker(hid);
   // The search's own walk, every boot loader kept in the list instead of the first taken.
-  walker.WalkInterfaces([&found](const OpenedInterface& opened) {
-    if (opened.vendorId == kBootVendorId && IsBootProduct(opened.productId))
-      found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
+  walker.WalkInterfaces(kAnyBootLoader, [&found](const OpenedInterface& opened) {
+    found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
     return false;  // closed, and on to the next
   });
   return found;
@@ -33,8 +16,7 @@ std::vector<AttachedController> ListAttachedControllers(HidBackend& hid) {
 std::optional<AttachedController> FindAsked(const std::vector<AttachedController>& attached, std::string_view asked) {
   if (asked.empty()) return std::nullopt;
   for (const AttachedController& controller : attached)
-    if (controller.location == asked || controller.path == asked || NodeOf(controller.path) == asked)
-      return controller;
+    if (controller.location == asked || controller.path == asked) return controller;
   return std::nullopt;
 }
 
@@ -51,15 +33,12 @@ std::string DescribeMissing(std::string_view asked, const std::vector<AttachedCo
   std::string text = "No controller in boot mode at " + std::string(asked) + ". Attached:";
   if (attached.empty()) return text + " none.";
   for (std::size_t i = 0; i < attached.size(); ++i) {
-    const AttachedController& controller = attached[i];
     text += i == 0 ? " " : ", ";
-    const std::string_view node = NodeOf(controller.path);
-    if (controller.location.empty())
-      text += controller.path;
-    else if (node != controller.path)
-      text += controller.location + " (" + std::string(node) + ")";
-    else
-      text += controller.location;
+    text += DisplayName(attached[i]);
+    // The path too, when it tells more than the location (a device node, not a name made of
+    // the location).
+    if (!attached[i].location.empty() && !attached[i].path.starts_with(attached[i].location))
+      text += " (" + attached[i].path + ")";
   }
   return text + ".";
 }

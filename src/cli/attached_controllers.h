@@ -1,7 +1,7 @@
 #pragma once
 // The controllers in boot mode attached now, found by the rules of the update's own search
-// (indices below 128, "mi_02" in the path, the boot vendor id and a boot product id read from
-// the opened interface), each with its location; and the --device argument matched against them.
+// (indices below 128, USB interface 2, the boot vendor id and a boot product id read from the
+// opened interface), each with its location; and the --device argument matched against them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +23,8 @@ struct AttachedController {
 // its ids and closed again.
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid);
 
-// The one the user means by `asked`: its location as list shows it, its path, or the device
-// node its path begins with ("/dev/hidraw3"). nullopt when none of `attached` is meant.
+// The one the user means by `asked`: its location as list shows it, or its path
+// ("/dev/hidraw3"). nullopt when none of `attached` is meant.
 std::optional<AttachedController> FindAsked(const std::vector<AttachedController>& attached, std::string_view asked);
 
 // What narrows the update's search to `controller`: its location when it has one (it stays

@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/version_text.h"
-#include "device/device_ids.h"
+#include "device/chid.h"
 
 namespace ombrix::cli {
-namespace {
-
-// Our paths carry the ids as "vid_<vvvv>&pid_<pppp>" (see hidraw_enumeration.h).
-bool IsBootLoaderPath(const std::string& path) {
-  for (const std::uint16_t productId : g_bootProductIds) {
-    const std::string ids = "vid_" + FormatId(kBootVendorId) + "&pid_" + FormatId(productId) + "&";
-    if (path.find(ids) != std::string::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void HidrawSource::StartWatching() {
   if (!m_monitor) m_monitor.emplace();
@@ -39,11 +26,9 @@ ChangeWait HidrawSource::WaitForChange(std::chrono::milliseconds bound) {
 std::vector<std::string> HidrawSource::TakeDeniedBootLoaders() {
   std::vector<std::string> nodes;
   for (const OpenFailure& failure : m_backend.TakeOpenFailures()) {
-    // The search opens every interface 2 it meets; another vendor's node that we may not open
-    // is none of the user's business here.
-    if (failure.error != OpenError::PermissionDenied || !IsBootLoaderPath(failure.path)) continue;
-    const std::string node = failure.path.substr(0, failure.path.find('?'));
-    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+    // Only a node that sysfs says is a boot loader's is the user's business here.
+    if (failure.error != OpenError::PermissionDenied || !failure.ids || !kAnyBootLoader.Match(*failure.ids)) continue;
+    if (std::find(nodes.begin(), nodes.end(), failure.path) == nodes.end()) nodes.push_back(failure.path);
   }
   return nodes;
 }

@@ -1,5 +1,5 @@
 // list: the controllers in boot mode, each with its location. The interfaces are examined by
-// the rules of the core's search (indices below 128, "mi_02" in the path, the boot ids), but
+// the rules of the core's search (indices below 128, USB interface 2, the boot ids), but
 // every match is listed instead of the first.
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -25,10 +25,6 @@ struct ListedController {
   bool flashTarget = false;            // the one flash and check take without --device
 };
 
-bool IsBootProduct(std::uint16_t productId) {
-  return std::find(g_bootProductIds.begin(), g_bootProductIds.end(), productId) != g_bootProductIds.end();
-}
-
 // Asks one open controller what the detection asks, and its version.
 void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, ListedController& controller) {
   controller.reportedProductId = link.GetDevicePid(device);
@@ -45,8 +41,7 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
   std::vector<ListedController> found;
   bool targetTaken = false;
   // The search's own walk, but every boot loader is listed instead of the first taken.
-  link.m_hid.WalkInterfaces([&](const OpenedInterface& opened) {
-    if (opened.vendorId != kBootVendorId || !IsBootProduct(opened.productId)) return false;
+  link.m_hid.WalkInterfaces(kAnyBootLoader, [&](const OpenedInterface& opened) {
     ListedController controller;
     controller.location = opened.location;
     controller.path = opened.path;

@@ -1,5 +1,6 @@
 #include "device/chid.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -14,6 +15,10 @@ PendingWrites::~PendingWrites() {
 
 void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
   if (write) m_writes.push_back(std::move(write));
+}
+
+bool WantedIds::Match(const UsbIds& ids) const {
+  return ids.vendorId == vendorId && std::find(productIds.begin(), productIds.end(), ids.productId) != productIds.end();
 }
 
 int CHid::WriteReport(DeviceHandle device, const std::uint8_t* bytes, std::size_t count, PendingWrites& pending) {
@@ -44,10 +49,11 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
                      std::string* foundLocation) {
   if (foundLocation != nullptr) foundLocation->clear();
   if (device == nullptr) return 0;
+  const std::uint16_t productIds[] = {productId};
   // First match by index wins.
   *device = WalkInterfaces(
-      [vendorId, productId, foundLocation](const OpenedInterface& found) {
-        if (found.vendorId != vendorId || found.productId != productId) return false;
+      {.vendorId = vendorId, .productIds = productIds},
+      [foundLocation](const OpenedInterface& found) {
         if (foundLocation != nullptr) *foundLocation = found.location;
         return true;
       },
@@ -55,31 +61,33 @@ int CHid::FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t
   return *device == kNoDevice ? 0 : 1;
 }
 
-DeviceHandle CHid::WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take, const DeviceChoice& choice) {
+DeviceHandle CHid::WalkInterfaces(const WantedIds& wanted, const std::function<bool(const OpenedInterface&)>& take,
+                                  const DeviceChoice& choice) {
   const std::unique_ptr<InterfaceList> interfaces = m_backend->ListInterfaces();
   if (!interfaces) return kNoDevice;
 
-  std::string path;
   // All 128 indices are tried whatever the list length: a gap in the list does not end it.
   for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
-    path.clear();
-    const InterfaceList::Entry entry = interfaces->GetInterface(index, path);
+    InterfaceDescription described;
+    const InterfaceList::Entry entry = interfaces->GetInterface(index, described);
     if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
     if (entry == InterfaceList::Entry::DetailFailed) return kNoDevice;  // ends the walk, even if later ones match
 
-    // The boot loader is interface 2 of the composite device; the marker is matched exactly as
-    // the system writes it, in small letters.
-    if (path.find(kBootInterfaceMarker) == std::string::npos) continue;
+    // The boot loader is interface 2 of the composite device; an interface whose number the
+    // list cannot tell is never taken for it.
+    if (described.interfaceNumber != kBootInterfaceNumber) continue;
+    // Ids the list knows without opening only spare us opening what cannot match; they never
+    // stand in for the ids the open interface gives.
+    if (described.ids && !wanted.Match(*described.ids)) continue;
     // Another controller with the same ids is never taken for the one chosen: nothing of it is
     // opened.
-    if (!choice.path.empty() && path != choice.path) continue;
-    const std::string location = interfaces->GetLocation(index);
-    if (!choice.location.empty() && location != choice.location) continue;
-    const DeviceHandle opened = m_backend->Open(path);
+    if (!choice.path.empty() && described.path != choice.path) continue;
+    if (!choice.location.empty() && described.location != choice.location) continue;
+    const DeviceHandle opened = m_backend->Open(described.path);
     if (opened == kNoDevice) continue;
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-    if (m_backend->GetAttributes(opened, vendorId, productId) && take({opened, path, vendorId, productId, location}))
+    UsbIds ids;
+    if (m_backend->GetAttributes(opened, ids.vendorId, ids.productId) && wanted.Match(ids) &&
+        take({opened, described.path, ids.vendorId, ids.productId, described.location}))
       return opened;  // the caller owns it now
     m_backend->Close(opened);
   }

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "device/device_ids.h"
 #include "ports/hid_backend.h"
 
 namespace ombrix {
@@ -30,6 +32,16 @@ class PendingWrites {
  private:
   std::vector<std::unique_ptr<PendingWrite>> m_writes;
 };
+
+// The ids a search looks for: this vendor id with any of these product ids.
+struct WantedIds {
+  std::uint16_t vendorId = 0;
+  std::span<const std::uint16_t> productIds{};
+  bool Match(const UsbIds& ids) const;
+};
+
+// Any boot loader: the boot vendor id with any of the boot product ids.
+inline constexpr WantedIds kAnyBootLoader{.vendorId = kBootVendorId, .productIds = g_bootProductIds};
 
 // An interface the search opened and read the ids of.
 struct OpenedInterface {
@@ -64,7 +76,7 @@ class CHid {
   // from one whose device is gone.
   int ReadReport(DeviceHandle device, std::uint8_t* buffer, std::size_t count, IoStatus* status = nullptr);
 
-  // Searches the HID interfaces (indices 0..127, "mi_02" paths only, first match by index)
+  // Searches the HID interfaces (indices 0..127, USB interface 2 only, first match by index)
   // for one with these ids. 1 and the open handle in *device when found (the caller owns it);
   // 0 and kNoDevice otherwise. Every handle it opened and did not deliver is closed.
   int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId);
@@ -74,12 +86,15 @@ class CHid {
   int FindDevice(DeviceHandle* device, std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice,
                  std::string* foundLocation = nullptr);
 
-  // The search's walk: indices 0..127 whatever the list's length, "mi_02" paths only, a detail
-  // record that cannot be read ends it. Each interface that opens and gives its ids goes to
-  // `take`, which returns true to keep it: the walk then ends and returns that handle (the
-  // caller owns it). Every other handle is closed before the walk goes on. kNoDevice when none
-  // was kept. An interface that `choice` rules out is not opened.
-  DeviceHandle WalkInterfaces(const std::function<bool(const OpenedInterface&)>& take, const DeviceChoice& choice = {});
+  // The search's walk: indices 0..127 whatever the list's length, a detail record that cannot
+  // be read ends it. Only an interface the list gives as USB interface 2 is opened (one whose
+  // number the list does not know is not), and not one whose ids the list knows and `wanted`
+  // does not match, nor one that `choice` rules out. Each interface that opens and whose ids,
+  // read from the open interface, match `wanted` goes to `take`, which returns true to keep it:
+  // the walk then ends and returns that handle (the caller owns it). Every other handle is
+  // closed before the walk goes on. kNoDevice when none was kept.
+  DeviceHandle WalkInterfaces(const WantedIds& wanted, const std::function<bool(const OpenedInterface&)>& take,
+                              const DeviceChoice& choice = {});
 
   // Closes a handle that FindDevice delivered; kNoDevice is ignored.
   void CloseDevice(DeviceHandle device);

@@ -11,8 +11,8 @@ inline constexpr std::uint16_t kBootVendorId = 0xE7A3;
 inline constexpr std::array<std::uint16_t, 2> g_bootProductIds{0xC3A7, 0xC3B2};
 // What GetDevicePid must answer for the update button to be enabled.
 inline constexpr std::uint16_t kExpectedProductIdAnswer = 0xC3BE;
-// Marks USB interface number 2 of the composite device in a device path (case-sensitive).
-inline constexpr char kBootInterfaceMarker[] = "mi_02";
+// The boot loader is USB interface number 2 of the composite device.
+inline constexpr std::uint8_t kBootInterfaceNumber = 2;
 // FindDevice examines interface indices 0 .. kMaxInterfaceIndex - 1, whatever the list length.
 inline constexpr std::uint32_t kMaxInterfaceIndex = 128;
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,25 +28,46 @@ class PendingWrite {
   virtual ~PendingWrite() = default;
 };
 
+// USB vendor and product id of an interface.
+struct UsbIds {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  friend bool operator==(const UsbIds&, const UsbIds&) = default;
+};
+
+// What a list knows of one HID interface without opening it. Each backend fills what its
+// system tells; a field it cannot know stays empty, and the search never guesses it.
+struct InterfaceDescription {
+  // What Open takes, as the system names the interface: "/dev/hidraw3", a SetupAPI device path,
+  // the page's number for a WebHID device.
+  std::string path{};
+  // The USB interface number (bInterfaceNumber) of the interface within its device; nullopt
+  // when the backend cannot tell, or the interface is not on USB (Bluetooth, I2C).
+  std::optional<std::uint8_t> interfaceNumber{};
+  // The USB ids, when the system tells them without opening the interface. Only a hint that
+  // may rule an interface out early: the ids read from the open interface decide.
+  std::optional<UsbIds> ids{};
+  // Where the device is plugged in, as a name that stays the same across its restart and
+  // re-enumeration (on Linux the USB port path, "1-3" or "3-1.4.2"): it tells a controller that
+  // comes back from another one with the same ids. Printable ASCII, no spaces. Empty when the
+  // backend knows none.
+  std::string location{};
+};
+
 // One snapshot of the HID interfaces present, taken when the list is made. Destroying it
 // releases the snapshot.
 class InterfaceList {
  public:
   enum class Entry {
-    Ok,                // path holds the interface's device path (UTF-8)
+    Ok,                // `described` holds the interface
     Missing,           // no interface at this index
     AllocationFailed,  // the detail record could not be allocated
     DetailFailed,      // the detail record could not be read
   };
   virtual ~InterfaceList() = default;
-  // Looks up the interface at the index and, when there is one, reads its device path.
-  virtual Entry GetInterface(std::uint32_t index, std::string& path) = 0;
-  // Where the device of the interface at the index is plugged in, as a name that stays the
-  // same across its restart and re-enumeration (on Linux the USB port path, "1-3" or
-  // "3-1.4.2"): it tells a controller that comes back from another one with the same ids.
-  // Printable ASCII, no spaces. Empty when the backend knows no location for the interface,
-  // or there is no interface at the index. A backend without locations keeps this default.
-  virtual std::string GetLocation(std::uint32_t /*index*/) { return {}; }
+  // Looks up the interface at the index and, when there is one, describes it. On anything but
+  // Ok, `described` is left empty.
+  virtual Entry GetInterface(std::uint32_t index, InterfaceDescription& described) = 0;
 };
 
 class HidBackend {

@@ -19,33 +19,26 @@ constexpr milliseconds kWaitSlice{20};
 // The snapshot ListInterfaces hands out.
 class SimBackend::List final : public InterfaceList {
  public:
-  struct Listed {
-    std::string path;
-    std::string location;
-  };
-  List(SimBackend& backend, std::vector<Listed> listed, std::set<std::uint32_t> failAllocation,
+  List(SimBackend& backend, std::vector<InterfaceDescription> listed, std::set<std::uint32_t> failAllocation,
        std::set<std::uint32_t> failDetail)
       : m_backend(backend),
         m_listed(std::move(listed)),
         m_failAllocation(std::move(failAllocation)),
         m_failDetail(std::move(failDetail)) {}
 
-  Entry GetInterface(std::uint32_t index, std::string& path) override {
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
     m_backend.NoteExamined(index);
+    described = {};
     if (index >= m_listed.size()) return Entry::Missing;
     if (m_failAllocation.contains(index)) return Entry::AllocationFailed;
     if (m_failDetail.contains(index)) return Entry::DetailFailed;
-    path = m_listed[index].path;
+    described = m_listed[index];
     return Entry::Ok;
-  }
-
-  std::string GetLocation(std::uint32_t index) override {
-    return index < m_listed.size() ? m_listed[index].location : std::string();
   }
 
  private:
   SimBackend& m_backend;
-  std::vector<Listed> m_listed;
+  std::vector<InterfaceDescription> m_listed;
   std::set<std::uint32_t> m_failAllocation;
   std::set<std::uint32_t> m_failDetail;
 };
@@ -68,14 +61,12 @@ class SimBackend::HeldWrite final : public PendingWrite {
 
 SimBackend::SimBackend(Clock& clock) : m_clock(clock) {}
 
-std::string SimBackend::DevicePath(std::uint16_t vendorId, std::uint16_t productId, const std::string& interface,
-                                   int instance) {
-  char ids[32];
-  std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x&", static_cast<unsigned>(vendorId),
-                static_cast<unsigned>(productId));
-  char suffix[80];
-  std::snprintf(suffix, sizeof suffix, "#7&1a2b3c4d&0&%04d#{4d1e55b2-f16f-11cf-88cb-001111000030}", instance);
-  return std::string("\\\\?\\hid#") + ids + interface + suffix;
+std::string SimBackend::InterfacePath(const std::string& device, std::uint8_t interfaceNumber) {
+  return device + "/if" + std::to_string(interfaceNumber);
+}
+
+std::string SimBackend::BootLoaderPath(const SimController& controller) {
+  return InterfacePath(controller.Config().location, kBootInterfaceNumber);
 }
 
 void SimBackend::AddInterface(Interface interface) {
@@ -84,38 +75,58 @@ void SimBackend::AddInterface(Interface interface) {
 }
 
 void SimBackend::AddController(SimController& controller, std::string path) {
-  AddInterface({std::move(path), &controller, kBootVendorId, controller.UsbProductId(), true,
-                controller.Config().location});
+  AddInterface({{.path = std::move(path),
+                 .interfaceNumber = kBootInterfaceNumber,
+                 .ids = std::nullopt,
+                 .location = controller.Config().location},
+                &controller,
+                kBootVendorId,
+                controller.UsbProductId(),
+                true});
 }
 
-void SimBackend::AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId, std::string location) {
-  AddInterface({std::move(path), nullptr, vendorId, productId, false, std::move(location)});
+void SimBackend::AddDecoy(InterfaceDescription listed, std::uint16_t vendorId, std::uint16_t productId) {
+  AddInterface({std::move(listed), nullptr, vendorId, productId, false});
+}
+
+void SimBackend::AddOtherInterface(SimController& controller, std::uint8_t interfaceNumber) {
+  const std::string& location = controller.Config().location;
+  AddInterface({{.path = InterfacePath(location, interfaceNumber),
+                 .interfaceNumber = interfaceNumber,
+                 .ids = std::nullopt,
+                 .location = location},
+                &controller,
+                kBootVendorId,
+                controller.UsbProductId(),
+                false});
 }
 
 void SimBackend::AddControllerDevice(SimController& controller) {
-  const std::uint16_t pid = controller.UsbProductId();
-  const std::string& location = controller.Config().location;
-  std::lock_guard lock(m_mutex);
-  // The instance part of a path follows the index, so no two interfaces share a path.
-  const int instance = static_cast<int>(m_interfaces.size());
-  m_interfaces.push_back(std::make_unique<Interface>(
-      Interface{DevicePath(kBootVendorId, pid, "mi_00", instance), &controller, kBootVendorId, pid, false, location}));
-  m_interfaces.push_back(std::make_unique<Interface>(Interface{
-      DevicePath(kBootVendorId, pid, "mi_02", instance + 1), &controller, kBootVendorId, pid, true, location}));
+  AddOtherInterface(controller, 0);
+  AddController(controller, BootLoaderPath(controller));
 }
 
 void SimBackend::AddStandardBus(SimController& controller) {
   const std::uint16_t pid = controller.UsbProductId();
+  // Decoys are named after their ids, so the decoys of two such buses differ where their ids do.
+  const auto named = [](const char* kind, std::uint16_t vendorId, std::uint16_t productId) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%04x-%04x", kind, static_cast<unsigned>(vendorId),
+                  static_cast<unsigned>(productId));
+    return std::string(name);
+  };
   // Another device of the same vendor, on its interface 0.
-  AddDecoy(DevicePath(kBootVendorId, 0x0A11, "mi_00", 0), kBootVendorId, 0x0A11);
+  AddDecoy({.path = InterfacePath(named("usb", kBootVendorId, 0x0A11), 0), .interfaceNumber = 0},
+           kBootVendorId, 0x0A11);
   // The controller's own interface 0: the boot ids, but not the boot loader's interface.
-  AddInterface({DevicePath(kBootVendorId, pid, "mi_00", 1), &controller, kBootVendorId, pid, false,
-                controller.Config().location});
-  // The boot ids with the interface marker in capitals: the marker test is case-sensitive.
-  AddDecoy(DevicePath(kBootVendorId, pid, "MI_02", 2), kBootVendorId, pid);
+  AddOtherInterface(controller, 0);
+  // The boot ids on an interface that is not on USB: no interface number, never taken.
+  AddDecoy({.path = named("bt", kBootVendorId, pid)}, kBootVendorId, pid);
   // Another vendor's interface 2 with the same product id.
-  AddDecoy(DevicePath(0x1209, pid, "mi_02", 3), 0x1209, pid);
-  AddController(controller, DevicePath(kBootVendorId, pid, "mi_02", 4));
+  AddDecoy({.path = InterfacePath(named("usb", 0x1209, pid), kBootInterfaceNumber),
+            .interfaceNumber = kBootInterfaceNumber},
+           0x1209, pid);
+  AddController(controller, BootLoaderPath(controller));
 }
 
 void SimBackend::SetListUnavailable(bool unavailable) {
@@ -171,10 +182,9 @@ void SimBackend::NoteCancelled() {
 std::unique_ptr<InterfaceList> SimBackend::ListInterfaces() {
   std::lock_guard lock(m_mutex);
   if (m_listUnavailable) return nullptr;
-  std::vector<List::Listed> listed;
+  std::vector<InterfaceDescription> listed;
   for (const auto& interface : m_interfaces)
-    if (!interface->controller || interface->controller->Present())
-      listed.push_back({interface->path, interface->location});
+    if (!interface->controller || interface->controller->Present()) listed.push_back(interface->listed);
   return std::make_unique<List>(*this, std::move(listed), m_failAllocation, m_failDetail);
 }
 
@@ -183,7 +193,7 @@ DeviceHandle SimBackend::Open(const std::string& path) {
   m_openedPaths.push_back(path);
   if (m_failOpen.contains(path)) return kNoDevice;
   const auto found = std::find_if(m_interfaces.begin(), m_interfaces.end(),
-                                  [&path](const auto& interface) { return interface->path == path; });
+                                  [&path](const auto& interface) { return interface->listed.path == path; });
   if (found == m_interfaces.end()) return kNoDevice;
   auto handle = std::make_shared<OpenHandle>();
   handle->interface = found->get();

@@ -11,8 +11,9 @@
 //   handle of an interface; each keeps the last 32 it has not read.
 // - Waits pass on the backend's clock, in slices of at most 20 ms, so a read under real time
 //   notices an answer that another thread's write caused without waiting out its timeout.
-// - Every interface of a controller is listed with the controller's location (SimConfig),
-//   which stays the same across its restarts; a decoy has the location it was added with.
+// - Every interface of a controller is listed with its own plain name ("sim-1/if2"), its USB
+//   interface number and the controller's location (SimConfig), which stays the same across
+//   its restarts; a decoy is listed as it was added.
 // - Thread-safe; an InterfaceList or PendingWrite it gave out must not outlive it.
 #include <cstdint>
 #include <map>
@@ -31,21 +32,27 @@ class SimBackend final : public HidBackend {
  public:
   explicit SimBackend(Clock& clock);
 
-  // Adds an interface at the next index. A decoy opens but answers nothing; its location is
-  // empty unless given.
+  // Adds an interface at the next index: the controller's boot loader, listed as USB interface
+  // 2 at the controller's location, its ids not listed (they are read once it is open).
   void AddController(SimController& controller, std::string path);
-  void AddDecoy(std::string path, std::uint16_t vendorId, std::uint16_t productId, std::string location = {});
-  // The Windows-style device path of an interface: "\\?\hid#vid_xxxx&pid_xxxx&<interface>#...".
-  static std::string DevicePath(std::uint16_t vendorId, std::uint16_t productId, const std::string& interface,
-                                int instance);
-  // The usual bus around one controller, indices 0 to 4: another product of the vendor on
-  // "mi_00"; the controller's own interface 0 ("mi_00", boot ids; it comes and goes with the
-  // controller); the boot ids with "MI_02" in capitals; another vendor (0x1209) with the boot
-  // product id on "mi_02"; then the controller on "...&mi_02#...". Only the last one answers.
+  // Adds an interface at the next index that opens, tells `vendorId` and `productId` and
+  // answers nothing. `listed` is what the list says of it.
+  void AddDecoy(InterfaceDescription listed, std::uint16_t vendorId, std::uint16_t productId);
+  // The name of interface `interfaceNumber` of the device `device`: "sim-1/if2".
+  static std::string InterfacePath(const std::string& device, std::uint8_t interfaceNumber);
+  // The name of a controller's boot loader interface, which AddStandardBus and
+  // AddControllerDevice give it: "<location>/if2".
+  static std::string BootLoaderPath(const SimController& controller);
+  // The usual bus around one controller, indices 0 to 4: another product of the vendor on its
+  // interface 0 ("usb-e7a3-0a11/if0"); the controller's own interface 0 ("sim-1/if0", boot ids;
+  // it comes and goes with the controller); the boot ids over Bluetooth, with no USB interface
+  // number ("bt-e7a3-c3a7"); another vendor (0x1209) with the boot product id on its interface 2
+  // ("usb-1209-c3a7/if2"); then the controller ("sim-1/if2"). Only the last one answers. The
+  // decoys have no location.
   void AddStandardBus(SimController& controller);
   // A further controller as a USB device of its own, at the next two indices: its interface 0
-  // (boot ids, "mi_00", answers nothing) and its boot loader on "mi_02". Paths stay distinct
-  // from every other interface's.
+  // (boot ids, answers nothing) and its boot loader on interface 2. The names follow the
+  // controller's location, which must be its own on the bus (SimBus sees to that).
   void AddControllerDevice(SimController& controller);
 
   // List faults.
@@ -73,12 +80,11 @@ class SimBackend final : public HidBackend {
 
  private:
   struct Interface {
-    std::string path;
-    SimController* controller;  // the device it belongs to; null for a decoy of its own
-    std::uint16_t vendorId;
+    InterfaceDescription listed;  // what the list says of it
+    SimController* controller;    // the device it belongs to; null for a decoy of its own
+    std::uint16_t vendorId;       // what GetAttributes tells
     std::uint16_t productId;
-    bool bootLoader;            // false: a decoy, or another interface of the controller
-    std::string location;       // where its device is plugged in; empty: unknown
+    bool bootLoader;              // false: a decoy, or another interface of the controller
   };
   struct OpenHandle {
     const Interface* interface;
@@ -89,6 +95,8 @@ class SimBackend final : public HidBackend {
   class HeldWrite;
 
   void AddInterface(Interface interface);
+  // An interface of the controller's device other than its boot loader: boot ids, no answers.
+  void AddOtherInterface(SimController& controller, std::uint8_t interfaceNumber);
   std::shared_ptr<OpenHandle> FindHandle(DeviceHandle device) const;
   // False when the handle's device has left the bus since the handle was opened.
   static bool Alive(const OpenHandle& handle);

@@ -202,7 +202,7 @@ TEST_F(CliOverHidraw, FlashCompletesAnUpdateThroughTheRestart) {
   EXPECT_EQ(node.Plugs(), 2);
 }
 
-TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
+TEST_F(CliOverHidraw, ListShowsTheNodeAndWhereItIsPluggedIn) {
   SimulatedNode node(m_bed, m_controller, m_numbers);
   node.Plug();
   ChildProcess child(Program({"list", "--json"}));
@@ -211,7 +211,7 @@ TEST_F(CliOverHidraw, ListShowsTheNodeWithItsInterfaceNumber) {
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const nlohmann::json listed = nlohmann::json::parse(run.out);
   ASSERT_EQ(listed.size(), 1U);
-  EXPECT_EQ(listed[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(listed[0]["path"], "/dev/hidraw0");
   EXPECT_EQ(listed[0]["location"], "1-1");  // the USB port the node's device is plugged into
   EXPECT_EQ(listed[0]["version"], "2.30");
   EXPECT_EQ(listed[0]["supported"], true);
@@ -358,7 +358,7 @@ TEST_F(TwoOverHidraw, AllUpdatesBothAndItsJsonCarriesTheSummary) {
   const nlohmann::json summary = nlohmann::json::parse(run.out);
   ASSERT_EQ(summary.size(), 2U);
   EXPECT_EQ(summary[0]["location"], "1-1");
-  EXPECT_EQ(summary[0]["path"], "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_02");
+  EXPECT_EQ(summary[0]["path"], "/dev/hidraw0");
   EXPECT_EQ(summary[1]["location"], "1-2");
   for (const nlohmann::json& controller : summary) {
     EXPECT_EQ(controller["outcome"], "success");

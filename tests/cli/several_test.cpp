@@ -36,8 +36,8 @@ class SeveralTest : public CliTest {
 TEST_F(SeveralTest, ListGivesEachControllersLocationFirst) {
   const ChildResult text = Update({"--simulate", "--sim-count", "3", "list"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
-  EXPECT_EQ(text.out.rfind("* sim-1  \\\\?\\hid#vid_e7a3&pid_c3a7&mi_02#", 0), 0U) << text.out;
-  EXPECT_TRUE(Contains(text.out, "\n  sim-3  \\\\?\\hid#"));
+  EXPECT_EQ(text.out.rfind("* sim-1  sim-1/if2  usb e7a3:c3a7  reports c3be  version 2.30\n", 0), 0U) << text.out;
+  EXPECT_TRUE(Contains(text.out, "\n  sim-3  sim-3/if2  usb "));
   const json listed = json::parse(Update({"--simulate", "--sim-count", "3", "list", "--json"}).out);
   ASSERT_EQ(listed.size(), 3U);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(listed[i]["location"], "sim-" + std::to_string(i + 1));

@@ -65,14 +65,14 @@ TEST_F(CliTest, ListShowsTheSimulatedControllerAsTheDetectionSeesIt) {
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_TRUE(Contains(text.out, "usb e7a3:c3a7  reports c3be  version 2.30"));
 
-  // Only the boot loader's interface of the simulated bus: not its interface 0, not "MI_02",
-  // not another vendor's interface 2 with the same product id.
+  // Only the boot loader's interface of the simulated bus: not its interface 0, not the boot
+  // ids without an interface number, not another vendor's interface 2 with the same product id.
   const ChildResult listed = Update({"list", "--json", "--simulate"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   const json controllers = json::parse(listed.out);
   ASSERT_EQ(controllers.size(), 1U) << listed.out;
   const json& controller = controllers[0];
-  EXPECT_NE(controller["path"].get<std::string>().find("mi_02"), std::string::npos);
+  EXPECT_EQ(controller["path"], "sim-1/if2");
   EXPECT_EQ(controller["vendorId"], "e7a3");
   EXPECT_EQ(controller["productId"], "c3a7");
   EXPECT_EQ(controller["reportedProductId"], "c3be");

@@ -40,10 +40,9 @@ TEST(SimulatedSource, PlugsInEachControllerAtItsOwnLocation) {
   const std::unique_ptr<InterfaceList> list = source.Hid().ListInterfaces();
   ASSERT_TRUE(list);
   std::vector<std::string> locations;
-  std::string path;
-  for (std::uint32_t index = 0; list->GetInterface(index, path) == InterfaceList::Entry::Ok; ++index)
-    if (path.find("mi_02") != std::string::npos && path.find("vid_e7a3&pid_c3a7") != std::string::npos)
-      locations.push_back(list->GetLocation(index));
+  InterfaceDescription described;
+  for (std::uint32_t index = 0; list->GetInterface(index, described) == InterfaceList::Entry::Ok; ++index)
+    if (described.interfaceNumber == 2 && !described.location.empty()) locations.push_back(described.location);
   ASSERT_EQ(locations.size(), static_cast<std::size_t>(kMaxSimulatedControllers));
   for (int index = 0; index < kMaxSimulatedControllers; ++index)
     EXPECT_EQ(locations[static_cast<std::size_t>(index)], "sim-" + std::to_string(index + 1));

@@ -21,7 +21,7 @@ class DetectionTest : public testing::SimDeviceTest {
     config.reportedProductId = answer.value_or(0);
     auto& added = *m_bootLoaders.emplace_back(std::make_unique<sim::SimController>(clock, config));
     if (!answer) added.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
-    backend.AddController(added, BootPath(usbProductId, static_cast<int>(m_bootLoaders.size())));
+    backend.AddController(added, "loader-" + std::to_string(m_bootLoaders.size()) + "/if2");
     return added;
   }
   std::size_t PidRequests(const sim::SimController& bootLoader) const {
@@ -67,6 +67,7 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
     sim::SimController first(clock, config);
     if (!c.firstAnswer) first.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
     config.usbProductId = 0xC3B2;
+    config.location = "sim-2";
     config.reportedProductId = c.secondAnswer.value_or(0);
     sim::SimController second(clock, config);
     if (!c.secondAnswer) second.AddFault({.kind = sim::FaultKind::NoAnswer, .times = -1});
@@ -85,7 +86,7 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
 }
 
 TEST_F(DetectionTest, NoBootLoaderDisablesWithoutAMessage) {
-  backend.AddDecoy(BootPath(0x0A11, 0), kBootVendorId, 0x0A11);
+  backend.AddDecoy({.path = "usb-e7a3-0a11/if2", .interfaceNumber = kBootInterfaceNumber}, kBootVendorId, 0x0A11);
   controls.EnableUpdateButton(true);
   device.detection.DetectDevice();
   EXPECT_EQ(controls.ButtonEnabled(), false);

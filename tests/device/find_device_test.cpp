@@ -16,17 +16,19 @@ class FindDeviceTest : public testing::SimDeviceTest {
     return result;
   }
   // The standard bus's interface 2 of another vendor, under the boot product id.
-  static std::string OtherVendorPath() { return sim::SimBackend::DevicePath(0x1209, 0xC3A7, "mi_02", 3); }
+  static std::string OtherVendorPath() { return "usb-1209-c3a7/if2"; }
+  std::string ControllerPath() const { return sim::SimBackend::BootLoaderPath(controller); }
   std::uint32_t LastExamined() const { return *backend.ExaminedIndices().rbegin(); }
 };
 
-TEST_F(FindDeviceTest, StandardBusOpensOnlyLowerCaseMarkerPathsAndDeliversTheController) {
+TEST_F(FindDeviceTest, StandardBusOpensOnlyInterfaceTwoAndDeliversTheController) {
   backend.AddStandardBus(controller);
   DeviceHandle found = kNoDevice;
   EXPECT_EQ(Find(found), 1);
   ASSERT_NE(found, kNoDevice);
-  // The other vendor's "mi_02" interface is opened, read and closed; "MI_02" and "mi_00" never.
-  EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), BootPath(0xC3A7, 4)}));
+  // The other vendor's interface 2 is opened, read and closed; interface 0 and the interface
+  // without a number never.
+  EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), ControllerPath()}));
   EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
   EXPECT_EQ(device.link.GetDevicePid(found), kExpectedProductIdAnswer);
@@ -46,19 +48,47 @@ TEST_F(FindDeviceTest, NoMatchTriesAll128IndicesAndLeavesNothingOpen) {
 }
 
 TEST_F(FindDeviceTest, InterfaceAtIndex128IsNeverExamined) {
-  for (int i = 0; i < 128; ++i) backend.AddDecoy(BootPath(0x0A11, i, "mi_00"), kBootVendorId, 0x0A11);
-  backend.AddController(controller, BootPath(0xC3A7, 128));
+  for (int i = 0; i < 128; ++i)
+    backend.AddDecoy({.path = "usb-" + std::to_string(i) + "/if0", .interfaceNumber = 0}, kBootVendorId, 0x0A11);
+  backend.AddController(controller, ControllerPath());
   DeviceHandle found = kNoDevice;
   EXPECT_EQ(Find(found), 0);
   EXPECT_EQ(LastExamined(), 127U);
   EXPECT_TRUE(backend.OpenedPaths().empty());
 }
 
-TEST_F(FindDeviceTest, MarkerInCapitalsIsNotMatched) {
-  backend.AddController(controller, BootPath(0xC3A7, 0, "MI_02"));
-  DeviceHandle found = kNoDevice;
-  EXPECT_EQ(Find(found), 0);
-  EXPECT_TRUE(backend.OpenedPaths().empty());
+TEST_F(FindDeviceTest, WhatTheListTellsRulesOutButTheOpenInterfaceDecides) {
+  constexpr UsbIds kBoot{kBootVendorId, 0xC3A7};
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> interfaceNumber;
+    std::optional<UsbIds> listedIds;  // what the list tells before opening
+    UsbIds openIds;                   // what the open interface tells
+    bool opened;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"interface 2, ids unknown until opened", 2, std::nullopt, kBoot, true, true},
+      {"interface 2, the list knows the same ids", 2, kBoot, kBoot, true, true},
+      {"interface 0", 0, std::nullopt, kBoot, false, false},
+      {"interface 3", 3, kBoot, kBoot, false, false},
+      {"no interface number (not on USB)", std::nullopt, kBoot, kBoot, false, false},
+      {"the list knows another vendor", 2, UsbIds{0x1209, 0xC3A7}, kBoot, false, false},
+      {"the list knows another product", 2, UsbIds{kBootVendorId, 0xC3B2}, kBoot, false, false},
+      {"the list says boot ids, the open interface does not", 2, kBoot, UsbIds{0x1209, 0xC3A7}, true, false},
+      {"ids unknown until opened, and another vendor's", 2, std::nullopt, UsbIds{0x1209, 0xC3A7}, true, false},
+  };
+  for (const Case& c : cases) {
+    sim::SimBackend bus(clock);
+    bus.AddDecoy({.path = "usb-1/if", .interfaceNumber = c.interfaceNumber, .ids = c.listedIds}, c.openIds.vendorId,
+                 c.openIds.productId);
+    CHid hid(bus);
+    DeviceHandle found = 12345;
+    EXPECT_EQ(hid.FindDevice(&found, kBootVendorId, 0xC3A7), c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(bus.OpenedPaths().size(), c.opened ? 1U : 0U) << c.name;
+    hid.CloseDevice(found);
+    EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
+  }
 }
 
 TEST_F(FindDeviceTest, ListFaults) {
@@ -102,11 +132,11 @@ TEST_F(FindDeviceTest, UnavailableListFindsNothing) {
 
 TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
   sim::SimController second(clock);
-  backend.AddController(controller, BootPath(0xC3A7, 0));
-  backend.AddController(second, BootPath(0xC3A7, 1));
+  backend.AddController(controller, "first/if2");
+  backend.AddController(second, "second/if2");
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(Find(found), 1);
-  EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{BootPath(0xC3A7, 0)});
+  EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{"first/if2"});
   device.link.GetDevicePid(found);
   EXPECT_EQ(controller.Sent(command_code::kGetDevicePid).size(), 1U);
   EXPECT_TRUE(second.Sent().empty());
@@ -118,8 +148,8 @@ TEST_F(FindDeviceTest, AChoiceTakesOnlyTheControllerAskedForAndOpensNoOther) {
   sim::SimController second(clock, config);
   backend.AddStandardBus(controller);   // sim-1 at index 4
   backend.AddControllerDevice(second);  // sim-2 at index 6
-  const std::string first = BootPath(0xC3A7, 4);
-  const std::string other = BootPath(0xC3A7, 6);
+  const std::string first = ControllerPath();
+  const std::string other = sim::SimBackend::BootLoaderPath(second);
   struct Case {
     const char* name;
     DeviceChoice choice;

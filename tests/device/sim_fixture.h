@@ -30,10 +30,6 @@ class SimDeviceTest : public ::testing::Test {
     return found;
   }
 
-  static std::string BootPath(std::uint16_t productId, int instance, const char* marker = "mi_02") {
-    return sim::SimBackend::DevicePath(kBootVendorId, productId, marker, instance);
-  }
-
   sim::VirtualClock clock;
   sim::SimController controller;
   sim::SimBackend backend;

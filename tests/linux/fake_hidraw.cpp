@@ -40,13 +40,16 @@ std::vector<std::string> DevicePaths(const FakeNode& node) {
   return paths;
 }
 
-std::string Tree(const FakeNode& node, const std::vector<std::string>& paths) {
+// `withUsbDevice`: false when an earlier node on the same port has added the USB device.
+std::string Tree(const FakeNode& node, const std::vector<std::string>& paths, bool withUsbDevice) {
   const std::string n = std::to_string(node.number);
   std::size_t at = 0;
   std::string tree;
   if (node.usbInterface) {
-    tree += "P: " + paths[at++] + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
-            Hex4(node.vendorId, false) + "\nA: idProduct=" + Hex4(node.productId, false) + "\n\n";
+    if (withUsbDevice)
+      tree += "P: " + paths[at] + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
+              Hex4(node.vendorId, false) + "\nA: idProduct=" + Hex4(node.productId, false) + "\n\n";
+    ++at;
     tree += "P: " + paths[at++] + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=" +
             *node.usbInterface + "\n\n";
   }
@@ -97,12 +100,14 @@ FakeHidrawBed::~FakeHidrawBed() {
 
 bool FakeHidrawBed::Add(const FakeNode& node) {
   std::vector<std::string> paths = DevicePaths(node);
+  const bool withUsbDevice = node.usbInterface && m_usbDevices.insert("/sys" + paths.front()).second;
   GError* error = nullptr;
-  if (!umockdev_testbed_add_from_string(m_bed, Tree(node, paths).c_str(), &error)) {
+  if (!umockdev_testbed_add_from_string(m_bed, Tree(node, paths, withUsbDevice).c_str(), &error)) {
     std::fprintf(stderr, "testbed: %s\n", error ? error->message : "?");
     g_clear_error(&error);
     return false;
   }
+  if (node.usbInterface && !withUsbDevice) paths.erase(paths.begin());  // not this node's to take away
   for (std::string& path : paths) path.insert(0, "/sys");
   m_sysPaths[node.number] = std::move(paths);
   // A program the test starts must not inherit the device end: while a copy of it is open
@@ -143,7 +148,10 @@ void FakeHidrawBed::Unplug(unsigned number) {
   Uevent(number, "remove");
   // Bottom-up, as the kernel takes a device away: the node first, the USB device last.
   const std::vector<std::string>& paths = m_sysPaths.at(number);
-  for (auto path = paths.rbegin(); path != paths.rend(); ++path) umockdev_testbed_remove_device(m_bed, path->c_str());
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+    umockdev_testbed_remove_device(m_bed, path->c_str());
+    m_usbDevices.erase(*path);
+  }
 }
 
 int FakeHidrawBed::DeviceEnd(unsigned number) {

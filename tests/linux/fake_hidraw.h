@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +31,8 @@ struct FakeNode {
   std::optional<std::string> usbInterface = "02";
   // Whether the testbed answers HIDIOCGRAWINFO on the node.
   bool answersRawInfo = true;
-  // The USB device's name in sysfs, its port path; empty: "1-<number + 1>".
+  // The USB device's name in sysfs, its port path; empty: "1-<number + 1>". Nodes on the same
+  // port are interfaces of one USB device; it goes when the node that added it is unplugged.
   std::string port{};
 };
 
@@ -57,6 +59,7 @@ class FakeHidrawBed {
   UMockdevTestbed* m_bed;
   // Per node, the sysfs paths of the node and its parents, parents first.
   std::map<unsigned, std::vector<std::string>> m_sysPaths;
+  std::set<std::string> m_usbDevices;  // the USB devices added, by sysfs path
   std::vector<UMockdevIoctlBase*> m_handlers;
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "device/chid.h"
 #include "device/device_detection.h"
 #include "device/device_ids.h"
 #include "fake_hidraw.h"
@@ -27,11 +28,20 @@ class CoreOverHidraw : public ::testing::Test {
 };
 
 TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
-  // Same ids on interface 0 and on a Bluetooth node: only "mi_02" is opened.
-  ASSERT_TRUE(bed.Add({.number = 0, .usbInterface = "00"}));
+  // Interfaces 0 and 2 of one USB device, and a Bluetooth node, all with the same ids: only
+  // the node that sysfs puts on interface 2 is the boot loader, and only it is opened (the
+  // others would not answer and the exchange would wait out its tries).
+  ASSERT_TRUE(bed.Add({.number = 0, .usbInterface = "00", .port = "1-3"}));
   ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = std::nullopt}));
-  ASSERT_TRUE(bed.Add({.number = 2, .usbInterface = "02"}));
+  ASSERT_TRUE(bed.Add({.number = 2, .usbInterface = "02", .port = "1-3"}));
   FakeBootLoader loader(bed.DeviceEnd(2), FakeBootLoader::AnswerProductId);
+
+  std::vector<std::string> loaders;
+  link.m_hid.WalkInterfaces(kAnyBootLoader, [&loaders](const OpenedInterface& opened) {
+    loaders.push_back(opened.path + " at " + opened.location);
+    return false;
+  });
+  EXPECT_EQ(loaders, std::vector<std::string>{"/dev/hidraw2 at 1-3"});
 
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]), 1);

@@ -1,5 +1,5 @@
-// The hidraw backend's list, its paths and their "mi_NN" marker, attributes, and what Open
-// accepts, against fake nodes under umockdev.
+// The hidraw backend's list and what it tells of each node, attributes, and what Open accepts,
+// against fake nodes under umockdev.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 namespace ombrix::testing {
 namespace {
 
-constexpr char kLoaderPath[] = "/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02";
+constexpr char kLoaderPath[] = "/dev/hidraw1";
 
 // The boot loader on interface 2 and a decoy with the same ids on interface 0 of another
 // device: only the interface number tells them apart.
@@ -35,41 +35,36 @@ TEST(HidrawList, GivesEveryNodeInNodeOrderWithItsIdsAndInterfaceNumber) {
   HidrawBackend backend;
   const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
   ASSERT_NE(list, nullptr);
-  // bInterfaceNumber is hexadecimal text: "12" is interface 0x12, never "mi_0c".
-  const char* const expected[] = {
-      "/dev/hidraw0?vid_e7a3&pid_c3a7&mi_00",
-      kLoaderPath,
-      "/dev/hidraw2?vid_045e&pid_028e&mi_12",
-      "/dev/hidraw10?vid_e7a3&pid_c3a7",
+  constexpr UsbIds kBoot{0xE7A3, 0xC3A7};
+  // bInterfaceNumber is hexadecimal text: "12" is interface 0x12. The location is the USB
+  // device's port path; a node that is not on USB has neither.
+  const InterfaceDescription expected[] = {
+      {"/dev/hidraw0", 0, kBoot, "1-1"},
+      {kLoaderPath, 2, kBoot, "1-2"},
+      {"/dev/hidraw2", 0x12, UsbIds{0x045E, 0x028E}, "3-1.4.2"},
+      {"/dev/hidraw10", std::nullopt, kBoot, ""},
   };
-  // The location is the USB device's port path; a node that is not on USB has none.
-  const char* const locations[] = {"1-1", "1-2", "3-1.4.2", ""};
   std::uint32_t index = 0;
-  for (const char* path : expected) {
-    std::string got = "unchanged";
+  for (const InterfaceDescription& want : expected) {
+    InterfaceDescription got{.path = "unchanged"};
     EXPECT_EQ(list->GetInterface(index, got), InterfaceList::Entry::Ok) << index;
-    EXPECT_EQ(got, path) << index;
-    EXPECT_EQ(list->GetLocation(index), locations[index]) << index;
+    EXPECT_EQ(got.path, want.path) << index;
+    EXPECT_EQ(got.interfaceNumber, want.interfaceNumber) << index;
+    EXPECT_EQ(got.ids, want.ids) << index;
+    EXPECT_EQ(got.location, want.location) << index;
     ++index;
   }
   for (const std::uint32_t past : {4U, 127U}) {
-    std::string got = "unchanged";
+    InterfaceDescription got{.path = "unchanged"};
     EXPECT_EQ(list->GetInterface(past, got), InterfaceList::Entry::Missing);
-    EXPECT_EQ(got, "unchanged");
-    EXPECT_EQ(list->GetLocation(past), "");
+    EXPECT_EQ(got.path, "");
   }
 
   const std::optional<std::vector<HidrawInterface>> details = HidrawBackend::Enumerate();
   ASSERT_TRUE(details);
   ASSERT_EQ(details->size(), 4U);
-  EXPECT_EQ((*details)[1].devnode, "/dev/hidraw1");
-  EXPECT_EQ((*details)[1].interfaceNumber, 2);
+  EXPECT_EQ((*details)[1].number, 1U);
   EXPECT_EQ((*details)[1].name, "Fake 1");
-  EXPECT_EQ((*details)[2].vendorId, 0x045E);
-  EXPECT_EQ((*details)[2].productId, 0x028E);
-  EXPECT_EQ((*details)[2].interfaceNumber, 0x12);
-  EXPECT_EQ((*details)[3].interfaceNumber, -1);
-  EXPECT_EQ((*details)[2].location, "3-1.4.2");
 }
 
 TEST(HidrawList, GivesNoLocationForAPortNameItWouldNotShow) {
@@ -80,8 +75,8 @@ TEST(HidrawList, GivesNoLocationForAPortNameItWouldNotShow) {
   const std::optional<std::vector<HidrawInterface>> details = HidrawBackend::Enumerate();
   ASSERT_TRUE(details);
   ASSERT_EQ(details->size(), 2U);
-  EXPECT_EQ((*details)[0].location, "");
-  EXPECT_EQ((*details)[1].location, "");
+  EXPECT_EQ((*details)[0].described.location, "");
+  EXPECT_EQ((*details)[1].described.location, "");
 }
 
 TEST(HidrawList, IsEmptyWithoutNodes) {
@@ -90,8 +85,8 @@ TEST(HidrawList, IsEmptyWithoutNodes) {
   HidrawBackend backend;
   const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
   ASSERT_NE(list, nullptr);
-  std::string path;
-  EXPECT_EQ(list->GetInterface(0, path), InterfaceList::Entry::Missing);
+  InterfaceDescription described;
+  EXPECT_EQ(list->GetInterface(0, described), InterfaceList::Entry::Missing);
 }
 
 TEST(HidrawAttributes, AreReadFromTheOpenNode) {
@@ -100,7 +95,7 @@ TEST(HidrawAttributes, AreReadFromTheOpenNode) {
   ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02", .answersRawInfo = false}));
   HidrawBackend backend;
 
-  const DeviceHandle answering = backend.Open("/dev/hidraw0?vid_1234&pid_abcd&mi_02");
+  const DeviceHandle answering = backend.Open("/dev/hidraw0");
   ASSERT_NE(answering, kNoDevice);
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
@@ -135,20 +130,18 @@ TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
   } refused[] = {
       {"", OpenError::NotListed},
       {"/etc/passwd", OpenError::NotListed},
-      {"/dev/hidraw1", OpenError::NotListed},  // the bare node of a USB interface
-      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_00", OpenError::NotListed},
-      {"/dev/hidraw1?vid_e7a3&pid_c3a7&MI_02", OpenError::NotListed},
-      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02 ", OpenError::NotListed},
+      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev/hidraw1 ", OpenError::NotListed},
       {std::string(kLoaderPath) + std::string(1, '\0') + "x", OpenError::NotListed},
-      {"/dev/hidraw01?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/dev/hidraw1/../hidraw0?vid_e7a3&pid_c3a7&mi_00", OpenError::NotListed},
-      {"/dev/./hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/dev//hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/dev/hidraw-1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/sys/class/hidraw/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"dev/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/dev/hidraw7?vid_e7a3&pid_c3a7&mi_02", OpenError::NotPresent},
-      {"/dev/hidraw99999999999?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
+      {"/dev/hidraw01", OpenError::NotListed},
+      {"/dev/hidraw1/../hidraw0", OpenError::NotListed},
+      {"/dev/./hidraw1", OpenError::NotListed},
+      {"/dev//hidraw1", OpenError::NotListed},
+      {"/dev/hidraw-1", OpenError::NotListed},
+      {"/sys/class/hidraw/hidraw1", OpenError::NotListed},
+      {"dev/hidraw1", OpenError::NotListed},
+      {"/dev/hidraw7", OpenError::NotPresent},
+      {"/dev/hidraw99999999999", OpenError::NotListed},
   };
   for (const auto& c : refused) {
     error = OpenError::None;
@@ -171,10 +164,10 @@ TEST(HidrawOpen, RefusesAPathWhoseDeviceWasUnplugged) {
   HidrawBackend backend;
   const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();  // made before the unplug
   bed.Unplug(1);
-  std::string path;
-  ASSERT_EQ(list->GetInterface(1, path), InterfaceList::Entry::Ok);
+  InterfaceDescription described;
+  ASSERT_EQ(list->GetInterface(1, described), InterfaceList::Entry::Ok);
   OpenError error = OpenError::None;
-  EXPECT_EQ(backend.Open(path, error), kNoDevice);
+  EXPECT_EQ(backend.Open(described.path, error), kNoDevice);
   EXPECT_EQ(error, OpenError::NotPresent);
 }
 
@@ -206,6 +199,7 @@ TEST(HidrawOpen, TellsPermissionDeniedApart) {
   ASSERT_EQ(failures.size(), 1U);
   EXPECT_EQ(failures[0].path, kLoaderPath);
   EXPECT_EQ(failures[0].error, OpenError::PermissionDenied);
+  EXPECT_EQ(failures[0].ids, (UsbIds{0xE7A3, 0xC3A7}));  // what tells the front end it is a boot loader
   EXPECT_EQ(failures[0].systemError, EACCES);
   if (opened != kNoDevice) backend.Close(opened);
 }

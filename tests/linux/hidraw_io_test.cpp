@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kLoaderPath[] = "/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02";
+constexpr char kLoaderPath[] = "/dev/hidraw1";
 
 // The product id query as the exchange builds it: report 0x81, command 8, no data (crc 0xFFFF).
 Report ProductIdQuery() {

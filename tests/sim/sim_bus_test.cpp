@@ -17,10 +17,10 @@ TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
   EXPECT_FALSE(controller.Present());
   // Its interfaces are not listed while it is away; the other devices' move up.
   std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
-  std::string path;
-  EXPECT_EQ(list->GetInterface(2, path), InterfaceList::Entry::Ok);
-  EXPECT_NE(path.find("vid_1209"), std::string::npos);
-  EXPECT_EQ(list->GetInterface(3, path), InterfaceList::Entry::Missing);
+  InterfaceDescription described;
+  EXPECT_EQ(list->GetInterface(2, described), InterfaceList::Entry::Ok);
+  EXPECT_EQ(described.path, "usb-1209-c3a7/if2");
+  EXPECT_EQ(list->GetInterface(3, described), InterfaceList::Entry::Missing);
   clock.Sleep(milliseconds{1499});
   EXPECT_FALSE(controller.Present());
   clock.Sleep(milliseconds{1});
@@ -101,13 +101,19 @@ TEST_F(Bus, AHandleKeepsOnlyTheLast32Answers) {
 TEST_F(Bus, StandardBusListsDecoysAndTheController) {
   std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
   ASSERT_TRUE(list);
-  std::vector<std::string> paths;
-  std::string path;
-  for (std::uint32_t i = 0; list->GetInterface(i, path) == InterfaceList::Entry::Ok; ++i) paths.push_back(path);
-  ASSERT_EQ(paths.size(), 5u);
-  EXPECT_EQ(paths[4], "\\\\?\\hid#vid_e7a3&pid_c3a7&mi_02#7&1a2b3c4d&0&0004#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-  EXPECT_NE(paths[2].find("MI_02"), std::string::npos);
+  std::vector<InterfaceDescription> listed;
+  InterfaceDescription described;
+  for (std::uint32_t i = 0; list->GetInterface(i, described) == InterfaceList::Entry::Ok; ++i) listed.push_back(described);
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[4].path, "sim-1/if2");
+  EXPECT_EQ(listed[4].interfaceNumber, 2);
+  EXPECT_EQ(listed[4].location, "sim-1");
+  EXPECT_EQ(listed[1].path, "sim-1/if0");
+  EXPECT_EQ(listed[2].interfaceNumber, std::nullopt);  // the boot ids, not on USB
+  for (const InterfaceDescription& each : listed) EXPECT_EQ(each.ids, std::nullopt) << each.path;
   EXPECT_EQ(backend.ExaminedIndices(), (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  std::vector<std::string> paths;
+  for (const InterfaceDescription& each : listed) paths.push_back(each.path);
 
   // Decoys open, tell their ids, take reports and never answer.
   const DeviceHandle decoy = backend.Open(paths[3]);
@@ -138,14 +144,16 @@ TEST_F(Bus, ListFaults) {
   backend.FailDetailAt(3);
   backend.FailOpen(ControllerPath());
   std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
-  std::string path;
-  EXPECT_EQ(list->GetInterface(0, path), InterfaceList::Entry::Ok);
-  EXPECT_EQ(list->GetInterface(1, path), InterfaceList::Entry::AllocationFailed);
-  EXPECT_EQ(list->GetInterface(3, path), InterfaceList::Entry::DetailFailed);
-  EXPECT_EQ(list->GetInterface(4, path), InterfaceList::Entry::Ok);
-  EXPECT_EQ(list->GetInterface(200, path), InterfaceList::Entry::Missing);
+  InterfaceDescription described;
+  EXPECT_EQ(list->GetInterface(0, described), InterfaceList::Entry::Ok);
+  EXPECT_EQ(list->GetInterface(1, described), InterfaceList::Entry::AllocationFailed);
+  EXPECT_EQ(described.path, "");
+  EXPECT_EQ(list->GetInterface(3, described), InterfaceList::Entry::DetailFailed);
+  EXPECT_EQ(list->GetInterface(4, described), InterfaceList::Entry::Ok);
+  const std::string path = described.path;
+  EXPECT_EQ(list->GetInterface(200, described), InterfaceList::Entry::Missing);
   EXPECT_EQ(backend.Open(path), kNoDevice);
-  EXPECT_EQ(backend.Open("\\\\?\\hid#nothing"), kNoDevice);
+  EXPECT_EQ(backend.Open("nothing/if2"), kNoDevice);
 }
 
 TEST_F(Bus, WrongSizedWriteFails) {

@@ -24,7 +24,7 @@ TEST(FaultSchedule, AfterPassesThatManyThenTimesStrike) {
     SimController controller(clock);
     SimBackend backend(clock);
     backend.AddStandardBus(controller);
-    const DeviceHandle device = backend.Open(SimBackend::DevicePath(0xE7A3, 0xC3A7, "mi_02", 4));
+    const DeviceHandle device = backend.Open(SimBackend::BootLoaderPath(controller));
     controller.AddFault({.kind = FaultKind::NoAnswer, .command = 8, .after = schedule.after, .times = schedule.times});
     std::vector<bool> answered;
     for (int i = 0; i < 5; ++i) {

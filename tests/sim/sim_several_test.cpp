@@ -13,25 +13,21 @@ SimConfig At(const std::string& location, milliseconds restartDelay = millisecon
   return config;
 }
 
-struct Listed {
-  std::string path;
-  std::string location;
-};
-
-std::vector<Listed> ListAll(SimBackend& backend) {
-  std::vector<Listed> listed;
+std::vector<InterfaceDescription> ListAll(SimBackend& backend) {
+  std::vector<InterfaceDescription> listed;
   const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
-  std::string path;
-  for (std::uint32_t i = 0; list && list->GetInterface(i, path) == InterfaceList::Entry::Ok; ++i)
-    listed.push_back({path, list->GetLocation(i)});
+  InterfaceDescription described;
+  for (std::uint32_t i = 0; list && list->GetInterface(i, described) == InterfaceList::Entry::Ok; ++i)
+    listed.push_back(described);
   return listed;
 }
 
-// The boot loader interfaces ("mi_02" with the boot ids) of a list, as location and path.
-std::vector<Listed> BootLoaders(SimBackend& backend) {
-  std::vector<Listed> loaders;
-  for (const Listed& interface : ListAll(backend))
-    if (interface.path.find("vid_e7a3&pid_c3a7&mi_02") != std::string::npos) loaders.push_back(interface);
+// The boot loader interfaces of a list: interface 2 at a controller's location (the decoys
+// have none).
+std::vector<InterfaceDescription> BootLoaders(SimBackend& backend) {
+  std::vector<InterfaceDescription> loaders;
+  for (const InterfaceDescription& interface : ListAll(backend))
+    if (interface.interfaceNumber == 2 && !interface.location.empty()) loaders.push_back(interface);
   return loaders;
 }
 
@@ -59,20 +55,21 @@ class SeveralControllers : public ::testing::Test {
 };
 
 TEST_F(SeveralControllers, EachInterfaceIsListedWithItsDevicesLocation) {
-  const std::vector<Listed> listed = ListAll(bus.Backend());
+  const std::vector<InterfaceDescription> listed = ListAll(bus.Backend());
   // The usual bus around the first (decoys without a place), then two interfaces per controller.
   const std::vector<std::string> locations = {"", "sim-1", "", "", "sim-1", "sim-2", "sim-2", "sim-3", "sim-3"};
   ASSERT_EQ(listed.size(), locations.size());
   for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].location, locations[i]) << i;
   for (std::size_t i = 0; i < listed.size(); ++i)
     for (std::size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i].path, listed[j].path);
-  EXPECT_EQ(BootLoaders(bus.Backend()).size(), 3u);
-  EXPECT_EQ(bus.Backend().ListInterfaces()->GetLocation(9), "");  // past the end
+  const std::vector<InterfaceDescription> loaders = BootLoaders(bus.Backend());
+  ASSERT_EQ(loaders.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loaders[i].path, "sim-" + std::to_string(i + 1) + "/if2");
 }
 
 TEST_F(SeveralControllers, EachAnswersOnlyForItselfWithItsOwnFlash) {
   controllers[1]->SetFlash(4096, {0x42});
-  const std::vector<Listed> loaders = BootLoaders(bus.Backend());
+  const std::vector<InterfaceDescription> loaders = BootLoaders(bus.Backend());
   ASSERT_EQ(loaders.size(), 3u);
   ASSERT_TRUE(Ask(loaders[1].path, Erase(8192)));
   EXPECT_EQ(controllers[1]->ErasedBlocks(), std::vector<std::uint32_t>{8192});
@@ -83,7 +80,7 @@ TEST_F(SeveralControllers, EachAnswersOnlyForItselfWithItsOwnFlash) {
 }
 
 TEST_F(SeveralControllers, ARestartedControllerComesBackAtItsLocationOnItsOwnTime) {
-  std::vector<Listed> loaders = BootLoaders(bus.Backend());
+  std::vector<InterfaceDescription> loaders = BootLoaders(bus.Backend());
   ASSERT_TRUE(Ask(loaders[0].path, Restart()));
   ASSERT_TRUE(Ask(loaders[1].path, Restart()));
   clock.Sleep(kRestartLeaveDelay);

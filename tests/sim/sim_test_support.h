@@ -73,7 +73,7 @@ class SimFixture : public ::testing::Test {
   }
 
   std::string ControllerPath() const {
-    return SimBackend::DevicePath(0xE7A3, controller.UsbProductId(), "mi_02", 4);
+    return SimBackend::BootLoaderPath(controller);
   }
   DeviceHandle OpenController() { return backend.Open(ControllerPath()); }
 

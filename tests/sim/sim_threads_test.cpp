@@ -30,7 +30,7 @@ void TwoThreadsShareTheController(int rounds) {
   SimController controller(clock, SimConfig{.answerDelay = milliseconds{1}, .handleQueueLength = kRoom});
   SimBackend backend(clock);
   backend.AddStandardBus(controller);
-  const std::string path = SimBackend::DevicePath(0xE7A3, 0xC3A7, "mi_02", 4);
+  const std::string path = SimBackend::BootLoaderPath(controller);
   int workerOk = 0, detectionOk = 0;
   std::thread worker([&] {
     const DeviceHandle device = backend.Open(path);

@@ -16,11 +16,15 @@ class WithoutLocations final : public ForwardingBackend {
  public:
   using ForwardingBackend::ForwardingBackend;
   std::unique_ptr<InterfaceList> ListInterfaces() override {
-    // Paths only: the list's default gives no location.
+    // Everything the inner list tells but the location.
     class Paths final : public InterfaceList {
      public:
       explicit Paths(std::unique_ptr<InterfaceList> inner) : m_inner(std::move(inner)) {}
-      Entry GetInterface(std::uint32_t index, std::string& path) override { return m_inner->GetInterface(index, path); }
+      Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
+        const Entry entry = m_inner->GetInterface(index, described);
+        described.location.clear();
+        return entry;
+      }
 
      private:
       std::unique_ptr<InterfaceList> m_inner;

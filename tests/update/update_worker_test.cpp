@@ -186,7 +186,8 @@ TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeH
   rig.RunWorker({});
   // The job's own handle (opened by the rig for the worker), then one per probe.
   std::size_t controllerOpens = 0;
-  for (const std::string& path : rig.backend.OpenedPaths()) controllerOpens += path.find("vid_e7a3") != std::string::npos;
+  for (const std::string& path : rig.backend.OpenedPaths())
+    controllerOpens += path == sim::SimBackend::BootLoaderPath(rig.controller);
   EXPECT_EQ(controllerOpens, 1u + kReconnectProbes);
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});

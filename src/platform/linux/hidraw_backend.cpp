@@ -21,14 +21,13 @@ class HidrawInterfaceList final : public InterfaceList {
  public:
   explicit HidrawInterfaceList(std::vector<HidrawInterface> interfaces) : m_interfaces(std::move(interfaces)) {}
 
-  Entry GetInterface(std::uint32_t index, std::string& path) override {
-    if (index >= m_interfaces.size()) return Entry::Missing;
-    path = m_interfaces[index].path;
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
+    if (index >= m_interfaces.size()) {
+      described = {};
+      return Entry::Missing;
+    }
+    described = m_interfaces[index].described;
     return Entry::Ok;
-  }
-
-  std::string GetLocation(std::uint32_t index) override {
-    return index < m_interfaces.size() ? m_interfaces[index].location : std::string();
   }
 
  private:
@@ -51,17 +50,19 @@ OpenError OpenErrorOf(int systemError) {
   }
 }
 
-DeviceHandle OpenListed(const std::string& path, OpenError& error, int& systemError) {
+DeviceHandle OpenListed(const std::string& path, OpenError& error, int& systemError, std::optional<UsbIds>& ids) {
   systemError = 0;
+  ids.reset();
   HidrawInterface listed;
   switch (linux_platform::FindListedInterface(path, listed)) {
     case LookupResult::NotOurs: error = OpenError::NotListed; return kNoDevice;
     case LookupResult::NotPresent: error = OpenError::NotPresent; return kNoDevice;
     case LookupResult::Found: break;
   }
+  ids = listed.described.ids;
   int fd = -1;
   do {
-    fd = ::open(listed.devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(listed.described.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     systemError = errno;
@@ -84,16 +85,18 @@ std::optional<std::vector<HidrawInterface>> HidrawBackend::Enumerate() { return 
 
 DeviceHandle HidrawBackend::Open(const std::string& path, OpenError& error) {
   int systemError = 0;
-  return OpenListed(path, error, systemError);
+  std::optional<UsbIds> ids;
+  return OpenListed(path, error, systemError, ids);
 }
 
 DeviceHandle HidrawBackend::Open(const std::string& path) {
   OpenError error = OpenError::None;
   int systemError = 0;
-  const DeviceHandle device = OpenListed(path, error, systemError);
+  std::optional<UsbIds> ids;
+  const DeviceHandle device = OpenListed(path, error, systemError, ids);
   if (device == kNoDevice) {
     std::lock_guard lock(m_failuresMutex);
-    if (m_failures.size() < kMaxOpenFailures) m_failures.push_back({path, error, systemError});
+    if (m_failures.size() < kMaxOpenFailures) m_failures.push_back({path, error, systemError, ids});
   }
   return device;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The HID backend on Linux: hidraw nodes found through libudev, opened non-blocking, report
-// I/O bounded with poll(). Paths carry the USB interface number as "mi_NN" (form and mapping
-// in hidraw_enumeration.h), so the core's search by index and "mi_02" runs unchanged.
+// I/O bounded with poll(). Each node is listed under its devnode with the USB interface number,
+// ids and location that sysfs tells (see HidrawInterface).
 //
 // Thread safety: every member may be called from several threads at once (the interface
 // thread's detection runs beside the update worker); each call makes its own libudev context.
@@ -29,6 +29,7 @@ struct OpenFailure {
   std::string path;
   OpenError error = OpenError::None;
   int systemError = 0;  // errno of open(), 0 when open() was not reached
+  std::optional<UsbIds> ids{};  // what sysfs tells of the node's ids, when it was found
 };
 
 class HidrawBackend final : public HidBackend {
@@ -37,14 +38,14 @@ class HidrawBackend final : public HidBackend {
   static constexpr std::size_t kMaxOpenFailures = 128;
 
   // The hidraw nodes present now, in increasing node number; nullptr when libudev cannot list
-  // them. GetInterface(i) gives the path of the i-th and Missing past the end; it never
-  // reports AllocationFailed or DetailFailed (the paths are built when the list is made).
-  // GetLocation(i) gives its USB port path ("1-3.2"; see HidrawInterface::location).
+  // them. GetInterface(i) describes the i-th (see HidrawInterface) and gives Missing past the
+  // end; it never reports AllocationFailed or DetailFailed (everything is read when the list is
+  // made).
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
   // Opens a path that ListInterfaces gives for a present interface, and nothing else: the
-  // path is looked up afresh and must come out identical, so a crafted string can never
-  // open another file. O_RDWR | O_NONBLOCK | O_CLOEXEC (and O_NOCTTY: a node is never to
+  // path must be the devnode of a hidraw node present now, so a crafted string can never open
+  // another file. O_RDWR | O_NONBLOCK | O_CLOEXEC (and O_NOCTTY: a node is never to
   // become our controlling terminal). The handle is the file descriptor; the caller owns it
   // and must Close it. kNoDevice on failure; the failure is recorded for TakeOpenFailures.
   DeviceHandle Open(const std::string& path) override;
@@ -71,8 +72,8 @@ class HidrawBackend final : public HidBackend {
   // Reads away the reports queued on the descriptor without waiting; see DiscardHidrawInput.
   void DiscardInput(DeviceHandle device) override;
 
-  // Everything known of each interface present (devnode, ids, interface number, name), in the
-  // order of ListInterfaces. nullopt when libudev cannot list them. For `list` and messages.
+  // Everything known of each interface present (its description, node number, name), in the
+  // order of ListInterfaces. nullopt when libudev cannot list them.
   static std::optional<std::vector<HidrawInterface>> Enumerate();
 
   // The failures of Open(path), on any thread, since the last call, oldest first (at most

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace ombrix::linux_platform {
@@ -54,14 +53,14 @@ bool ParseHidId(const char* hidId, std::uint16_t& vendorId, std::uint16_t& produ
 }
 
 // bInterfaceNumber of the usb_interface ancestor, which sysfs writes in hexadecimal ("02");
-// -1 when there is no such ancestor or its number cannot be read.
-int UsbInterfaceNumber(udev_device* hidraw) {
+// nullopt when there is no such ancestor or its number cannot be read.
+std::optional<std::uint8_t> UsbInterfaceNumber(udev_device* hidraw) {
   udev_device* usbInterface = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_interface");
-  if (usbInterface == nullptr) return -1;
+  if (usbInterface == nullptr) return std::nullopt;
   const char* text = udev_device_get_sysattr_value(usbInterface, "bInterfaceNumber");
   unsigned long number = 0;
-  if (text == nullptr || !ParseWhole(text, 16, number) || number > 0xFF) return -1;
-  return static_cast<int>(number);
+  if (text == nullptr || !ParseWhole(text, 16, number) || number > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(number);
 }
 
 // The name sysfs gives the USB device the node belongs to: "<bus>-<port>[.<port>...]", the
@@ -81,27 +80,9 @@ std::string UsbLocation(udev_device* hidraw) {
 
 }  // namespace
 
-std::string FormatInterfacePath(const HidrawInterface& parts) {
-  std::string path = parts.devnode;
-  char field[32];
-  char separator = '?';
-  if (parts.hasIds) {
-    std::snprintf(field, sizeof field, "%cvid_%04x&pid_%04x", separator, unsigned{parts.vendorId},
-                  unsigned{parts.productId});
-    path += field;
-    separator = '&';
-  }
-  if (parts.interfaceNumber >= 0) {
-    std::snprintf(field, sizeof field, "%cmi_%02x", separator, static_cast<unsigned>(parts.interfaceNumber));
-    path += field;
-  }
-  return path;
-}
-
 std::optional<std::string> HidrawSysnameOfPath(std::string_view path) {
-  const std::string_view node = path.substr(0, path.find('?'));
-  if (node.substr(0, kDevPrefix.size()) != kDevPrefix) return std::nullopt;
-  const std::string_view sysname = node.substr(kDevPrefix.size());
+  if (path.substr(0, kDevPrefix.size()) != kDevPrefix) return std::nullopt;
+  const std::string_view sysname = path.substr(kDevPrefix.size());
   if (!HidrawNumber(sysname)) return std::nullopt;
   return std::string(sysname);
 }
@@ -115,15 +96,16 @@ std::optional<HidrawInterface> DescribeHidraw(udev_device* hidraw) {
   if (!number || std::string_view(devnode) != std::string(kDevPrefix) + sysname) return std::nullopt;
 
   HidrawInterface found;
-  found.devnode = devnode;
+  found.described.path = devnode;
   found.number = *number;
   if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr)) {
-    found.hasIds = ParseHidId(udev_device_get_property_value(hid, "HID_ID"), found.vendorId, found.productId);
+    UsbIds ids;
+    if (ParseHidId(udev_device_get_property_value(hid, "HID_ID"), ids.vendorId, ids.productId))
+      found.described.ids = ids;
     if (const char* name = udev_device_get_property_value(hid, "HID_NAME")) found.name = name;
   }
-  found.interfaceNumber = UsbInterfaceNumber(hidraw);
-  found.location = UsbLocation(hidraw);
-  found.path = FormatInterfacePath(found);
+  found.described.interfaceNumber = UsbInterfaceNumber(hidraw);
+  found.described.location = UsbLocation(hidraw);
   return found;
 }
 
@@ -158,7 +140,7 @@ LookupResult FindListedInterface(const std::string& path, HidrawInterface& found
   const UdevDevicePtr device(udev_device_new_from_subsystem_sysname(context.get(), "hidraw", sysname->c_str()));
   if (!device) return LookupResult::NotPresent;
   std::optional<HidrawInterface> described = DescribeHidraw(device.get());
-  if (!described || described->path != path) return LookupResult::NotOurs;
+  if (!described || described->described.path != path) return LookupResult::NotOurs;
   found = std::move(*described);
   return LookupResult::Found;
 }

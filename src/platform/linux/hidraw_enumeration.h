@@ -1,21 +1,9 @@
 #pragma once
-// The hidraw interfaces present, as libudev describes them, and the device paths we give them.
+// The hidraw interfaces present, as libudev describes them.
 //
-// Path form. The core finds the boot loader by "mi_02" in a device path, as the system writes
-// the USB interface number into interface paths on Windows. We build the same marker:
-//
-//     /dev/hidraw<N>?vid_<vvvv>&pid_<pppp>&mi_<ii>
-//
-// <vvvv>, <pppp>: the USB ids from the HID parent's HID_ID, four lowercase hex digits each;
-// left out (with their '&') when the parent carries no readable HID_ID.
-// <ii>: bInterfaceNumber of the usb_interface ancestor, two lowercase hex digits (interface 2
-// gives "mi_02"); left out for interfaces that are not on USB (Bluetooth, I2C, uhid).
-// When neither part is there the path is the bare devnode. Only the "mi_" field can contain
-// "mi_02": the devnode is "/dev/hidraw" and digits, the id fields are hex after "vid_"/"pid_".
-//
-// A path maps back to its devnode by the text before '?', and only through
-// FindListedInterface, which accepts a path only when a fresh look at that hidraw node builds
-// exactly the same path again.
+// An interface's path is its devnode, "/dev/hidraw<N>", as the system names it. A path is
+// opened only through FindListedInterface, which accepts it only when it is the devnode of a
+// hidraw node present now.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +14,8 @@
 
 namespace ombrix::linux_platform {
 
-// Builds the path from its parts (form above).
-std::string FormatInterfacePath(const HidrawInterface& parts);
-
-// "hidraw<N>" when `path` starts with "/dev/hidraw<N>" followed by its end or '?'; N is
-// decimal digits without a leading zero (the kernel names nodes so). nullopt otherwise.
+// "hidraw<N>" when `path` is exactly "/dev/hidraw<N>"; N is decimal digits without a leading
+// zero (the kernel names nodes so). nullopt otherwise.
 std::optional<std::string> HidrawSysnameOfPath(std::string_view path);
 
 // Describes one device of the hidraw subsystem. nullopt when it is no hidraw node of the
@@ -43,8 +28,7 @@ std::optional<std::vector<HidrawInterface>> EnumerateHidraw();
 
 // Looks up afresh, through libudev, the present interface whose path is exactly `path`.
 // Found: `found` describes it. NotPresent: the path has our form but its node is not there.
-// NotOurs: the path is not of our form, or its node's path is now a different one (a crafted
-// string, or another device took the number since the list was made).
+// NotOurs: the path is not of our form, or its node is not one we would list.
 enum class LookupResult { Found, NotOurs, NotPresent };
 LookupResult FindListedInterface(const std::string& path, HidrawInterface& found);
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <string>
-#include <cstdio>
 #include <vector>
 
 #include "device/device_ids.h"
@@ -67,15 +66,18 @@ IoStatus ToStatus(int status) {
 
 class Listed final : public InterfaceList {
  public:
-  explicit Listed(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
-  Entry GetInterface(std::uint32_t index, std::string& path) override {
-    if (index >= m_paths.size()) return Entry::Missing;
-    path = m_paths[index];
+  explicit Listed(std::vector<InterfaceDescription> devices) : m_devices(std::move(devices)) {}
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
+    if (index >= m_devices.size()) {
+      described = {};
+      return Entry::Missing;
+    }
+    described = m_devices[index];
     return Entry::Ok;
   }
 
  private:
-  std::vector<std::string> m_paths;
+  std::vector<InterfaceDescription> m_devices;
 };
 
 class PendingSend final : public PendingWrite {
@@ -89,20 +91,12 @@ class PendingSend final : public PendingWrite {
 
 }  // namespace
 
-std::string WebHidPath(int deviceNumber, std::uint16_t vendorId, std::uint16_t productId, bool bootInterface) {
-  std::array<char, 64> path{};
-  std::snprintf(path.data(), path.size(), "%svid_%04x&pid_%04x&%s#%d", kWebHidPathPrefix, vendorId, productId,
-                bootInterface ? kBootInterfaceMarker : "other", deviceNumber);
-  return path.data();
-}
-
 int WebHidDeviceNumber(const std::string& path) {
-  if (!path.starts_with(kWebHidPathPrefix)) return -1;
-  const std::size_t mark = path.rfind('#');
-  if (mark == std::string::npos || mark + 1 >= path.size()) return -1;
   int number = -1;
-  const char* first = path.data() + mark + 1;
+  const char* first = path.data();
   const char* last = path.data() + path.size();
+  // Digits only, as ListInterfaces writes them: no sign, no leading zero.
+  if (path.empty() || path.front() == '0') return -1;
   const auto [end, error] = std::from_chars(first, last, number);
   if (error != std::errc{} || end != last || number < 1) return -1;
   return number;
@@ -113,13 +107,15 @@ std::unique_ptr<InterfaceList> WebHidBackend::ListInterfaces() {
   std::vector<int> entries(kMaxInterfaceIndex * kWebHidListedFields);
   const int listed = ombrix_hid_list(entries.data(), static_cast<int>(kMaxInterfaceIndex));
   if (listed < 0) return nullptr;
-  std::vector<std::string> paths;
+  std::vector<InterfaceDescription> devices;
   for (int i = 0; i < listed && i < static_cast<int>(kMaxInterfaceIndex); ++i) {
     const int* entry = &entries[static_cast<std::size_t>(i * kWebHidListedFields)];
-    paths.push_back(WebHidPath(entry[0], static_cast<std::uint16_t>(entry[1]), static_cast<std::uint16_t>(entry[2]),
-                               entry[3] != 0));
+    InterfaceDescription& device = devices.emplace_back();
+    device.path = std::to_string(entry[0]);
+    device.ids = UsbIds{static_cast<std::uint16_t>(entry[1]), static_cast<std::uint16_t>(entry[2])};
+    if (entry[3] != 0) device.interfaceNumber = kBootInterfaceNumber;
   }
-  return std::make_unique<Listed>(std::move(paths));
+  return std::make_unique<Listed>(std::move(devices));
 }
 
 DeviceHandle WebHidBackend::Open(const std::string& path) {

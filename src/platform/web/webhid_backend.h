@@ -5,11 +5,12 @@
 // and this half maps them to the port.
 //
 // - List: every device the page may use now (navigator.hid.getDevices()), in the order the
-//   browser gives them. A device whose HID collections carry output report 0x81 and input
-//   report 2 is the boot loader's interface and gets a path with "mi_02"; others get a path
-//   the core's search passes over. Paths read "webhid#vid_e7a3&pid_c3a7&mi_02#7", where 7 is
-//   the page's number for that device object; a device that re-enumerates comes back as a
-//   new object with a new number.
+//   browser gives them. A device's path is the page's number for that device object ("7"); a
+//   device that re-enumerates comes back as a new object with a new number. WebHID tells no
+//   USB interface number: a device whose HID collections carry output report 0x81 and input
+//   report 2 is the boot loader's interface, listed as interface 2; the others are listed
+//   without one, and the core's search passes over them. The browser tells each device's ids
+//   before it is opened; there is no location.
 // - Reports: the core's 64-byte output report (0x81 and 63 bytes) goes out as
 //   sendReport(0x81, 63 bytes); an inputreport event with report id 2 comes in as 2 and its
 //   63 bytes. Each handle queues the answers that arrived since it was opened (32 at most,
@@ -26,9 +27,6 @@ namespace ombrix::web {
 // cancel a report on its way; its bytes are the browser's own copy, so nothing of ours is in
 // use once the bound has passed.
 inline constexpr std::chrono::milliseconds kPendingWriteBound{1000};
-
-// The prefix of every path this backend gives out.
-inline constexpr char kWebHidPathPrefix[] = "webhid#";
 
 // What the JavaScript half answers a write or a read with. The page takes these numbers from
 // the module (ombrix_page_constants), as it takes kWebHidListedFields.
@@ -52,9 +50,7 @@ class WebHidBackend final : public HidBackend {
   void DiscardInput(DeviceHandle device) override;
 };
 
-// The path of one listed device (exposed for the tests of the path form).
-std::string WebHidPath(int deviceNumber, std::uint16_t vendorId, std::uint16_t productId, bool bootInterface);
-// The device number in a path of ours; -1 for any other string.
+// The device number that a path of ours names; -1 for any other string.
 int WebHidDeviceNumber(const std::string& path);
 
 }  // namespace ombrix::web

@@ -8,6 +8,7 @@ extern "C" {
 #include <cwchar>
 #include <new>
 
+#include "platform/win32/device_path.h"
 #include "platform/win32/utf8.h"
 
 namespace ombrix {
@@ -32,8 +33,8 @@ std::unique_ptr<Win32InterfaceList> Win32InterfaceList::Create() {
 
 Win32InterfaceList::~Win32InterfaceList() { ::SetupDiDestroyDeviceInfoList(m_set); }
 
-InterfaceList::Entry Win32InterfaceList::GetInterface(std::uint32_t index, std::string& path) {
-  path.clear();
+InterfaceList::Entry Win32InterfaceList::GetInterface(std::uint32_t index, InterfaceDescription& described) {
+  described = {};
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = sizeof(data);
   if (!::SetupDiEnumDeviceInterfaces(m_set, nullptr, &m_hidClass, index, &data)) return Entry::Missing;
@@ -54,7 +55,8 @@ InterfaceList::Entry Win32InterfaceList::GetInterface(std::uint32_t index, std::
 
   // The path ends at its terminator, and never beyond the record, whatever SetupAPI wrote.
   const std::size_t room = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(WCHAR);
-  path = Utf8FromWide(std::wstring_view(detail->DevicePath, ::wcsnlen(detail->DevicePath, room)));
+  const std::wstring_view path(detail->DevicePath, ::wcsnlen(detail->DevicePath, room));
+  described = DescribeDevicePath(Utf8FromWide(path));
   return Entry::Ok;
 }
 

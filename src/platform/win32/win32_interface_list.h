@@ -32,8 +32,9 @@ class Win32InterfaceList final : public InterfaceList {
 
   // SetupDiEnumDeviceInterfaces at `index` (Missing when it fails: past the end, or any other
   // reason), the size query, the allocation (AllocationFailed), the read of the detail record
-  // (DetailFailed); Ok and the device path in UTF-8.
-  Entry GetInterface(std::uint32_t index, std::string& path) override;
+  // (DetailFailed); Ok and the interface described from its device path in UTF-8
+  // (DescribeDevicePath: interface 2 by "mi_02"; no ids, no location).
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override;
 
  private:
   Win32InterfaceList(HDEVINFO set, const GUID& hidClass) : m_set(set), m_hidClass(hidClass) {}

@@ -24,14 +24,15 @@ TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
     const std::unique_ptr<InterfaceList> list = backend.ListInterfaces();
     ASSERT_NE(list, nullptr);
     for (std::uint32_t index = 0; index < 128; ++index) {
-      std::string path = "stale";
-      const InterfaceList::Entry entry = list->GetInterface(index, path);
+      InterfaceDescription described{.path = "stale", .location = "stale"};
+      const InterfaceList::Entry entry = list->GetInterface(index, described);
       ASSERT_TRUE(entry == InterfaceList::Entry::Ok || entry == InterfaceList::Entry::Missing) << index;
+      EXPECT_EQ(described.location, "") << index;  // the Windows list knows no location
       if (entry == InterfaceList::Entry::Ok) {
-        EXPECT_FALSE(path.empty());
-        paths.push_back(path);
+        EXPECT_FALSE(described.path.empty());
+        paths.push_back(described.path);
       } else {
-        EXPECT_TRUE(path.empty()) << index;
+        EXPECT_TRUE(described.path.empty()) << index;
       }
     }
   }
