@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
@@ -22,7 +23,8 @@ namespace {
 
 struct Session {
   Session(TextSet set, bool simulate)
-      : texts(set),
+      : notices(messages),
+        texts(set),
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
                           .imageFile = imageFile, .messages = messages, .progress = progress,
@@ -128,10 +130,9 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   session.chooser.Choose(name);
   session.resultText.clear();
   const PreflightOutcome preflight = session.selection.CheckAndStart();
-  const std::optional<DeviceHandle> device = session.worker.TakeStarted();
-  if (!device) return Returned(EndJson(preflight, std::nullopt));
-  const UpdateState& state = session.parts.state;
-  const UpdateOutcome outcome = session.parts.procedure.Run(UpdateJob{*device, state.m_header, state.m_deviceVersion});
+  std::optional<UpdateJob> job = session.worker.TakeStarted();
+  if (!job) return Returned(EndJson(preflight, std::nullopt));
+  const UpdateOutcome outcome = session.parts.procedure.Run(std::move(*job));
   session.resultText = UpdateOutcomeText(outcome);
   session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));

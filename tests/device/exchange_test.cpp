@@ -16,15 +16,17 @@ constexpr std::uint32_t kCommand = 0xC1;
 
 class ExchangeTest : public testing::ScriptedDeviceTest {
  protected:
-  bool Send(std::uint8_t* answer = nullptr) { return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer); }
+  bool Send(std::uint8_t* answer = nullptr) {
+    return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer).Answered();
+  }
   void ExpectAllWritesIdentical() const {
     for (const auto& report : backend.written) EXPECT_EQ(report, backend.written.front());
   }
 };
 
 TEST_F(ExchangeTest, NoDeviceSendsNothing) {
-  EXPECT_FALSE(device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr));
-  EXPECT_EQ(device.link.GetDeviceVersion(kNoDevice), 0U);
+  EXPECT_FALSE(device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr).Answered());
+  EXPECT_EQ(device.link.GetDeviceVersion(kNoDevice).version, 0U);
   EXPECT_TRUE(backend.events.empty());
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -106,7 +108,7 @@ TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchang
 
   backend.events.clear();
   backend.QueueTimeout(4);
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "discard"), 1);
   EXPECT_EQ(backend.events.front(), "discard");
 }
@@ -147,7 +149,7 @@ TEST_F(ExchangeTest, WritesStillPendingAreCancelledAfterTheReadsAndBeforeReturn)
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "cancel"), 3);
 
   backend.events.clear();
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);
   EXPECT_EQ(backend.pendingAlive, 0);
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "cancel"), 5);
   EXPECT_EQ(backend.events.back(), "cancel");
@@ -168,13 +170,13 @@ TEST_F(ExchangeTest, GetDevicePidReadsTwoLittleEndianBytesMissingOnesCountingZer
   };
   for (const auto& c : cases) {
     backend.Queue(c.answer);
-    EXPECT_EQ(device.link.GetDevicePid(kDevice), c.pid) << c.name;
+    EXPECT_EQ(device.link.GetDevicePid(kDevice).productId, c.pid) << c.name;
   }
   EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(ExchangeTest, GetDevicePidOnASilentDeviceShowsCrcErrorOnce) {
-  EXPECT_EQ(device.link.GetDevicePid(kDevice), 0);
+  EXPECT_EQ(device.link.GetDevicePid(kDevice).productId, 0);
   EXPECT_EQ(backend.Sent(8).size(), 3U);
   const auto shown = messages.Shown();
   ASSERT_EQ(shown.size(), 1U);
@@ -202,7 +204,7 @@ TEST_F(ExchangeTest, GetDeviceVersionParsesItsOwnAnswer) {
   };
   for (const auto& c : cases) {
     backend.Queue(c.answer);
-    EXPECT_EQ(device.link.GetDeviceVersion(kDevice), c.version) << c.name;
+    EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, c.version) << c.name;
   }
 }
 
@@ -213,11 +215,11 @@ TEST_F(ExchangeTest, GetDeviceVersionHasFiveTriesWhateverGoesWrong) {
   backend.Queue(VersionAnswer({0x03, 0x22, 0x66}));  // wrong report id
   backend.replies.push_back({IoStatus::Gone, {}});
   backend.Queue(VersionAnswer({0x02, 0x22, 0x66}));
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0x66U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0x66U);
   EXPECT_EQ(backend.written.size(), 5U);
 
   backend.written.clear();
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);  // silent
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);  // silent
   EXPECT_EQ(backend.written.size(), 5U);
   for (const auto& report : backend.written) EXPECT_EQ(report, BuildVersionRequest());
   EXPECT_TRUE(messages.Shown().empty());

@@ -29,7 +29,7 @@ TEST_F(FindDeviceTest, StandardBusOpensOnlyLowerCaseMarkerPathsAndDeliversTheCon
   EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), BootPath(0xC3A7, 4)}));
   EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
-  EXPECT_EQ(device.link.GetDevicePid(found), kExpectedProductIdAnswer);
+  EXPECT_EQ(device.link.GetDevicePid(found).productId, kExpectedProductIdAnswer);
   opened.Reset();
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
@@ -107,7 +107,7 @@ TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(Find(found), 1);
   EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{BootPath(0xC3A7, 0)});
-  device.link.GetDevicePid(found);
+  device.link.GetDevicePid(found).productId;
   EXPECT_EQ(controller.Sent(command_code::kGetDevicePid).size(), 1U);
   EXPECT_TRUE(second.Sent().empty());
 }
