@@ -96,6 +96,44 @@ TEST_F(ExchangeTest, ResendsAreBoundedPerExchange) {
   }
 }
 
+// What the exchange returns says how it ended: the caller reads it instead of guessing.
+TEST_F(ExchangeTest, ResultTellsHowTheExchangeEndedWithItsTriesAndStatus) {
+  const Report refusal = Answer(kCommand, {}, {}, 0x0006);
+  const Report foreign = Answer(8);
+  struct Case {
+    const char* name;
+    std::vector<testing::ScriptedBackend::Reply> replies;
+    ExchangeEnd kind;
+    int tries;
+    std::uint16_t status;
+  };
+  const auto repeated = [](const Report& answer, int count) {
+    return std::vector<testing::ScriptedBackend::Reply>(count, {IoStatus::Done, answer});
+  };
+  const testing::ScriptedBackend::Reply timeout{IoStatus::TimedOut, {}};
+  const testing::ScriptedBackend::Reply gone{IoStatus::Gone, {}};
+  const Case cases[] = {
+      {"answered at once", {{IoStatus::Done, Answer(kCommand)}}, ExchangeEnd::Answered, 1, 0},
+      {"answered at the third try", {timeout, timeout, {IoStatus::Done, Answer(kCommand)}}, ExchangeEnd::Answered, 3, 0},
+      {"three reads without a report", {timeout, timeout, timeout}, ExchangeEnd::NoAnswer, 3, 0},
+      {"gone", {gone, gone, gone}, ExchangeEnd::Gone, 3, 0},
+      {"timed out, then gone", {timeout, timeout, gone}, ExchangeEnd::Gone, 3, 0},
+      {"refused until the resends ran out", repeated(refusal, 1 + kMaxResends), ExchangeEnd::Refused, 1, 6},
+      {"foreign answers until the resends ran out", repeated(foreign, 1 + kMaxResends), ExchangeEnd::WrongCode, 1,
+       0},
+  };
+  for (const auto& c : cases) {
+    backend.replies.assign(c.replies.begin(), c.replies.end());
+    const ExchangeResult result = device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(result.kind, c.kind) << c.name;
+    EXPECT_EQ(result.tries, c.tries) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+  }
+  const ExchangeResult none = device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(none.kind, ExchangeEnd::Gone);
+  EXPECT_EQ(none.tries, 0);
+}
+
 TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchange) {
   // A try that timed out and a discarded answer: neither the further try nor the resend may
   // throw away what waits by then, which can be the answer to this very request.
@@ -183,6 +221,10 @@ TEST_F(ExchangeTest, GetDevicePidOnASilentDeviceShowsCrcErrorOnce) {
   EXPECT_EQ(shown[0].text, "crc error");
   EXPECT_EQ(shown[0].caption, std::nullopt);
   EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
+  const std::vector<CommandFailure> failures = notices.Failures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].command, FailedCommand::ProductIdQuery);
+  EXPECT_EQ(failures[0].exchange.kind, ExchangeEnd::NoAnswer);
 }
 
 Report VersionAnswer(std::vector<std::uint8_t> bytes) {
