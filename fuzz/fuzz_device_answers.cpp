@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (backend.openHandles != 0) std::abort();
 
   // The worker owns the job's handle and must close it, and every handle of its probes.
-  parts.procedure.UpdateWorker(UpdateJob{backend.Open("job"), parts.state.m_header});
+  parts.procedure.UpdateWorker(UpdateJob{.device = UniqueDevice(parts.link.m_hid, backend.Open("job")),
+                                         .image = "/fuzz/image.dat",
+                                         .header = parts.state.m_header});
   if (backend.openHandles != 0) std::abort();
   return 0;
 }

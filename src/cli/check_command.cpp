@@ -31,14 +31,14 @@ int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponen
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(image, error);
   if (error) path = image;
-  PreflightOutcome preflight;
-  UniqueDevice device;
-  if (!parts.preflight.Examine(path, preflight, device)) {
-    ExplainPreflight(context, source, preflight, image);
-    return ExitCodeFor(preflight);
+  const PreflightResult checked = parts.preflight.Examine(path);
+  if (!checked.Passed()) {
+    ExplainPreflight(context, source, checked.outcome, image);
+    return ExitCodeFor(checked.outcome);
   }
-  const FirmwareHeader& header = preflight.header;
-  const std::uint32_t controllerVersion = preflight.deviceVersion;
+  const FirmwareHeader& header = checked.outcome.header;
+  const std::uint32_t controllerVersion = checked.outcome.deviceVersion;
+  const UniqueDevice& device = checked.device;
 
   std::vector<Block> differing;
   std::uint64_t bytesToRewrite = 0;
@@ -49,9 +49,9 @@ int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponen
         return true;
       });
   if (stopped) {
-    if (stopped->failure == BlockFailure::ImageRead) {
-      parts.link.ShowMessage(kFirmwareFileErrorText);
-    } else {  // the core has shown "crc error"
+    if (stopped->result.kind == BlockEnd::ImageUnreadable) {
+      parts.ports.messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
+    } else {  // its exchange failed; the notices have printed "crc error"
       context.console.Err("The comparison stopped at block " + std::to_string(stopped->block.index) +
                           ": the controller did not answer.");
     }
@@ -99,9 +99,10 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   TerminalTexts texts(context.console, context.texts, context.verbose);
   NoProgress progress;
   NoControls controls;
+  TerminalNotices notices(messages, IgnoredDeviceNotices());
   UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
                                      .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time()});
+                                     .clock = source.Time(), .notices = notices});
 
   if (!options.all) {
     if (!options.device.empty()) {

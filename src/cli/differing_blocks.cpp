@@ -1,18 +1,14 @@
 #include "cli/differing_blocks.h"
 
-#include "cli/terminal_ports.h"
-
 namespace ombrix::cli {
 
-std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, DeviceHandle device, std::uint32_t imageSize,
-                                                  ExchangeNotices& notices,
+std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, const UpdateJob& job,
                                                   const std::function<void(const Block&)>& before) {
-  SilentMessages silent;
-  DeviceLink link(parts.ports.hid, silent, notices);
-  FlashCommands commands(link, parts.image);
+  FirmwareImage image(parts.ports.imageFile, job.image);
+  FlashCommands commands(parts.link, image, IgnoredDeviceNotices());
   std::uint32_t differing = 0;
   const std::optional<BlockDifference> stopped = CompareBlocks(
-      commands, device, imageSize,
+      commands, job.device.Get(), job.header.imageSize,
       [&differing](const Block&) {
         ++differing;
         return true;

@@ -7,18 +7,17 @@
 #include <functional>
 #include <optional>
 
-#include "device/flash_commands.h"
 #include "update/block_walk.h"
 #include "update/update_components.h"
 
 namespace ombrix::cli {
 
-// Compares every block of an image of `imageSize` bytes on `device` with the image of
-// `parts`, without boxes (a comparison that fails only leaves the estimate out). `notices`
-// hears of requests left unanswered, as during the update; `before` of each block before it
-// is compared. The number of blocks that differ, or nullopt when a comparison failed.
-std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, DeviceHandle device, std::uint32_t imageSize,
-                                                  ExchangeNotices& notices,
+// Compares every block of the job's image with the flash of the job's controller, over the
+// link of `parts` (whose notices hear of requests left unanswered, as during the update). A
+// comparison that fails only leaves the estimate out: it is told to nobody, and the update's
+// own comparison of that block tells it. `before` hears of each block before it is compared.
+// The number of blocks that differ, or nullopt when a comparison failed.
+std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, const UpdateJob& job,
                                                   const std::function<void(const Block&)>& before);
 
 }  // namespace ombrix::cli

@@ -18,6 +18,7 @@ int ExitCodeFor(const PreflightOutcome& outcome) {
     case PreflightOutcomeKind::NothingChosen:
       return kExitCancelled;
     case PreflightOutcomeKind::Started:  // the update's own outcome decides
+    case PreflightOutcomeKind::Passed:
     case PreflightOutcomeKind::WorkerNotStarted:
     case PreflightOutcomeKind::UpdateRunning:
       break;

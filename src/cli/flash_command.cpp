@@ -3,6 +3,7 @@
 // the progress bar, and a thread that we join for the worker. The exit code is read from the
 // outcomes of the pre-flight check and of the update.
 #include <optional>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/controller_selection.h"
@@ -31,21 +32,20 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
   NoControls controls;
+  TerminalNotices notices(messages, progress);
   UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
                                      .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time(), .notices = progress});
+                                     .clock = source.Time(), .notices = notices});
 
   std::optional<UpdateOutcome> updateOutcome;
-  // The worker builds its job as the dialog's does: the handle handed over and a whole copy of
-  // m_header, which nobody writes while it runs (the interface thread is joining it).
-  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](DeviceHandle device) {
+  // The worker runs the job the button's handler handed over, the controller's handle in it.
+  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](UpdateJob job) {
     // The comparison at the start tells how many blocks differ, for the time left.
-    const std::uint32_t imageSize = parts.state.m_header.imageSize;
-    progress.Begin(CountDifferingBlocks(parts, device, imageSize, progress, [&progress, imageSize](const Block& block) {
+    const std::uint32_t imageSize = job.header.imageSize;
+    progress.Begin(CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
     }));
-    updateOutcome = parts.procedure.Run(
-        UpdateJob{device, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
+    updateOutcome = parts.procedure.Run(std::move(job));
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&guard] { guard.emplace(); };

@@ -26,7 +26,7 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
   std::string text = "Firmware " + imageVersion + " for:\n";
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     text += "  " + DisplayName(controllers[i]) + "  ";
-    text += checked[i].kind == PreflightOutcomeKind::Started
+    text += checked[i].kind == PreflightOutcomeKind::Passed
                 ? FormatVersionValue(checked[i].deviceVersion) + " -> " + imageVersion
                 : std::string("not updated: ") + OutcomeWord(checked[i].kind);
     text += "\n";
@@ -70,7 +70,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   ParallelProgress progress(console, source.Time(), names, !options.json && Console::StdoutIsTerminal(), options.json);
   ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
   const std::vector<PreflightOutcome>& checked = update.Examine(imagePath);
-  const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Started; };
+  const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
   if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, image.header), nullptr,
                                            MessageButtons::OkCancel) == MessageAnswer::Cancel)

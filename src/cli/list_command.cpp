@@ -6,7 +6,6 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/terminal_ports.h"
 #include "cli/version_text.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
@@ -26,17 +25,18 @@ struct ListedController {
 };
 
 // Asks one open controller what the detection asks, and its version.
-void Query(DeviceLink& link, SilentMessages& messages, DeviceHandle device, ListedController& controller) {
-  controller.reportedProductId = link.GetDevicePid(device);
-  controller.answered = messages.Take().empty();  // a failed query shows "crc error"
+void Query(DeviceLink& link, DeviceHandle device, ListedController& controller) {
+  const ProductIdReply reported = link.GetDevicePid(device);
+  controller.answered = reported.exchange.Answered();
+  controller.reportedProductId = reported.productId;
   // A boot loader that does not answer its product id will not answer the version request
   // either; its five tries would only keep the user waiting.
-  if (controller.answered) controller.version = link.GetDeviceVersion(device);
+  if (controller.answered) controller.version = link.GetDeviceVersion(device).version;
 }
 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
-  SilentMessages messages;
-  DeviceLink link(hid, messages);
+  // The listing tells for itself which controller did not answer.
+  DeviceLink link(hid, IgnoredDeviceNotices());
 
   std::vector<ListedController> found;
   bool targetTaken = false;
@@ -50,7 +50,7 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
     // The update searches under the first product id only, and takes the first match.
     controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    Query(link, messages, opened.device, controller);
+    Query(link, opened.device, controller);
     found.push_back(std::move(controller));
     return false;  // closed, and on to the next
   });

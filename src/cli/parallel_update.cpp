@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "cli/differing_blocks.h"
 #include "cli/terminal_ports.h"
@@ -20,22 +21,21 @@ struct ParallelUpdate::Station {
       : controller(std::move(attached)),
         progress(shown),
         index(slot),
+        notices(messages, shown.Notices(slot)),
         parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = shown.Sink(slot),
-                          .controls = controls, .texts = texts, .clock = clock, .notices = shown.Notices(slot)}) {
+                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
   // On the worker's own thread.
-  void Update(DeviceHandle handed) {
+  void Update(UpdateJob handed) {
     const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
-    const std::uint32_t imageSize = parts.state.m_header.imageSize;
-    progress.Begin(index, CountDifferingBlocks(parts, handed, imageSize, progress.Notices(index),
-                                               [this, blocks = BlockCount(imageSize)](const Block& block) {
-                                                 progress.Comparing(index, block, blocks);
-                                               }));
-    outcome = parts.procedure.Run(
-        UpdateJob{handed, parts.state.m_header, parts.state.m_deviceVersion, parts.state.m_deviceLocation});
+    const std::uint32_t blocks = BlockCount(handed.header.imageSize);
+    progress.Begin(index, CountDifferingBlocks(parts, handed, [this, blocks](const Block& block) {
+                     progress.Comparing(index, block, blocks);
+                   }));
+    outcome = parts.procedure.Run(std::move(handed));
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -44,9 +44,10 @@ struct ParallelUpdate::Station {
   const std::size_t index;
   StdImageFile imageFile;
   SilentMessages messages;  // the summary tells how it ended
+  TerminalNotices notices;  // failed commands go with the boxes; tries to the slot
   NoControls controls;
   UpdateComponents parts;
-  UniqueDevice device;                   // open from a passed check until the worker takes it
+  std::optional<UpdateJob> checkedJob;   // from a passed check until the worker takes it
   std::optional<UpdateOutcome> outcome;  // set by the worker
   double seconds = 0;
 };
@@ -63,9 +64,17 @@ ParallelUpdate::~ParallelUpdate() = default;
 const std::vector<PreflightOutcome>& ParallelUpdate::Examine(const std::filesystem::path& image) {
   m_checked.clear();
   for (const auto& station : m_stations) {
-    PreflightOutcome outcome;
-    if (station->parts.preflight.Examine(image, outcome, station->device)) outcome.kind = PreflightOutcomeKind::Started;
-    m_checked.push_back(outcome);
+    PreflightResult checked = station->parts.preflight.Examine(image);
+    station->checkedJob.reset();
+    if (checked.Passed()) {
+      const PreflightOutcome& passed = checked.outcome;
+      station->checkedJob = UpdateJob{.device = std::move(checked.device),
+                                      .image = passed.image,
+                                      .header = passed.header,
+                                      .deviceVersion = passed.deviceVersion,
+                                      .location = passed.location};
+    }
+    m_checked.push_back(checked.outcome);
   }
   return m_checked;
 }
@@ -76,13 +85,12 @@ std::vector<ControllerSummary> ParallelUpdate::Run() {
     std::vector<std::jthread> workers;
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
       Station& station = *m_stations[i];
-      if (station.device.Get() == kNoDevice) continue;
+      std::optional<UpdateJob> job = std::exchange(station.checkedJob, std::nullopt);
+      if (!job) continue;
       try {
-        workers.emplace_back([&station, handed = station.device.Get()] { station.Update(handed); });
-        station.device.Release();  // the worker owns it now
+        workers.emplace_back([&station](UpdateJob handed) { station.Update(std::move(handed)); }, std::move(*job));
       } catch (const std::system_error&) {
-        station.device.Reset();
-        notStarted[i] = true;
+        notStarted[i] = true;  // the job went with the thread that did not come: its handle is closed
       }
     }
   }  // every worker has ended here

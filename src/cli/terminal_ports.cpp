@@ -3,6 +3,9 @@
 #include <cctype>
 #include <utility>
 
+#include "device/command_texts.h"
+#include "ui/debugger_line.h"
+
 namespace ombrix::cli {
 namespace {
 
@@ -56,15 +59,8 @@ std::optional<MessageAnswer> TerminalMessages::Confirmation() const {
   return m_confirmation;
 }
 
-MessageAnswer SilentMessages::ShowMessageBox(std::string_view text, const std::string*, MessageButtons) {
-  std::lock_guard lock(m_mutex);
-  m_texts.emplace_back(text);
-  return MessageAnswer::Ok;
-}
-
-std::vector<std::string> SilentMessages::Take() {
-  std::lock_guard lock(m_mutex);
-  return std::exchange(m_texts, {});
+void TerminalNotices::OnCommandFailed(const CommandFailure& failure) {
+  m_boxes.ShowMessageBox(CommandFailureText(failure.command), nullptr, MessageButtons::Ok);
 }
 
 std::optional<std::filesystem::path> ImageArgument::CurrentFolder(std::size_t bufferChars) {
@@ -83,8 +79,8 @@ std::optional<std::filesystem::path> ImageArgument::ChooseFile(const std::string
 
 std::string TerminalTexts::LoadLocalizedString(int index) { return std::string(LocalizedText(m_set, index)); }
 
-void TerminalTexts::DebugOutput(std::string_view line) {
-  if (m_verbose) m_console.Err(line);
+void TerminalTexts::OnConfirmationCancelled() {
+  if (m_verbose) m_console.Err(kCancelDebugLine);
 }
 
 }  // namespace ombrix::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
 #include "ports/message_sink.h"
@@ -47,17 +48,26 @@ class TerminalMessages final : public MessageSink {
   std::optional<MessageAnswer> m_confirmation;
 };
 
-// Keeps the texts to itself (answers OK), for queries whose failures the command reports in
-// its own way.
+// Shows nothing (answers OK), for a command that tells how things ended in its own way.
 class SilentMessages final : public MessageSink {
  public:
-  MessageAnswer ShowMessageBox(std::string_view text, const std::string*, MessageButtons) override;
-  // Texts shown since the last call.
-  std::vector<std::string> Take();
+  MessageAnswer ShowMessageBox(std::string_view, const std::string*, MessageButtons) override {
+    return MessageAnswer::Ok;
+  }
+};
+
+// The device operations' notices on a terminal: a failed command's text through `boxes` (the
+// same line the dialog's box holds), each try without an answer to `tries` (the progress line).
+// Both must outlive it.
+class TerminalNotices final : public DeviceNotices {
+ public:
+  TerminalNotices(MessageSink& boxes, ExchangeNotices& tries) : m_boxes(boxes), m_tries(tries) {}
+  void OnNoAnswer(const ExchangeNotice& notice) override { m_tries.OnNoAnswer(notice); }
+  void OnCommandFailed(const CommandFailure& failure) override;
 
  private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_texts;
+  MessageSink& m_boxes;
+  ExchangeNotices& m_tries;
 };
 
 // The chooser "shows" the command line's IMAGE: always chosen, as an absolute path.
@@ -65,19 +75,20 @@ class ImageArgument final : public FileChooser {
  public:
   explicit ImageArgument(std::filesystem::path image) : m_image(std::move(image)) {}
   std::optional<std::filesystem::path> CurrentFolder(std::size_t bufferChars) override;
-  std::optional<std::filesystem::path> ChooseFile(const std::string& filter,
+  std::optional<std::filesystem::path> ChooseFile(const std::string& fileTypeLabel,
                                                   const std::optional<std::filesystem::path>& initialFolder) override;
 
  private:
   std::filesystem::path m_image;
 };
 
-// Texts of one set; the debugger line goes to stderr with --verbose and nowhere otherwise.
+// Texts of one set; the dialog's debugger line for a cancelled confirmation goes to stderr
+// with --verbose and nowhere otherwise.
 class TerminalTexts final : public TextSource {
  public:
   TerminalTexts(Console& console, TextSet set, bool verbose) : m_console(console), m_set(set), m_verbose(verbose) {}
   std::string LoadLocalizedString(int index) override;
-  void DebugOutput(std::string_view line) override;
+  void OnConfirmationCancelled() override;
 
  private:
   Console& m_console;

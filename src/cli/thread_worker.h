@@ -2,23 +2,26 @@
 // The worker on a std::thread of its own, which the command joins: a terminal program has
 // nothing else to do meanwhile, and the process must not end under a running update.
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ports/worker_starter.h"
+#include "update/update_job.h"
 
 namespace ombrix::cli {
 
 class ThreadWorkerStarter final : public WorkerStarter {
  public:
-  // `work` runs on the worker thread with the handle handed over; it owns that handle.
-  explicit ThreadWorkerStarter(std::function<void(DeviceHandle)> work) : m_work(std::move(work)) {}
+  // `work` runs on the worker thread with the job handed over, which it then owns.
+  explicit ThreadWorkerStarter(std::function<void(UpdateJob)> work) : m_work(std::move(work)) {}
   ThreadWorkerStarter(const ThreadWorkerStarter&) = delete;
   ThreadWorkerStarter& operator=(const ThreadWorkerStarter&) = delete;
   // Joins a worker still running.
   ~ThreadWorkerStarter();
 
-  void HandOverDevice(DeviceHandle device) override { m_device = device; }
-  // Runs `onStart` (if set), then starts the thread. False when the system gives no thread.
+  void HandOver(UpdateJob job) override { m_job = std::move(job); }
+  // Runs `onStart` (if set), then starts the thread with the job. False when the system gives
+  // no thread: the job is dropped then, its handle closed.
   bool StartWorker() override;
 
   // Waits for the worker to end. True when one had been started.
@@ -28,8 +31,8 @@ class ThreadWorkerStarter final : public WorkerStarter {
   std::function<void()> onStart;
 
  private:
-  std::function<void(DeviceHandle)> m_work;
-  DeviceHandle m_device = kNoDevice;
+  std::function<void(UpdateJob)> m_work;
+  std::optional<UpdateJob> m_job;
   bool m_startAttempted = false;
   std::thread m_thread;
 };

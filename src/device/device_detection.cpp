@@ -9,12 +9,12 @@ bool DeviceDetection::SupportedControllerAttached() {
     DeviceHandle found = kNoDevice;
     m_link.m_hid.FindDevice(&found, kBootVendorId, productId);
     if (found == kNoDevice) continue;
-    std::uint16_t answer = 0;
+    ProductIdReply answer;
     {
       const UniqueDevice device(m_link.m_hid, found);  // closed before we go on, whatever it answers
       answer = m_link.GetDevicePid(device.Get());
     }
-    if (answer == kExpectedProductIdAnswer) return true;
+    if (answer.exchange.Answered() && answer.productId == kExpectedProductIdAnswer) return true;
   }
   return false;
 }

@@ -1,54 +1,67 @@
 #pragma once
 // The six programming commands of the boot loader, over the exchange of a DeviceLink and the
-// region reads of a FirmwareImage.
+// region reads of a FirmwareImage. Each returns what happened as a value; the failures the
+// product has always told at once go to the notices port as well (see FailedCommand).
 #include <cstdint>
 
 #include "device/device_link.h"
 #include "device/reports.h"
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_image.h"
+#include "ports/device_notices.h"
+#include "ports/exchange_result.h"
 
 namespace ombrix {
 
-// Attempts of one 46-byte piece before WriteFirmware gives up; each failed one shows
-// "writeFirmware error".
+// Attempts of one 46-byte piece before WriteFirmware gives up; each failed one is told to the
+// notices (WritePiece).
 inline constexpr int kWritePieceAttempts = 3;
 
-// Why a block command failed, beyond its 0/1 result.
-enum class BlockFailure {
-  None,
-  Exchange,    // the boot loader did not accept the command (message shown)
-  Mismatch,    // CompareBlockCrc: the CRCs differ (no message)
-  ImageRead,   // the image region could not be read in full (no message here; nothing was sent)
+enum class BlockEnd : std::uint8_t {
+  Done,             // CompareBlockCrc: the CRCs are equal; WriteFirmware: every piece was accepted
+  Mismatch,         // CompareBlockCrc: the CRCs differ (told to nobody)
+  ImageUnreadable,  // the image region could not be read in full: nothing went out for it
+  ExchangeFailed,   // the boot loader did not accept the command (WriteFirmware: one piece, 3 times)
+};
+
+// How a block command ended; `exchange` is its last exchange (0 tries when none was sent).
+struct BlockResult {
+  BlockEnd kind = BlockEnd::Done;
+  ExchangeResult exchange;
+
+  bool Done() const { return kind == BlockEnd::Done; }
 };
 
 class FlashCommands {
  public:
-  // Both must outlive the commands.
-  FlashCommands(DeviceLink& link, FirmwareImage& image) : m_link(link), m_image(image) {}
+  // Every reference must outlive the commands. Their failures go to the link's notices, or to
+  // `notices` when given.
+  FlashCommands(DeviceLink& link, FirmwareImage& image) : FlashCommands(link, image, link.Notices()) {}
+  FlashCommands(DeviceLink& link, FirmwareImage& image, DeviceNotices& notices)
+      : m_link(link), m_image(image), m_notices(notices) {}
 
-  bool BeginUpdate(DeviceHandle device);
-  // 1 when accepted; else shows "eraseFlash error" and returns 0.
-  int EraseFlash(DeviceHandle device, std::uint32_t address);
+  ExchangeResult BeginUpdate(DeviceHandle device);
+  // Not answered: told to the notices (Erase) before it returns.
+  ExchangeResult EraseFlash(DeviceHandle device, std::uint32_t address);
   // Writes `length` image bytes from `address` in pieces of at most 46, each read from the image
-  // for every attempt. 1 when every piece was accepted; 0 when a piece failed 3 times (each
-  // failure shows "writeFirmware error") or a piece could not be read from the image.
-  // `failure` (optional) tells which.
-  int WriteFirmware(DeviceHandle device, std::uint32_t address, std::uint16_t length,
-                    BlockFailure* failure = nullptr);
-  // 1 when the boot loader's CRC of the region equals the image's. 0 otherwise: a failed
-  // exchange shows "crc error" (the image is not read); a mismatch is silent; an image region
-  // that cannot be read is silent too. `failure` (optional) tells which.
-  int CompareBlockCrc(DeviceHandle device, std::uint32_t address, std::uint32_t length,
-                      BlockFailure* failure = nullptr);
+  // for every attempt. Each failed attempt is told to the notices (WritePiece), and the piece is
+  // sent again once that returns, 3 attempts in all. Done when every piece was accepted;
+  // ExchangeFailed when a piece failed 3 times; ImageUnreadable when a piece could not be read
+  // (nothing is sent for it). Length 0: Done, nothing sent.
+  BlockResult WriteFirmware(DeviceHandle device, std::uint32_t address, std::uint16_t length);
+  // Done when the boot loader's CRC of the region equals the image's, Mismatch when it differs,
+  // ImageUnreadable when the image region cannot be read. ExchangeFailed when the CRC was not
+  // answered: told to the notices (BlockCrc), and the image is not read.
+  BlockResult CompareBlockCrc(DeviceHandle device, std::uint32_t address, std::uint32_t length);
   // Sends imageSize and the version value of `header`.
-  bool EndUpdate(DeviceHandle device, FirmwareHeader header);
+  ExchangeResult EndUpdate(DeviceHandle device, FirmwareHeader header);
   // Length 8 but no data: crc is 0xFFFF.
-  bool RestartDevice(DeviceHandle device);
+  ExchangeResult RestartDevice(DeviceHandle device);
 
  private:
   DeviceLink& m_link;
   FirmwareImage& m_image;
+  DeviceNotices& m_notices;
 };
 
 }  // namespace ombrix

@@ -35,6 +35,12 @@ bool IsAcceptedResponse(const Report& answer, std::uint32_t command) {
          GetLe16(&answer[response_report::command]) == static_cast<std::uint16_t>(command & 0xFFFF);
 }
 
+std::uint16_t RefusalStatus(const Report& answer, std::uint32_t command) {
+  const bool ours = answer[response_report::reportId] == kResponseReportId &&
+                    GetLe16(&answer[response_report::command]) == static_cast<std::uint16_t>(command & 0xFFFF);
+  return ours ? GetLe16(&answer[response_report::zeroWord]) : 0;
+}
+
 void CopyResponseData(const Report& answer, std::uint8_t* out) {
   // An answer claiming more than a report can hold is cut to the 46 bytes there are.
   const std::size_t count = std::min<std::size_t>(GetLe16(&answer[response_report::length]), kMaxReportData);

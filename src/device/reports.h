@@ -58,6 +58,10 @@ Report BuildCommandReport(std::uint32_t command, std::uint16_t length, std::uint
 // echo equal to the low 16 bits of `command`.
 bool IsAcceptedResponse(const Report& answer, std::uint32_t command);
 
+// The boot loader's refusal of `command`: the non-zero status word (offset 2) of an answer with
+// report id 2 that echoes the command. 0 for an accepted answer and for one that is not ours.
+std::uint16_t RefusalStatus(const Report& answer, std::uint32_t command);
+
 // Copies the answer's data (as many bytes as its length says, never more than 46) to `out`.
 void CopyResponseData(const Report& answer, std::uint8_t* out);
 

@@ -1,17 +1,18 @@
 #pragma once
 // Handing a confirmed update over to a worker thread.
-#include "ports/device_handle.h"
-
 namespace ombrix {
+
+struct UpdateJob;  // the worker's input (update/update_job.h)
 
 class WorkerStarter {
  public:
   virtual ~WorkerStarter() = default;
-  // Stores the handle where the worker will take it from (g_workerDevice on Windows).
-  virtual void HandOverDevice(DeviceHandle device) = 0;
-  // Starts the worker thread, which builds its UpdateJob and runs UpdateWorker, and when that
+  // Takes the job the worker will run, with the controller's handle in it (on Windows the
+  // handle goes to g_workerDevice, where the worker takes it from).
+  virtual void HandOver(UpdateJob job) = 0;
+  // Starts the worker thread, which runs UpdateWorker on the job handed over, and when that
   // returns tells the interface thread, which then calls OnUpdateEnded. False when no thread
-  // could be started (the handle is then still the caller's to close).
+  // could be started: the job handed over has then been dropped, its handle closed.
   virtual bool StartWorker() = 0;
 };
 

@@ -2,16 +2,23 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
+#include "device/command_texts.h"
 #include "platform/win32/framework/cfiledialog.h"
 #include "platform/win32/utf8.h"
+#include "ui/debugger_line.h"
 #include "ui/globals.h"
 #include "ui/localized_string.h"
 #include "ui/update_dlg.h"
 #include "ui/update_thread.h"
 
 namespace {
+
+// The chooser offers the image files in the platform's filter notation: text 3 is the label,
+// and this follows it.
+constexpr char kImageFilterPattern[] = "(*.dat)|*.dat||";
 
 // Our texts are valid UTF-8; should one not be, it is shown with U+FFFD rather than dropped.
 std::wstring Wide(std::string_view utf8) {
@@ -37,6 +44,14 @@ ombrix::MessageAnswer CUpdateDlg::ShowMessageBox(std::string_view text, const st
   return answer == IDOK ? ombrix::MessageAnswer::Ok : ombrix::MessageAnswer::Cancel;
 }
 
+void CUpdateDlg::OnNoAnswer(const ombrix::ExchangeNotice& /*notice*/) {}
+
+void CUpdateDlg::OnCommandFailed(const ombrix::CommandFailure& failure) {
+  // The same box as every device message: the application's title, one OK button. A piece is
+  // sent again only once it has been closed.
+  ShowMessageBox(ombrix::CommandFailureText(failure.command), nullptr, ombrix::MessageButtons::Ok);
+}
+
 void CUpdateDlg::SetProgress(int position, const ombrix::ProgressDetail& /*detail*/) {
   ::SendMessageW(g_progressBar->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
@@ -53,9 +68,9 @@ std::optional<std::filesystem::path> CUpdateDlg::CurrentFolder(std::size_t buffe
   return std::filesystem::path(std::wstring(buffer.data(), length));
 }
 
-std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& filter,
+std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& fileTypeLabel,
                                                             const std::optional<std::filesystem::path>& initialFolder) {
-  const std::wstring wideFilter = Wide(filter);
+  const std::wstring wideFilter = Wide(fileTypeLabel + kImageFilterPattern);
   CFileDialog dialog(TRUE, L"*.*", L"", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, wideFilter.c_str(), this, 0, TRUE);
   const std::wstring folder = initialFolder ? initialFolder->wstring() : std::wstring();
   if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
@@ -63,15 +78,20 @@ std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& f
   return std::filesystem::path(dialog.GetPathName().Str());
 }
 
-void CUpdateDlg::DebugOutput(std::string_view line) { ::OutputDebugStringW(Wide(line).c_str()); }
+void CUpdateDlg::OnConfirmationCancelled() { ::OutputDebugStringW(Wide(kCancelDebugLine).c_str()); }
 
-void CUpdateDlg::HandOverDevice(ombrix::DeviceHandle device) { g_workerDevice = device; }
+void CUpdateDlg::HandOver(ombrix::UpdateJob job) {
+  // The worker's own entry takes the handle from here and the rest from the dialog.
+  g_workerDevice = job.device.Release();
+}
 
 bool CUpdateDlg::StartWorker() {
   // Closed again when the worker tells us it has ended (OnUpdateWorkerEnded).
   AllowClosing(false);
   HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, nullptr, 0, nullptr);
   if (!thread) {
+    // Nobody will take the handle: it is ours to close again.
+    const ombrix::UniqueDevice unused(m_hid, std::exchange(g_workerDevice, ombrix::kNoDevice));
     AllowClosing(true);
     return false;
   }

@@ -13,7 +13,8 @@
 ombrix::UpdatePorts CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices& services) {
   // The interface bases are complete by now: every base comes before the members.
   return ombrix::UpdatePorts{.hid = services.hid, .imageFile = services.imageFile, .messages = self,
-                             .progress = self, .controls = self, .texts = self, .clock = services.clock};
+                             .progress = self, .controls = self, .texts = self, .clock = services.clock,
+                             .notices = self};
 }
 
 CUpdateDlg::CUpdateDlg(CWnd* pParent, const DeviceServices& services)

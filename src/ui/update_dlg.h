@@ -9,17 +9,19 @@
 // references and one-line forwarders.
 //
 // Threads: everything runs on the interface thread except UpdateWorker, which runs on the
-// worker thread and reaches the interface only through ShowMessageBox (a box owned by the
-// dialog, raised on the worker thread) and SetProgress (PBM_SETPOS sent to the bar, so the
-// interface thread moves it and the worker waits for that).
+// worker thread and reaches the interface only through ShowMessageBox and OnCommandFailed (boxes
+// owned by the dialog, raised on the worker thread) and SetProgress (PBM_SETPOS sent to the
+// bar, so the interface thread moves it and the worker waits for that).
 #include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win32/framework/cdialog.h"
+#include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
 #include "ports/message_sink.h"
@@ -40,6 +42,7 @@ inline constexpr std::uint32_t kDbtDeviceRemoveComplete = 0x8004;
 
 class CUpdateDlg : public CDialog,
                    private ombrix::MessageSink,
+                   private ombrix::DeviceNotices,
                    private ombrix::ProgressSink,
                    private ombrix::DialogControls,
                    private ombrix::FileChooser,
@@ -71,8 +74,9 @@ class CUpdateDlg : public CDialog,
   ombrix::UpdateComponents m_parts;
   ombrix::FirmwareSelection m_selection;
 
-  // The dialog's names for the core's state and operations. The state is shared with the
-  // worker under the rule of update/update_state.h.
+  // The dialog's names for the core's state and operations, in the forms the dialog has always
+  // used (true/1 for success), read from the values the core returns. The worker takes its own
+  // copies of the state when it starts (UpdateThreadProc).
   ombrix::CHid& m_hid = m_parts.link.m_hid;
   ombrix::FirmwareHeader& m_header = m_parts.state.m_header;
   std::filesystem::path& m_firmwarePath = m_parts.state.m_firmwarePath;
@@ -80,24 +84,24 @@ class CUpdateDlg : public CDialog,
 
   bool SendCommand(ombrix::DeviceHandle device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
                    std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
-    return m_parts.link.SendCommand(device, command, length, param1, param2, data, answer);
+    return m_parts.link.SendCommand(device, command, length, param1, param2, data, answer).Answered();
   }
-  std::uint16_t GetDevicePid(ombrix::DeviceHandle device) { return m_parts.link.GetDevicePid(device); }
-  std::uint32_t GetDeviceVersion(ombrix::DeviceHandle device) { return m_parts.link.GetDeviceVersion(device); }
-  bool BeginUpdate(ombrix::DeviceHandle device) { return m_parts.commands.BeginUpdate(device); }
-  int EraseFlash(ombrix::DeviceHandle device, std::uint32_t address) { return m_parts.commands.EraseFlash(device, address); }
-  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length,
-                    ombrix::BlockFailure* failure = nullptr) {
-    return m_parts.commands.WriteFirmware(device, address, length, failure);
+  std::uint16_t GetDevicePid(ombrix::DeviceHandle device) { return m_parts.link.GetDevicePid(device).productId; }
+  std::uint32_t GetDeviceVersion(ombrix::DeviceHandle device) { return m_parts.link.GetDeviceVersion(device).version; }
+  bool BeginUpdate(ombrix::DeviceHandle device) { return m_parts.commands.BeginUpdate(device).Answered(); }
+  int EraseFlash(ombrix::DeviceHandle device, std::uint32_t address) {
+    return m_parts.commands.EraseFlash(device, address).Answered() ? 1 : 0;
   }
-  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length,
-                      ombrix::BlockFailure* failure = nullptr) {
-    return m_parts.commands.CompareBlockCrc(device, address, length, failure);
+  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length) {
+    return m_parts.commands.WriteFirmware(device, address, length).Done() ? 1 : 0;
+  }
+  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length) {
+    return m_parts.commands.CompareBlockCrc(device, address, length).Done() ? 1 : 0;
   }
   bool EndUpdate(ombrix::DeviceHandle device, ombrix::FirmwareHeader header) {
-    return m_parts.commands.EndUpdate(device, header);
+    return m_parts.commands.EndUpdate(device, header).Answered();
   }
-  bool RestartDevice(ombrix::DeviceHandle device) { return m_parts.commands.RestartDevice(device); }
+  bool RestartDevice(ombrix::DeviceHandle device) { return m_parts.commands.RestartDevice(device).Answered(); }
   bool ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
     return m_parts.image.ReadFirmwareRegion(address, length, buffer);
   }
@@ -105,7 +109,7 @@ class CUpdateDlg : public CDialog,
     return m_parts.image.FirmwareRegionCrc(address, length);
   }
   void DetectDevice() { m_parts.session.DetectDevice(); }
-  void UpdateWorker(ombrix::UpdateJob job) { m_parts.procedure.UpdateWorker(job); }
+  void UpdateWorker(ombrix::UpdateJob job) { m_parts.procedure.UpdateWorker(std::move(job)); }
   void OnUsbUpdate() { m_selection.OnUsbUpdate(); }
   bool IsUpdateRunning() const { return m_parts.session.IsUpdateRunning(); }
 
@@ -138,6 +142,11 @@ class CUpdateDlg : public CDialog,
   // OK: a box that could not be shown answers Cancel.
   ombrix::MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption,
                                        ombrix::MessageButtons buttons) override;
+  // ombrix::DeviceNotices: a failed command's box ("crc error", "eraseFlash error",
+  // "writeFirmware error"), as ShowMessageBox shows it without a caption, on the calling
+  // thread; returns when it is closed. A try without an answer shows nothing.
+  void OnNoAnswer(const ombrix::ExchangeNotice& notice) override;
+  void OnCommandFailed(const ombrix::CommandFailure& failure) override;
   // ombrix::ProgressSink: PBM_SETPOS sent to the progress bar.
   void SetProgress(int position, const ombrix::ProgressDetail& detail) override;
   // ombrix::DialogControls
@@ -145,13 +154,16 @@ class CUpdateDlg : public CDialog,
   void HideDoneLabel() override;
   // ombrix::FileChooser: GetCurrentDirectoryW into a buffer of `bufferChars`; the file-open
   // dialog (newer style, open mode, default extension "*.*", no initial name, flags
-  // OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, the filter given, owned by the dialog).
+  // OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, owned by the dialog), its one filter the label
+  // followed by "(*.dat)|*.dat||".
   std::optional<std::filesystem::path> CurrentFolder(std::size_t bufferChars) override;
-  std::optional<std::filesystem::path> ChooseFile(const std::string& filter,
+  std::optional<std::filesystem::path> ChooseFile(const std::string& fileTypeLabel,
                                                   const std::optional<std::filesystem::path>& initialFolder) override;
-  // ombrix::TextSource: OutputDebugStringW.
-  void DebugOutput(std::string_view line) override;
-  // ombrix::WorkerStarter: g_workerDevice, and CreateThread at UpdateThreadProc.
-  void HandOverDevice(ombrix::DeviceHandle device) override;
+  // ombrix::TextSource: "MessageBox == IDCANCEL\n" through OutputDebugStringW.
+  void OnConfirmationCancelled() override;
+  // ombrix::WorkerStarter: the job's handle goes to g_workerDevice (the rest the worker takes
+  // from the dialog's members, which the pre-flight check has just set); CreateThread at
+  // UpdateThreadProc, and when that fails the handle is closed again.
+  void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;
 };

@@ -1,15 +1,19 @@
 #include "ui/update_thread.h"
 
+#include <utility>
+
 #include "ui/globals.h"
 #include "ui/update_dlg.h"
 
 DWORD WINAPI UpdateThreadProc(LPVOID /*parameter*/) {
   CUpdateDlg* dialog = g_updateDlg;
-  ombrix::UpdateJob job;
-  job.device = g_workerDevice;
-  job.header = dialog->m_header;
-  job.deviceVersion = dialog->m_deviceVersion;
-  dialog->UpdateWorker(job);
+  // The job owns the handle from here on; the image, its header and the version are copied
+  // now, so nothing the interface thread keeps is read again while the update runs.
+  ombrix::UpdateJob job{.device = ombrix::UniqueDevice(dialog->m_hid, g_workerDevice),
+                        .image = dialog->m_firmwarePath,
+                        .header = dialog->m_header,
+                        .deviceVersion = dialog->m_deviceVersion};
+  dialog->UpdateWorker(std::move(job));
   // The dialog refuses to close until it has this message, so it is still there.
   dialog->NotifyWorkerEnded();
   return 0;

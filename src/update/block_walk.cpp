@@ -27,10 +27,10 @@ std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, DeviceHand
   std::optional<BlockDifference> stopped;
   WalkBlocks(imageSize, [&](const Block& block) {
     if (before) before(block);
-    BlockFailure failure = BlockFailure::None;
-    if (commands.CompareBlockCrc(device, block.address, block.length, &failure) != 0) return true;
-    if (failure == BlockFailure::Mismatch && onMismatch(block)) return true;
-    stopped = BlockDifference{block, failure};
+    const BlockResult compared = commands.CompareBlockCrc(device, block.address, block.length);
+    if (compared.Done()) return true;
+    if (compared.kind == BlockEnd::Mismatch && onMismatch(block)) return true;
+    stopped = BlockDifference{block, compared};
     return false;
   });
   return stopped;

@@ -31,7 +31,7 @@ bool WalkBlocks(std::uint32_t imageSize, const std::function<bool(const Block&)>
 // A block whose comparison did not find it equal to the image.
 struct BlockDifference {
   Block block;
-  BlockFailure failure = BlockFailure::None;  // Mismatch, Exchange ("crc error" shown) or ImageRead
+  BlockResult result;  // Mismatch, ExchangeFailed (told to the notices) or ImageUnreadable
 };
 
 // Compares every block with the controller's flash by CRC, in order (CompareBlockCrc). Calls

@@ -10,8 +10,6 @@
 namespace ombrix {
 
 inline constexpr std::size_t kFolderBufferChars = 256;
-inline constexpr char kFilterPattern[] = "(*.dat)|*.dat||";
-inline constexpr char kCancelDebugLine[] = "MessageBox == IDCANCEL\n";
 
 class FirmwareSelection {
  public:
@@ -21,13 +19,15 @@ class FirmwareSelection {
 
   // The click on the update button. Does nothing while an update runs (UpdateRunning).
   // Otherwise, on the interface thread: hides the done label, lets the user choose an image
-  // (NothingChosen when none is chosen), and runs the pre-flight check on it
-  // (PreflightCheck::Examine, which stops with its own outcomes). Asks for confirmation with
-  // both versions (caption text 6, OK/Cancel; Cancel writes kCancelDebugLine to the debugger
-  // output: Cancelled). On OK marks the update running, hands the handle to the worker port,
-  // disables the button and starts the worker (Started); if no worker starts, closes the
-  // handle, shows " update error  \n" and runs DetectDevice (WorkerNotStarted). Every handle it
-  // opened and did not hand over is closed when it returns. Waits for every box it shows.
+  // (the chooser is given text 3, which names the image files; NothingChosen when none is
+  // chosen), and runs the pre-flight check on it (PreflightCheck::Examine, which stops with its
+  // own outcomes). Asks for confirmation with
+  // both versions (caption text 6, OK/Cancel; Cancel: the texts port hears
+  // OnConfirmationCancelled, Cancelled). On OK marks the update running, hands the job (the
+  // controller's handle, the image, its header, the version, the location) to the worker
+  // port, disables the button and starts the worker (Started); if no worker starts, shows
+  // " update error  \n" and runs DetectDevice (WorkerNotStarted). Every handle it opened and
+  // did not hand over is closed when it returns. Waits for every box it shows.
   PreflightOutcome CheckAndStart();
 
   // The dialog's form: CheckAndStart, with the outcome left to its boxes.

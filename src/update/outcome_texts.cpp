@@ -56,6 +56,7 @@ std::optional<std::string> PreflightOutcomeText(const PreflightOutcome& outcome,
     case PreflightOutcomeKind::Cancelled:
     case PreflightOutcomeKind::NothingChosen:
     case PreflightOutcomeKind::UpdateRunning:
+    case PreflightOutcomeKind::Passed:
       break;
   }
   return std::nullopt;

@@ -27,8 +27,8 @@ std::string LoadText(TextSource& texts, TextId id);
 std::string UpdateOutcomeText(const UpdateOutcome& outcome);
 
 // The box the pre-flight check shows for an outcome that stops it, or nullopt when it shows
-// none (nothing chosen, file not opened, cancelled, started, update running). Loads localized
-// texts through `texts` only for the outcomes that need them.
+// none (nothing chosen, file not opened, cancelled, started, update running, passed). Loads
+// localized texts through `texts` only for the outcomes that need them.
 std::optional<std::string> PreflightOutcomeText(const PreflightOutcome& outcome, TextSource& texts);
 
 // The three-line refusal of an image built for another product: the refusal, the image's id,

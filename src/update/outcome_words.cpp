@@ -27,6 +27,7 @@ const char* OutcomeWord(PreflightOutcomeKind kind) {
     case PreflightOutcomeKind::Cancelled: return "cancelled";
     case PreflightOutcomeKind::NothingChosen: return "nothing-chosen";
     case PreflightOutcomeKind::UpdateRunning: return "update-running";
+    case PreflightOutcomeKind::Passed: return "passed";
   }
   return "unknown";
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "device/device_ids.h"
 #include "update/image_description.h"
@@ -10,14 +11,19 @@
 namespace ombrix {
 
 void PreflightCheck::Show(const PreflightOutcome& outcome) {
-  if (const std::optional<std::string> text = PreflightOutcomeText(outcome, m_texts)) m_link.ShowMessage(text->c_str());
+  // No caption of our own: the box shows the application's title, with one OK button.
+  if (const std::optional<std::string> text = PreflightOutcomeText(outcome, m_texts))
+    m_messages.ShowMessageBox(*text, nullptr, MessageButtons::Ok);
 }
 
-bool PreflightCheck::Examine(const std::filesystem::path& image, PreflightOutcome& outcome, UniqueDevice& device) {
-  const auto stop = [this, &outcome](PreflightOutcomeKind kind) {
-    outcome.kind = kind;
-    Show(outcome);
-    return false;
+PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
+  PreflightResult result;
+  PreflightOutcome& outcome = result.outcome;
+  const auto stop = [this, &result](PreflightOutcomeKind kind) {
+    result.outcome.kind = kind;
+    Show(result.outcome);
+    result.device.Reset();  // after the box, as the refusal has always closed it
+    return std::move(result);
   };
   m_state.m_firmwarePath = image;
   outcome.image = image;
@@ -39,23 +45,21 @@ bool PreflightCheck::Examine(const std::filesystem::path& image, PreflightOutcom
   m_state.m_header = outcome.header;
 
   DeviceHandle found = kNoDevice;
-  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice,
-                          &m_state.m_deviceLocation);
-  device = UniqueDevice(m_link.m_hid, found);
+  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice, &outcome.location);
+  result.device = UniqueDevice(m_link.m_hid, found);
   // Confirming an update with nothing to update would start a worker that silently does
   // nothing and leave the button disabled: tell the user instead.
-  if (device.Get() == kNoDevice) return stop(PreflightOutcomeKind::NoController);
+  if (result.device.Get() == kNoDevice) return stop(PreflightOutcomeKind::NoController);
 
-  outcome.controllerProductId = m_link.GetDevicePid(device.Get());
-  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{m_state.m_header.productId}) {
-    stop(PreflightOutcomeKind::OtherProduct);
-    device.Reset();
-    return false;
-  }
+  // A query that failed has told its notice and answers 0, which is compared like any id.
+  outcome.controllerProductId = m_link.GetDevicePid(result.device.Get()).productId;
+  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{m_state.m_header.productId})
+    return stop(PreflightOutcomeKind::OtherProduct);
 
-  m_state.m_deviceVersion = m_link.GetDeviceVersion(device.Get());
+  m_state.m_deviceVersion = m_link.GetDeviceVersion(result.device.Get()).version;
   outcome.deviceVersion = m_state.m_deviceVersion;
-  return true;
+  outcome.kind = PreflightOutcomeKind::Passed;
+  return result;
 }
 
 }  // namespace ombrix

@@ -6,29 +6,38 @@
 
 #include "device/device_link.h"
 #include "ports/image_file.h"
+#include "ports/message_sink.h"
 #include "ports/text_source.h"
 #include "update/update_outcome.h"
 #include "update/update_state.h"
 
 namespace ombrix {
 
+// What the check ended in: outcome.kind is always set (Passed, or why it stopped). When it
+// passed, `device` owns the open controller and the outcome holds the image, its header, the
+// product id, the version and the location; otherwise `device` is empty.
+struct PreflightResult {
+  PreflightOutcome outcome;
+  UniqueDevice device;
+
+  bool Passed() const { return outcome.kind == PreflightOutcomeKind::Passed; }
+};
+
 class PreflightCheck {
  public:
   // Every reference must outlive the check. Interface thread only, and only while no update runs.
-  PreflightCheck(DeviceLink& link, ImageFile& imageFile, TextSource& texts, UpdateState& state)
-      : m_link(link), m_imageFile(imageFile), m_texts(texts), m_state(state) {}
+  PreflightCheck(DeviceLink& link, ImageFile& imageFile, MessageSink& messages, TextSource& texts, UpdateState& state)
+      : m_link(link), m_imageFile(imageFile), m_messages(messages), m_texts(texts), m_state(state) {}
 
   // Checks `image`: stores it in m_firmwarePath and reads its header. Stops silently when the
   // file cannot be opened (FileNotOpened); refuses (text 17, ImageRefused) a file shorter than
   // its header plus imageSize or that fails to read, and keeps m_header as it was. Otherwise
   // m_header takes the new header, and the controller is searched under the first boot id
-  // (only the one m_deviceChoice allows; its location goes to m_deviceLocation):
-  // none shows text 11 (NoController); an image for another product is refused (FormatRefusal,
-  // OtherProduct). Then reads m_deviceVersion.
-  // True when it passed: `device` then holds the open controller, `outcome` the image, header,
-  // product id and version. False when it stopped: `outcome.kind` tells why, its box has been
-  // shown and waited for, and no handle is left open.
-  bool Examine(const std::filesystem::path& image, PreflightOutcome& outcome, UniqueDevice& device);
+  // (only the one m_deviceChoice allows): none shows text 11 (NoController); an image for
+  // another product is refused (FormatRefusal, OtherProduct; a product id query that failed
+  // compares as 0, after its notice). Then reads m_deviceVersion (0 when it did not come).
+  // A check that stopped has shown its box and waited for it, and left no handle open.
+  PreflightResult Examine(const std::filesystem::path& image);
 
  private:
   // Shows the box of an outcome that stops the check (if it has one).
@@ -36,6 +45,7 @@ class PreflightCheck {
 
   DeviceLink& m_link;
   ImageFile& m_imageFile;
+  MessageSink& m_messages;
   TextSource& m_texts;
   UpdateState& m_state;
 };

@@ -3,13 +3,17 @@
 // detections, pre-flight checks and updates. Each component takes references to exactly the
 // ports it needs; this only builds them in the order they depend on each other.
 //
-//   DeviceLink (m_hid, SendCommand, GetDevicePid, GetDeviceVersion)   hid, messages
+//   DeviceLink (m_hid, SendCommand, GetDevicePid, GetDeviceVersion)   hid, notices
 //   FirmwareImage (ReadFirmwareRegion, FirmwareRegionCrc)            imageFile, state.m_firmwarePath
 //   FlashCommands (BeginUpdate ... RestartDevice)                    link, image
 //   DeviceDetection (DetectDevice, without regard to an update)     link, controls
 //   UpdateSession (the update-running state; DetectDevice)           detection, controls
-//   PreflightCheck (Examine)                                         link, imageFile, texts, state
-//   UpdateProcedure (Run, UpdateWorker)                              link, commands, progress, clock, state
+//   PreflightCheck (Examine)                                         link, imageFile, messages, texts, state
+//   UpdateProcedure (Run, UpdateWorker)                              link, imageFile, messages, progress, clock
+//
+// The image and commands here serve the dialog's names and ombrix-update's check, over the
+// chosen image (state.m_firmwarePath); an update reads its own job's image through commands of
+// its own, and reads no state.
 //
 // The update button's handler (FirmwareSelection) comes on top, with the chooser and the worker.
 #include "device/device_detection.h"
@@ -17,6 +21,7 @@
 #include "device/flash_commands.h"
 #include "firmware/firmware_image.h"
 #include "ports/clock.h"
+#include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/hid_backend.h"
 #include "ports/image_file.h"
@@ -40,25 +45,27 @@ struct UpdatePorts {
   DialogControls& controls;
   TextSource& texts;
   Clock& clock;
-  ExchangeNotices& notices = IgnoredExchangeNotices();
+  // Each try without an answer and each failed command, as it happens (the dialog's
+  // "crc error", "eraseFlash error", "writeFirmware error" boxes).
+  DeviceNotices& notices;
 };
 
 class UpdateComponents {
  public:
   explicit UpdateComponents(const UpdatePorts& frontEnd)
       : ports(frontEnd),
-        link(ports.hid, ports.messages, ports.notices),
+        link(ports.hid, ports.notices),
         image(ports.imageFile, state.m_firmwarePath),
         commands(link, image),
         detection(link, ports.controls),
         session(detection, ports.controls),
-        preflight(link, ports.imageFile, ports.texts, state),
-        procedure(link, commands, ports.progress, ports.clock, state) {}
+        preflight(link, ports.imageFile, ports.messages, ports.texts, state),
+        procedure(link, ports.imageFile, ports.messages, ports.progress, ports.clock) {}
   UpdateComponents(const UpdateComponents&) = delete;
   UpdateComponents& operator=(const UpdateComponents&) = delete;
 
   const UpdatePorts ports;
-  UpdateState state;  // shared by the interface thread and the worker: see its rule
+  UpdateState state;  // the interface thread's: the dialog's names for the chosen image
   DeviceLink link;
   FirmwareImage image;
   FlashCommands commands;

@@ -1,17 +1,20 @@
 #pragma once
-// The worker's input, built once when its thread starts.
+// The worker's input: everything one update needs, owned by the job. Nothing of it is read from
+// state that the interface thread keeps.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "device/chid.h"
 #include "firmware/firmware_header.h"
-#include "ports/device_handle.h"
 
 namespace ombrix {
 
 struct UpdateJob {
-  DeviceHandle device = kNoDevice;  // the controller in boot-loader mode; the worker owns it
-  FirmwareHeader header{};          // a whole copy of the dialog's m_header
-  std::uint32_t deviceVersion = 0;  // the version the pre-flight read (m_deviceVersion); only reported
+  UniqueDevice device;             // the controller in boot-loader mode, the job's to close; empty: none
+  std::filesystem::path image;     // the chosen image; every region the update reads comes from it
+  FirmwareHeader header{};         // the image's header, as the pre-flight check read it
+  std::uint32_t deviceVersion = 0; // the version the pre-flight check read; only reported
   // Where the controller is plugged in, as the backend's list names it. After the restart only
   // a controller at this location is taken for it. Empty (the backend knows no locations):
   // the first controller found is, as the dialog has always done.

@@ -4,6 +4,7 @@
 // place (outcome_texts.h), and exit codes and JSON read the kind and its word, never a text.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "firmware/firmware_header.h"
 #include "ports/update_phase.h"
@@ -49,6 +50,7 @@ enum class PreflightOutcomeKind : std::uint8_t {
   Cancelled,         // the user declined the confirmation
   NothingChosen,     // the file chooser was closed without a choice
   UpdateRunning,     // an update runs already: the click is ignored
+  Passed,            // the pre-flight check alone passed: nothing is confirmed or started yet
 };
 
 enum class ImageRefusal : std::uint8_t {
@@ -59,12 +61,14 @@ enum class ImageRefusal : std::uint8_t {
 
 struct PreflightOutcome {
   PreflightOutcomeKind kind = PreflightOutcomeKind::NothingChosen;
-  std::filesystem::path image;                     // the chosen file (empty for NothingChosen)
+  std::filesystem::path image{};                   // the chosen file (empty for NothingChosen)
   ImageRefusal refusal = ImageRefusal::None;       // ImageRefused: why
   std::uint64_t fileSize = 0;                      // ImageRefused: the file's length
   FirmwareHeader header{};                         // OtherProduct and later: the image's header
   std::uint16_t controllerProductId = 0;           // OtherProduct and later: what the controller reports
-  std::uint32_t deviceVersion = 0;                 // Cancelled, Started, WorkerNotStarted
+  std::uint32_t deviceVersion = 0;                 // Passed and later: the controller's version value
+  std::string location{};                          // Passed and later: where the controller is plugged
+                                                   // in (empty when the backend does not say)
 
   // The image's product id (the header's, 32 bits) for OtherProduct.
   std::uint32_t ImageProductId() const { return header.productId; }
@@ -74,7 +78,7 @@ struct PreflightOutcome {
 //   update:    success, initialization-refused, block-failed, verify-mismatch,
 //              image-unreadable, not-back, version-mismatch, no-controller
 //   pre-flight: started, worker-not-started, no-controller, file-not-opened, image-refused,
-//              other-product, cancelled, nothing-chosen, update-running
+//              other-product, cancelled, nothing-chosen, update-running, passed
 const char* OutcomeWord(UpdateOutcomeKind kind);
 const char* OutcomeWord(PreflightOutcomeKind kind);
 const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete"

@@ -1,15 +1,10 @@
 #pragma once
-// What the interface thread and the worker share, in one place.
-//
-// Threading rule: the interface thread writes these fields, and only while no worker runs
-// (UpdateSession::IsUpdateRunning is false; that flag itself lives on the interface thread
-// only). From the hand-over until the interface thread has heard that the worker ended, nobody
-// writes them: the worker reads m_firmwarePath at every region read and m_header.productId at
-// every reconnection probe, and has its own copy of m_header in its UpdateJob. The hand-over
-// (starting the thread) and the end message order the two threads' accesses; no lock is needed.
+// What the interface thread keeps of the image chosen last and the controller it was checked
+// against: the dialog's own members (m_header, m_firmwarePath, m_deviceVersion), which it shows
+// and which stay until the next click overwrites them. The pre-flight check writes them, on the
+// interface thread. A running update reads none of them: its job carries its own copies.
 #include <cstdint>
 #include <filesystem>
-#include <string>
 
 #include "device/chid.h"
 #include "firmware/firmware_header.h"
@@ -26,9 +21,6 @@ struct UpdateState {
   // Which controller the pre-flight check searches for: by default the first one found, as the
   // dialog takes it; a front end that lets the user choose narrows it.
   DeviceChoice m_deviceChoice;
-  // Where the controller the pre-flight check found is plugged in (empty when the backend does
-  // not say); the worker's job carries it to the reconnection.
-  std::string m_deviceLocation;
 };
 
 }  // namespace ombrix

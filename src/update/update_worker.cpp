@@ -12,9 +12,49 @@ UpdateOutcome EndedAt(UpdateOutcome outcome, UpdateOutcomeKind kind, UpdatePhase
   return outcome;
 }
 
-}  // namespace
+// One update: the job, the image and commands it reads its regions through, and what it has
+// counted so far. Lives for one Run only, so nothing of one update reaches the next.
+class OneUpdate {
+ public:
+  OneUpdate(DeviceLink& link, ImageFile& imageFile, ProgressSink& progress, Clock& clock, UpdateJob job)
+      : m_link(link),
+        m_progress(progress),
+        m_clock(clock),
+        m_job(std::move(job)),
+        m_image(imageFile, m_job.image),
+        m_commands(link, m_image) {}
 
-void UpdateProcedure::Step(UpdatePhase phase, std::uint32_t imageSize, const Block& block, int attempt) {
+  // The update without its final box; every handle is closed when it returns.
+  UpdateOutcome Run() {
+    const UpdateOutcome outcome = Update();
+    m_job.device.Reset();
+    return outcome;
+  }
+  // Tells the progress port that a step begins.
+  void Step(UpdatePhase phase, const Block& block = {}, int attempt = 0, int probe = 0);
+
+ private:
+  UpdateOutcome Update();
+  // Each pass returns nullopt when it went through, or the outcome the update ends with.
+  std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device);
+  std::optional<UpdateOutcome> VerificationPass(DeviceHandle device);
+  // Probes for the restarted controller (at the job's location only, unless it is empty); the
+  // open handle of the one that answered with the job's productId, or an empty UniqueDevice
+  // after the last probe.
+  UniqueDevice AwaitReconnection();
+  std::uint32_t ImageSize() const { return m_job.header.imageSize; }
+
+  DeviceLink& m_link;
+  ProgressSink& m_progress;
+  Clock& m_clock;
+  UpdateJob m_job;
+  FirmwareImage m_image;  // reads m_job.image
+  FlashCommands m_commands;
+  UpdateOutcome m_outcome;
+  std::uint32_t m_bytesWritten = 0;
+};
+
+void OneUpdate::Step(UpdatePhase phase, const Block& block, int attempt, int probe) {
   ProgressEvent event;
   event.phase = phase;
   event.block = block.index;
@@ -22,109 +62,99 @@ void UpdateProcedure::Step(UpdatePhase phase, std::uint32_t imageSize, const Blo
   event.length = block.length;
   event.attempt = attempt;
   event.bytesWritten = m_bytesWritten;
-  event.imageSize = imageSize;
+  event.imageSize = ImageSize();
+  if (probe != 0) {
+    event.probe = probe;
+    event.probes = kReconnectProbes;
+  }
   m_progress.OnProgress(event);
 }
 
-UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
-  UpdateOutcome outcome;
-  outcome.versionBefore = job.deviceVersion;
-  outcome.imageVersion = job.header.VersionValue();
-  outcome.blocks = BlockCount(job.header.imageSize);
-  m_bytesWritten = 0;
-
-  // The job's handle is ours from here on; every way out below closes it.
-  UniqueDevice jobDevice(m_link.m_hid, job.device);
-  if (jobDevice.Get() == kNoDevice) {
-    outcome.kind = UpdateOutcomeKind::NoController;
-    return outcome;  // nothing to update, and nothing to say
+UpdateOutcome OneUpdate::Update() {
+  m_outcome.versionBefore = m_job.deviceVersion;
+  m_outcome.imageVersion = m_job.header.VersionValue();
+  m_outcome.blocks = BlockCount(ImageSize());
+  if (m_job.device.Get() == kNoDevice) {
+    m_outcome.kind = UpdateOutcomeKind::NoController;
+    return m_outcome;  // nothing to update, and nothing to say
   }
-  const DeviceHandle device = jobDevice.Get();
-  const std::uint32_t imageSize = job.header.imageSize;
+  const DeviceHandle device = m_job.device.Get();
 
-  // Each end gives the controller back before its box holds this thread.
-  auto endWith = [&jobDevice, imageSize, this](const UpdateOutcome& ended) {
-    jobDevice.Reset();
-    Step(UpdatePhase::Done, imageSize);
-    m_link.ShowMessage(UpdateOutcomeText(ended).c_str());
-    return ended;
-  };
+  Step(UpdatePhase::Beginning);
+  if (!m_commands.BeginUpdate(device).Answered())
+    return EndedAt(m_outcome, UpdateOutcomeKind::InitializationRefused, UpdatePhase::Beginning, 0);
 
-  Step(UpdatePhase::Beginning, imageSize);
-  if (!m_commands.BeginUpdate(device))
-    return endWith(EndedAt(outcome, UpdateOutcomeKind::InitializationRefused, UpdatePhase::Beginning, 0));
-
-  if (std::optional<UpdateOutcome> failed = ProgrammingPass(device, imageSize, outcome)) return endWith(*failed);
+  if (std::optional<UpdateOutcome> failed = ProgrammingPass(device)) return *failed;
   // Ending the update tells the boot loader the image is complete: it must never hear that
   // about a flash that does not match the image.
-  if (std::optional<UpdateOutcome> failed = VerificationPass(device, imageSize, outcome)) return endWith(*failed);
+  if (std::optional<UpdateOutcome> failed = VerificationPass(device)) return *failed;
 
-  Step(UpdatePhase::Ending, imageSize);
-  if (m_commands.EndUpdate(device, job.header)) {
-    Step(UpdatePhase::Restarting, imageSize);
+  Step(UpdatePhase::Ending);
+  if (m_commands.EndUpdate(device, m_job.header).Answered()) {
+    Step(UpdatePhase::Restarting);
     m_commands.RestartDevice(device);
   }
   // No further command goes to this handle; after the restart it leads nowhere anyway.
-  jobDevice.Reset();
+  m_job.device.Reset();
 
-  UniqueDevice returned = AwaitReconnection(imageSize, job.location);
+  UniqueDevice returned = AwaitReconnection();
   if (returned.Get() == kNoDevice)
-    return endWith(EndedAt(outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0));
-  Step(UpdatePhase::CheckingVersion, imageSize);
-  outcome.versionAfter = m_link.GetDeviceVersion(returned.Get());
+    return EndedAt(m_outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0);
+  Step(UpdatePhase::CheckingVersion);
+  // A version that did not come is compared as 0, as it has always been.
+  m_outcome.versionAfter = m_link.GetDeviceVersion(returned.Get()).version;
   returned.Reset();
-  outcome.kind = outcome.versionAfter == outcome.imageVersion ? UpdateOutcomeKind::Success
-                                                              : UpdateOutcomeKind::VersionMismatch;
-  return endWith(outcome);
+  m_outcome.kind = m_outcome.versionAfter == m_outcome.imageVersion ? UpdateOutcomeKind::Success
+                                                                    : UpdateOutcomeKind::VersionMismatch;
+  return m_outcome;
 }
 
-std::optional<UpdateOutcome> UpdateProcedure::ProgrammingPass(DeviceHandle device, std::uint32_t imageSize,
-                                                              UpdateOutcome& outcome) {
-  const float scale = static_cast<float>(imageSize);
+std::optional<UpdateOutcome> OneUpdate::ProgrammingPass(DeviceHandle device) {
+  const float scale = static_cast<float>(ImageSize());
   std::optional<UpdateOutcome> ended;
-  WalkBlocks(imageSize, [&](const Block& block) {
+  WalkBlocks(ImageSize(), [&](const Block& block) {
     for (int attempt = 1;; ++attempt) {
-      Step(UpdatePhase::Comparing, imageSize, block, attempt);
-      BlockFailure compareFailure = BlockFailure::None;
-      bool blockDone = m_commands.CompareBlockCrc(device, block.address, block.length, &compareFailure) != 0;
+      Step(UpdatePhase::Comparing, block, attempt);
+      const BlockResult compared = m_commands.CompareBlockCrc(device, block.address, block.length);
       // Without the image's bytes nothing may be erased: stop while the flash still holds what
       // it held.
-      if (compareFailure == BlockFailure::ImageRead) {
-        ended = EndedAt(outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Comparing, block.address);
+      if (compared.kind == BlockEnd::ImageUnreadable) {
+        ended = EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Comparing, block.address);
         return false;
       }
 
       // An attempt that fails has failed its erase or its write: a comparison that brought no
       // answer counts as a difference, and the block is rewritten.
+      bool blockDone = compared.Done();
       bool rewritten = false;
       UpdatePhase failedStep = UpdatePhase::Erasing;
       if (!blockDone) {
-        Step(UpdatePhase::Erasing, imageSize, block, attempt);
-        if (m_commands.EraseFlash(device, block.address)) {
+        Step(UpdatePhase::Erasing, block, attempt);
+        if (m_commands.EraseFlash(device, block.address).Answered()) {
           failedStep = UpdatePhase::Writing;
-          Step(UpdatePhase::Writing, imageSize, block, attempt);
-          BlockFailure writeFailure = BlockFailure::None;
-          rewritten = blockDone = m_commands.WriteFirmware(device, block.address, block.length, &writeFailure) != 0;
-          if (writeFailure == BlockFailure::ImageRead) {
-            ended = EndedAt(outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Writing, block.address);
+          Step(UpdatePhase::Writing, block, attempt);
+          const BlockResult written = m_commands.WriteFirmware(device, block.address, block.length);
+          if (written.kind == BlockEnd::ImageUnreadable) {
+            ended = EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Writing, block.address);
             return false;
           }
+          rewritten = blockDone = written.Done();
         }
       }
       if (rewritten) {
-        ++outcome.blocksRewritten;
+        ++m_outcome.blocksRewritten;
         m_bytesWritten += block.length;
       }
 
       // After every attempt, so a block tried again shows the same position again.
       const std::uint32_t reached = blockDone ? block.address + block.length : block.address;
       m_progress.SetProgress(ProgressPosition(reached, scale),
-                             ProgressDetail{reached, imageSize, rewritten, m_bytesWritten});
+                             ProgressDetail{reached, ImageSize(), rewritten, m_bytesWritten});
       if (blockDone) return true;
-      // Each failed attempt has shown its own box already; a controller that keeps failing the
-      // same block must not keep the user closing boxes without end.
+      // Each failed attempt has been told already; a controller that keeps failing the same
+      // block must not keep the user closing boxes without end.
       if (attempt == kBlockAttempts) {
-        ended = EndedAt(outcome, UpdateOutcomeKind::BlockFailed, failedStep, block.address);
+        ended = EndedAt(m_outcome, UpdateOutcomeKind::BlockFailed, failedStep, block.address);
         return false;
       }
     }
@@ -132,40 +162,46 @@ std::optional<UpdateOutcome> UpdateProcedure::ProgrammingPass(DeviceHandle devic
   return ended;
 }
 
-std::optional<UpdateOutcome> UpdateProcedure::VerificationPass(DeviceHandle device, std::uint32_t imageSize,
-                                                               const UpdateOutcome& outcome) {
+std::optional<UpdateOutcome> OneUpdate::VerificationPass(DeviceHandle device) {
   const std::optional<BlockDifference> difference = CompareBlocks(
-      m_commands, device, imageSize, [](const Block&) { return false; },
-      [&](const Block& block) { Step(UpdatePhase::Verifying, imageSize, block); });
+      m_commands, device, ImageSize(), [](const Block&) { return false; },
+      [&](const Block& block) { Step(UpdatePhase::Verifying, block); });
   if (!difference) return std::nullopt;
-  return EndedAt(outcome,
-                 difference->failure == BlockFailure::ImageRead ? UpdateOutcomeKind::ImageUnreadable
-                                                                : UpdateOutcomeKind::VerifyMismatch,
+  return EndedAt(m_outcome,
+                 difference->result.kind == BlockEnd::ImageUnreadable ? UpdateOutcomeKind::ImageUnreadable
+                                                                      : UpdateOutcomeKind::VerifyMismatch,
                  UpdatePhase::Verifying, difference->block.address);
 }
 
-UniqueDevice UpdateProcedure::AwaitReconnection(std::uint32_t imageSize, const std::string& location) {
+UniqueDevice OneUpdate::AwaitReconnection() {
   // The restart gives the controller a new node and path; where it is plugged in stays.
-  const DeviceChoice sameController{.location = location, .path = {}};
+  const DeviceChoice sameController{.location = m_job.location, .path = {}};
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
-    ProgressEvent event;
-    event.phase = UpdatePhase::WaitingForController;
-    event.bytesWritten = m_bytesWritten;
-    event.imageSize = imageSize;
-    event.probe = probe;
-    event.probes = kReconnectProbes;
-    m_progress.OnProgress(event);
+    Step(UpdatePhase::WaitingForController, {}, 0, probe);
     m_clock.Sleep(kReconnectDelay);
     DeviceHandle found = kNoDevice;
     m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], sameController);
     if (found == kNoDevice) continue;
     UniqueDevice candidate(m_link.m_hid, found);
-    // The dialog's header, not the job's copy: the product id is compared widened to 32 bits,
-    // so an image id with upper bits set never matches.
-    const std::uint32_t reported = m_link.GetDevicePid(candidate.Get());
-    if (reported == std::uint32_t{m_state.m_header.productId}) return candidate;
+    // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
+    // that failed (its notice given) compares as 0, as it always has.
+    const ProductIdReply reported = m_link.GetDevicePid(candidate.Get());
+    if (std::uint32_t{reported.productId} == std::uint32_t{m_job.header.productId}) return candidate;
   }
   return {};
+}
+
+}  // namespace
+
+UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
+  OneUpdate update(m_link, m_imageFile, m_progress, m_clock, std::move(job));
+  const UpdateOutcome outcome = update.Run();
+  if (outcome.kind == UpdateOutcomeKind::NoController) return outcome;  // nothing to say
+  // The controller is given back before the box holds this thread.
+  update.Step(UpdatePhase::Done);
+  // No caption of our own: the box shows the application's title, with one OK button.
+  m_messages.ShowMessageBox(UpdateOutcomeText(outcome), nullptr, MessageButtons::Ok);
+  return outcome;
 }
 
 }  // namespace ombrix

@@ -4,16 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "device/device_link.h"
 #include "device/flash_commands.h"
 #include "ports/clock.h"
+#include "ports/image_file.h"
+#include "ports/message_sink.h"
 #include "ports/progress_sink.h"
 #include "update/block_walk.h"
 #include "update/outcome_texts.h"
 #include "update/update_job.h"
 #include "update/update_outcome.h"
-#include "update/update_state.h"
 
 namespace ombrix {
 
@@ -29,17 +31,18 @@ int ProgressPosition(std::uint32_t blockAddress, float scale);
 
 class UpdateProcedure {
  public:
-  // Every reference must outlive the procedure. `state` is the dialog's: the worker reads its
-  // m_header.productId at every probe (see update_state.h for who writes it when).
-  UpdateProcedure(DeviceLink& link, FlashCommands& commands, ProgressSink& progress, Clock& clock,
-                  const UpdateState& state)
-      : m_link(link), m_commands(commands), m_progress(progress), m_clock(clock), m_state(state) {}
+  // Every reference must outlive the procedure. It keeps no state of one update: everything
+  // an update needs comes with its job, and several may run at once on procedures of their own.
+  UpdateProcedure(DeviceLink& link, ImageFile& imageFile, MessageSink& messages, ProgressSink& progress, Clock& clock)
+      : m_link(link), m_imageFile(imageFile), m_messages(messages), m_progress(progress), m_clock(clock) {}
 
-  // Runs one update for `job` and returns when it has ended; closes every handle it owns.
-  // Takes ownership of job.device (kNoDevice: ends at once, silently, as NoController). Waits
-  // for every exchange, every progress position and every message box it raises, and sleeps
-  // through the clock in the reconnection poll (at most 20 x 500 ms plus the probes). Ends in
-  // exactly one of the outcomes of UpdateOutcomeKind, and shows its text (UpdateOutcomeText):
+  // Runs one update for `job` and returns when it has ended; closes every handle it owns,
+  // job.device first of all (empty: ends at once, silently, as NoController). Reads the image's
+  // regions from job.image and compares the returned controller with job.header. Waits for
+  // every exchange, every notice, every progress position and every message box it raises, and
+  // sleeps through the clock in the reconnection poll (at most 20 x 500 ms plus the probes).
+  // Ends in exactly one of the outcomes of UpdateOutcomeKind, and shows its text
+  // (UpdateOutcomeText):
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
   //     or the controller did not come back with the image's product id within 20 probes (at
@@ -50,27 +53,14 @@ class UpdateProcedure {
   UpdateOutcome Run(UpdateJob job);
 
   // The dialog's form: Run, with the outcome left to its box.
-  void UpdateWorker(UpdateJob job) { Run(job); }
+  void UpdateWorker(UpdateJob job) { Run(std::move(job)); }
 
  private:
-  // Each pass returns nullopt when it went through, or the outcome the update ends with. The
-  // programming pass counts the blocks it rewrote into `outcome`.
-  std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device, std::uint32_t imageSize, UpdateOutcome& outcome);
-  std::optional<UpdateOutcome> VerificationPass(DeviceHandle device, std::uint32_t imageSize,
-                                                const UpdateOutcome& outcome);
-  // Probes for the restarted controller (at `location` only, unless it is empty); the open
-  // handle of the one that answered with m_header's productId, or an empty UniqueDevice after
-  // the last probe.
-  UniqueDevice AwaitReconnection(std::uint32_t imageSize, const std::string& location);
-  // Tells the progress port that a step begins.
-  void Step(UpdatePhase phase, std::uint32_t imageSize, const Block& block = {}, int attempt = 0);
-
   DeviceLink& m_link;
-  FlashCommands& m_commands;
+  ImageFile& m_imageFile;
+  MessageSink& m_messages;
   ProgressSink& m_progress;
   Clock& m_clock;
-  const UpdateState& m_state;
-  std::uint32_t m_bytesWritten = 0;  // of the update that runs
 };
 
 }  // namespace ombrix

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "device/command_texts.h"
+#include "ui/debugger_line.h"
 #include "update/block_walk.h"
 #include "update/update_outcome.h"
 
@@ -54,11 +56,15 @@ void PageProgress::OnProgress(const ProgressEvent& event) {
 
 void PageNotices::OnNoAnswer(const ExchangeNotice& notice) { ombrix_page_no_answer(notice.attempt, notice.tries); }
 
+void PageNotices::OnCommandFailed(const CommandFailure& failure) {
+  m_boxes.ShowMessageBox(CommandFailureText(failure.command), nullptr, MessageButtons::Ok);
+}
+
 void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(enabled ? 1 : 0); }
 
 std::string PageTexts::LoadLocalizedString(int index) { return std::string(LocalizedText(m_set, index)); }
 
-void PageTexts::DebugOutput(std::string_view line) { ombrix_page_debug(std::string(line).c_str()); }
+void PageTexts::OnConfirmationCancelled() { ombrix_page_debug(kCancelDebugLine); }
 
 std::optional<std::filesystem::path> ChosenImage::ChooseFile(const std::string&,
                                                              const std::optional<std::filesystem::path>&) {
@@ -66,12 +72,10 @@ std::optional<std::filesystem::path> ChosenImage::ChooseFile(const std::string&,
   return std::filesystem::path(m_name);
 }
 
-std::optional<DeviceHandle> InlineWorker::TakeStarted() {
+std::optional<UpdateJob> InlineWorker::TakeStarted() {
   if (!m_started) return std::nullopt;
   m_started = false;
-  const DeviceHandle device = m_device;
-  m_device = kNoDevice;
-  return device;
+  return std::exchange(m_job, std::nullopt);
 }
 
 }  // namespace ombrix::web

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ports/clock.h"
+#include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
 #include "ports/message_sink.h"
@@ -17,6 +19,7 @@
 #include "ports/worker_starter.h"
 #include "texts/localized_texts.h"
 #include "update/progress_meter.h"
+#include "update/update_job.h"
 
 namespace ombrix::web {
 
@@ -45,10 +48,16 @@ class PageProgress final : public ProgressSink {
 };
 
 // A try of an exchange that brought no answer goes to the page, which says that the
-// controller is being asked again.
-class PageNotices final : public ExchangeNotices {
+// controller is being asked again; a failed command shows its text in the page's modal box
+// (through `boxes`) and returns when that is answered.
+class PageNotices final : public DeviceNotices {
  public:
+  explicit PageNotices(MessageSink& boxes) : m_boxes(boxes) {}
   void OnNoAnswer(const ExchangeNotice& notice) override;
+  void OnCommandFailed(const CommandFailure& failure) override;
+
+ private:
+  MessageSink& m_boxes;
 };
 
 // The update button's state goes to the page; the page has no done label to hide.
@@ -58,12 +67,13 @@ class PageControls final : public DialogControls {
   void HideDoneLabel() override {}
 };
 
-// The texts of the page's set; the debugger line goes to the browser's console (debug level).
+// The texts of the page's set; the dialog's debugger line for a cancelled confirmation goes to
+// the browser's console (debug level).
 class PageTexts final : public TextSource {
  public:
   explicit PageTexts(TextSet set) : m_set(set) {}
   std::string LoadLocalizedString(int index) override;
-  void DebugOutput(std::string_view line) override;
+  void OnConfirmationCancelled() override;
 
  private:
   TextSet m_set;
@@ -86,17 +96,17 @@ class ChosenImage final : public FileChooser {
 // thread would start after it. StartWorker only notes the start.
 class InlineWorker final : public WorkerStarter {
  public:
-  void HandOverDevice(DeviceHandle device) override { m_device = device; }
+  void HandOver(UpdateJob job) override { m_job = std::move(job); }
   bool StartWorker() override {
-    m_started = true;
-    return true;
+    m_started = m_job.has_value();
+    return m_started;
   }
-  // The handle of a worker that was started and has not run yet (it is then the caller's);
+  // The job of a worker that was started and has not run yet (it is then the caller's);
   // nullopt when none was started.
-  std::optional<DeviceHandle> TakeStarted();
+  std::optional<UpdateJob> TakeStarted();
 
  private:
-  DeviceHandle m_device = kNoDevice;
+  std::optional<UpdateJob> m_job;
   bool m_started = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@ namespace {
 struct Session {
   Session(TextSet set, bool simulate)
       : progress(clock),
+        notices(messages),
         texts(set),
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
@@ -135,11 +137,10 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   // leaves every read of the image failing, so the check stops as for a file it cannot open.
   const ImageSnapshot snapshot(session.imageFile, name);
   const PreflightOutcome preflight = session.selection.CheckAndStart();
-  const std::optional<DeviceHandle> device = session.worker.TakeStarted();
-  if (!device) return Returned(EndJson(preflight, std::nullopt));
-  const UpdateState& state = session.parts.state;
+  std::optional<UpdateJob> job = session.worker.TakeStarted();
+  if (!job) return Returned(EndJson(preflight, std::nullopt));
   session.progress.Begin();
-  const UpdateOutcome outcome = session.parts.procedure.Run(UpdateJob{*device, state.m_header, state.m_deviceVersion});
+  const UpdateOutcome outcome = session.parts.procedure.Run(std::move(*job));
   session.resultText = UpdateOutcomeText(outcome);
   session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));

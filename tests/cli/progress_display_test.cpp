@@ -9,6 +9,7 @@
 
 #include "cli/differing_blocks.h"
 #include "cli/progress_display.h"
+#include "cli/terminal_ports.h"
 #include "update/update_rig.h"
 
 namespace ombrix::testing {
@@ -47,15 +48,15 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
   ::testing::internal::CaptureStdout();
   {
     ProgressDisplay display(console, clock, ProgressMode::Plain);
+    cli::TerminalNotices notices(side.messages, display);
     UpdateComponents parts(UpdatePorts{.hid = backend, .imageFile = imageFile, .messages = side.messages,
                                        .progress = display, .controls = side.controls, .texts = side.texts,
-                                       .clock = clock, .notices = display});
-    parts.state.m_firmwarePath = kImagePath;
-    parts.state.m_header = header;
+                                       .clock = clock, .notices = notices});
     DeviceHandle device = kNoDevice;
     parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    display.Begin(cli::CountDifferingBlocks(parts, device, header.imageSize, display, [](const Block&) {}));
-    const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{device, header, 0});
+    UpdateJob job{.device = UniqueDevice(parts.link.m_hid, device), .image = kImagePath, .header = header};
+    display.Begin(cli::CountDifferingBlocks(parts, job, [](const Block&) {}));
+    const UpdateOutcome outcome = parts.procedure.Run(std::move(job));
     EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);
   }
   PlainRun run;

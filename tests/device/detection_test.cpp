@@ -60,8 +60,9 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
   for (const auto& c : cases) {
     testing::FakeControls buttons;
     testing::RecordingMessages shown;
+    testing::RecordingNotices told(shown, progress);
     sim::SimBackend bus(clock);
-    testing::DeviceParts detection(bus, image, shown, buttons);
+    testing::DeviceParts detection(bus, image, told, buttons);
     SimConfig config;
     config.reportedProductId = c.firstAnswer.value_or(0);
     sim::SimController first(clock, config);

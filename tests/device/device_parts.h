@@ -10,8 +10,8 @@
 namespace ombrix::testing {
 
 struct DeviceParts {
-  DeviceParts(HidBackend& hid, ImageFile& imageFile, MessageSink& messages, DialogControls& controls)
-      : link(hid, messages), image(imageFile, firmwarePath), commands(link, image), detection(link, controls) {}
+  DeviceParts(HidBackend& hid, ImageFile& imageFile, DeviceNotices& notices, DialogControls& controls)
+      : link(hid, notices), image(imageFile, firmwarePath), commands(link, image), detection(link, controls) {}
 
   std::filesystem::path firmwarePath;
   DeviceLink link;

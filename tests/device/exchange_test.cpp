@@ -16,15 +16,17 @@ constexpr std::uint32_t kCommand = 0xC1;
 
 class ExchangeTest : public testing::ScriptedDeviceTest {
  protected:
-  bool Send(std::uint8_t* answer = nullptr) { return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer); }
+  bool Send(std::uint8_t* answer = nullptr) {
+    return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer).Answered();
+  }
   void ExpectAllWritesIdentical() const {
     for (const auto& report : backend.written) EXPECT_EQ(report, backend.written.front());
   }
 };
 
 TEST_F(ExchangeTest, NoDeviceSendsNothing) {
-  EXPECT_FALSE(device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr));
-  EXPECT_EQ(device.link.GetDeviceVersion(kNoDevice), 0U);
+  EXPECT_FALSE(device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr).Answered());
+  EXPECT_EQ(device.link.GetDeviceVersion(kNoDevice).version, 0U);
   EXPECT_TRUE(backend.events.empty());
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -94,6 +96,44 @@ TEST_F(ExchangeTest, ResendsAreBoundedPerExchange) {
   }
 }
 
+// What the exchange returns says how it ended: the caller reads it instead of guessing.
+TEST_F(ExchangeTest, ResultTellsHowTheExchangeEndedWithItsTriesAndStatus) {
+  const Report refusal = Answer(kCommand, {}, {}, 0x0006);
+  const Report foreign = Answer(8);
+  struct Case {
+    const char* name;
+    std::vector<testing::ScriptedBackend::Reply> replies;
+    ExchangeEnd kind;
+    int tries;
+    std::uint16_t status;
+  };
+  const auto repeated = [](const Report& answer, int count) {
+    return std::vector<testing::ScriptedBackend::Reply>(count, {IoStatus::Done, answer});
+  };
+  const testing::ScriptedBackend::Reply timeout{IoStatus::TimedOut, {}};
+  const testing::ScriptedBackend::Reply gone{IoStatus::Gone, {}};
+  const Case cases[] = {
+      {"answered at once", {{IoStatus::Done, Answer(kCommand)}}, ExchangeEnd::Answered, 1, 0},
+      {"answered at the third try", {timeout, timeout, {IoStatus::Done, Answer(kCommand)}}, ExchangeEnd::Answered, 3, 0},
+      {"three reads without a report", {timeout, timeout, timeout}, ExchangeEnd::NoAnswer, 3, 0},
+      {"gone", {gone, gone, gone}, ExchangeEnd::Gone, 3, 0},
+      {"timed out, then gone", {timeout, timeout, gone}, ExchangeEnd::Gone, 3, 0},
+      {"refused until the resends ran out", repeated(refusal, 1 + kMaxResends), ExchangeEnd::Refused, 1, 6},
+      {"foreign answers until the resends ran out", repeated(foreign, 1 + kMaxResends), ExchangeEnd::WrongCode, 1,
+       0},
+  };
+  for (const auto& c : cases) {
+    backend.replies.assign(c.replies.begin(), c.replies.end());
+    const ExchangeResult result = device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(result.kind, c.kind) << c.name;
+    EXPECT_EQ(result.tries, c.tries) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+  }
+  const ExchangeResult none = device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(none.kind, ExchangeEnd::Gone);
+  EXPECT_EQ(none.tries, 0);
+}
+
 TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchange) {
   // A try that timed out and a discarded answer: neither the further try nor the resend may
   // throw away what waits by then, which can be the answer to this very request.
@@ -106,7 +146,7 @@ TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchang
 
   backend.events.clear();
   backend.QueueTimeout(4);
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "discard"), 1);
   EXPECT_EQ(backend.events.front(), "discard");
 }
@@ -147,7 +187,7 @@ TEST_F(ExchangeTest, WritesStillPendingAreCancelledAfterTheReadsAndBeforeReturn)
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "cancel"), 3);
 
   backend.events.clear();
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);
   EXPECT_EQ(backend.pendingAlive, 0);
   EXPECT_EQ(std::count(backend.events.begin(), backend.events.end(), "cancel"), 5);
   EXPECT_EQ(backend.events.back(), "cancel");
@@ -168,19 +208,23 @@ TEST_F(ExchangeTest, GetDevicePidReadsTwoLittleEndianBytesMissingOnesCountingZer
   };
   for (const auto& c : cases) {
     backend.Queue(c.answer);
-    EXPECT_EQ(device.link.GetDevicePid(kDevice), c.pid) << c.name;
+    EXPECT_EQ(device.link.GetDevicePid(kDevice).productId, c.pid) << c.name;
   }
   EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(ExchangeTest, GetDevicePidOnASilentDeviceShowsCrcErrorOnce) {
-  EXPECT_EQ(device.link.GetDevicePid(kDevice), 0);
+  EXPECT_EQ(device.link.GetDevicePid(kDevice).productId, 0);
   EXPECT_EQ(backend.Sent(8).size(), 3U);
   const auto shown = messages.Shown();
   ASSERT_EQ(shown.size(), 1U);
   EXPECT_EQ(shown[0].text, "crc error");
   EXPECT_EQ(shown[0].caption, std::nullopt);
   EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
+  const std::vector<CommandFailure> failures = notices.Failures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].command, FailedCommand::ProductIdQuery);
+  EXPECT_EQ(failures[0].exchange.kind, ExchangeEnd::NoAnswer);
 }
 
 Report VersionAnswer(std::vector<std::uint8_t> bytes) {
@@ -202,7 +246,7 @@ TEST_F(ExchangeTest, GetDeviceVersionParsesItsOwnAnswer) {
   };
   for (const auto& c : cases) {
     backend.Queue(c.answer);
-    EXPECT_EQ(device.link.GetDeviceVersion(kDevice), c.version) << c.name;
+    EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, c.version) << c.name;
   }
 }
 
@@ -213,11 +257,11 @@ TEST_F(ExchangeTest, GetDeviceVersionHasFiveTriesWhateverGoesWrong) {
   backend.Queue(VersionAnswer({0x03, 0x22, 0x66}));  // wrong report id
   backend.replies.push_back({IoStatus::Gone, {}});
   backend.Queue(VersionAnswer({0x02, 0x22, 0x66}));
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0x66U);
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0x66U);
   EXPECT_EQ(backend.written.size(), 5U);
 
   backend.written.clear();
-  EXPECT_EQ(device.link.GetDeviceVersion(kDevice), 0U);  // silent
+  EXPECT_EQ(device.link.GetDeviceVersion(kDevice).version, 0U);  // silent
   EXPECT_EQ(backend.written.size(), 5U);
   for (const auto& report : backend.written) EXPECT_EQ(report, BuildVersionRequest());
   EXPECT_TRUE(messages.Shown().empty());

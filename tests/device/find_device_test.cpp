@@ -31,7 +31,7 @@ TEST_F(FindDeviceTest, StandardBusOpensOnlyInterfaceTwoAndDeliversTheController)
   EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), ControllerPath()}));
   EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
-  EXPECT_EQ(device.link.GetDevicePid(found), kExpectedProductIdAnswer);
+  EXPECT_EQ(device.link.GetDevicePid(found).productId, kExpectedProductIdAnswer);
   opened.Reset();
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }

@@ -37,7 +37,7 @@ TEST_F(FlashCommandsTest, WriteFirmwareCutsThe46BytePieces) {
   };
   for (const auto& c : cases) {
     backend.written.clear();
-    EXPECT_EQ(device.commands.WriteFirmware(kDevice, c.address, c.length), 1);
+    EXPECT_TRUE(device.commands.WriteFirmware(kDevice, c.address, c.length).Done());
     ASSERT_EQ(backend.written.size(), c.pieces) << c.address << "+" << c.length;
     EXPECT_EQ(WrittenPieces().back(), c.last);
     std::uint32_t next = c.address;
@@ -58,9 +58,9 @@ TEST_F(FlashCommandsTest, WriteFirmwareCutsThe46BytePieces) {
 }
 
 TEST_F(FlashCommandsTest, WriteFirmwareOfNothingSendsAndReadsNothing) {
-  BlockFailure failure = BlockFailure::Exchange;
-  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 0, &failure), 1);
-  EXPECT_EQ(failure, BlockFailure::None);
+  const BlockResult written = device.commands.WriteFirmware(kDevice, 0, 0);
+  EXPECT_EQ(written.kind, BlockEnd::Done);
+  EXPECT_EQ(written.exchange.tries, 0);
   EXPECT_TRUE(backend.written.empty());
   EXPECT_EQ(image.opens, 0);
 }
@@ -73,8 +73,17 @@ TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
   // holds now, not a copy kept from before.
   messages.onShow = [this](const auto&) { image.contents[28 + 50] ^= 0xFF; };
 
-  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100), 1);
+  EXPECT_TRUE(device.commands.WriteFirmware(kDevice, 0, 100).Done());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"writeFirmware error"});
+  // The notice tells which piece and attempt, and that the controller did not answer.
+  const std::vector<CommandFailure> failures = notices.Failures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].command, FailedCommand::WritePiece);
+  EXPECT_EQ(failures[0].address, 46U);
+  EXPECT_EQ(failures[0].attempt, 1);
+  EXPECT_EQ(failures[0].attempts, kWritePieceAttempts);
+  EXPECT_EQ(failures[0].exchange.kind, ExchangeEnd::NoAnswer);
+  EXPECT_EQ(failures[0].exchange.tries, 3);
   EXPECT_EQ(WrittenPieces(), (Pieces{{0, 46}, {46, 46}, {46, 46}, {46, 46}, {46, 46}, {92, 8}}));
   EXPECT_EQ(backend.written[1], backend.written[3]);  // one attempt: the same report three times
   EXPECT_EQ(backend.written[4][18 + 4], static_cast<std::uint8_t>(backend.written[3][18 + 4] ^ 0xFF));
@@ -83,9 +92,7 @@ TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
 
 TEST_F(FlashCommandsTest, WriteFirmwareGivesUpAfterThreeFailedAttemptsOfOnePiece) {
   backend.Queue(Answer(3));
-  BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100, &failure), 0);
-  EXPECT_EQ(failure, BlockFailure::Exchange);
+  EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100).kind, BlockEnd::ExchangeFailed);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>(kWritePieceAttempts, "writeFirmware error"));
   EXPECT_EQ(backend.written.size(), 1U + 3 * kWritePieceAttempts);
   EXPECT_EQ(WrittenPieces().back(), (std::pair<std::uint32_t, std::uint16_t>{46, 46}));  // never skipped
@@ -107,9 +114,7 @@ TEST_F(FlashCommandsTest, WriteFirmwareSendsNothingItCouldNotReadFromTheImage) {
     backend.written.clear();
     image.missing = c.missing;
     image.SetPayload(std::vector<std::uint8_t>(payload.begin(), payload.begin() + c.payloadSize));
-    BlockFailure failure = BlockFailure::None;
-    EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100, &failure), 0) << c.name;
-    EXPECT_EQ(failure, BlockFailure::ImageRead) << c.name;
+    EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100).kind, BlockEnd::ImageUnreadable) << c.name;
     EXPECT_EQ(WrittenPieces(), c.sent) << c.name;
   }
   EXPECT_TRUE(messages.Shown().empty());
@@ -124,27 +129,25 @@ TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
     const char* name;
     std::optional<Report> answer;  // none: the boot loader stays silent
     bool imageMissing;
-    int result;
-    BlockFailure failure;
+    BlockEnd result;
     std::vector<std::string> messages;
     int imageOpens;
   };
   const Case cases[] = {
-      {"equal", crcAnswer(blockCrc), false, 1, BlockFailure::None, {}, 1},
-      {"differs", crcAnswer(blockCrc ^ 0x0100), false, 0, BlockFailure::Mismatch, {}, 1},
-      {"exchange fails", std::nullopt, false, 0, BlockFailure::Exchange, {"crc error"}, 0},
-      {"image gone", crcAnswer(blockCrc), true, 0, BlockFailure::ImageRead, {}, 1},
+      {"equal", crcAnswer(blockCrc), false, BlockEnd::Done, {}, 1},
+      {"differs", crcAnswer(blockCrc ^ 0x0100), false, BlockEnd::Mismatch, {}, 1},
+      {"exchange fails", std::nullopt, false, BlockEnd::ExchangeFailed, {"crc error"}, 0},
+      {"image gone", crcAnswer(blockCrc), true, BlockEnd::ImageUnreadable, {}, 1},
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
-    testing::DeviceParts commands(backend, image, shown, controls);
+    testing::RecordingNotices told(shown, progress);
+    testing::DeviceParts commands(backend, image, told, controls);
     backend.replies.clear();
     if (c.answer) backend.Queue(*c.answer);
     image.missing = c.imageMissing;
     image.opens = 0;
-    BlockFailure failure = BlockFailure::None;
-    EXPECT_EQ(commands.commands.CompareBlockCrc(kDevice, 4096, 4096, &failure), c.result) << c.name;
-    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(commands.commands.CompareBlockCrc(kDevice, 4096, 4096).kind, c.result) << c.name;
     EXPECT_EQ(shown.Texts(), c.messages) << c.name;
     EXPECT_EQ(image.opens, c.imageOpens) << c.name;
   }
@@ -155,9 +158,9 @@ TEST_F(FlashCommandsTest, CompareBlockCrcCountsMissingAnswerBytesAsZero) {
   // holds behind that byte.
   image.SetPayload({0x00, 0xBF});
   backend.Queue(Answer(0xC3, {0x40, 0xFF}, 1));
-  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2), 1);
+  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2).kind, BlockEnd::Done);
   backend.Queue(Answer(0xC3, {0x40, 0xFF}, 2));
-  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2), 0);
+  EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2).kind, BlockEnd::Mismatch);
 }
 
 TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage) {
@@ -168,14 +171,15 @@ TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage
   };
   FirmwareHeader header{};
   const Case cases[] = {
-      {"BeginUpdate", [](auto& d) { return d.commands.BeginUpdate(kDevice); }, nullptr},
-      {"EraseFlash", [](auto& d) { return d.commands.EraseFlash(kDevice, 4096) == 1; }, "eraseFlash error"},
-      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header); }, nullptr},
-      {"RestartDevice", [](auto& d) { return d.commands.RestartDevice(kDevice); }, nullptr},
+      {"BeginUpdate", [](auto& d) { return d.commands.BeginUpdate(kDevice).Answered(); }, nullptr},
+      {"EraseFlash", [](auto& d) { return d.commands.EraseFlash(kDevice, 4096).Answered(); }, "eraseFlash error"},
+      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header).Answered(); }, nullptr},
+      {"RestartDevice", [](auto& d) { return d.commands.RestartDevice(kDevice).Answered(); }, nullptr},
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
-    testing::DeviceParts commands(backend, image, shown, controls);
+    testing::RecordingNotices told(shown, progress);
+    testing::DeviceParts commands(backend, image, told, controls);
     backend.acceptEverything = false;
     EXPECT_FALSE(c.run(commands)) << c.name;
     EXPECT_EQ(shown.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})

@@ -61,9 +61,9 @@ TEST_F(CommandBytesTest, EveryReportTheHostWrites) {
        "81 05 C4 00 00 00  08 00  4E D2  08 00 00 00  00 00 00 00  00 10 00 00 66 00 01 00"},
       {"RestartDevice", [](auto& d) { d.commands.RestartDevice(kDevice); },
        "81 05 07 00 00 00  08 00  FF FF  08 00 00 00  00 00 00 00"},
-      {"GetDevicePid", [](auto& d) { d.link.GetDevicePid(kDevice); },
+      {"GetDevicePid", [](auto& d) { d.link.GetDevicePid(kDevice).productId; },
        "81 05 08 00 00 00  00 00  FF FF  00 00 00 00  00 00 00 00"},
-      {"version request", [](auto& d) { d.link.GetDeviceVersion(kDevice); }, "81 05 00 21 01"},
+      {"version request", [](auto& d) { d.link.GetDeviceVersion(kDevice).version; }, "81 05 00 21 01"},
   };
   backend.acceptEverything = true;
   for (const auto& c : cases) {

@@ -23,8 +23,10 @@ class ScriptedDeviceTest : public ::testing::Test {
   ScriptedBackend backend;
   MemoryImageFile image;
   RecordingMessages messages;
+  RecordingProgress progress;
+  RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes
   FakeControls controls;
-  DeviceParts device{backend, image, messages, controls};  // after the stand-ins it points to
+  DeviceParts device{backend, image, notices, controls};  // after the stand-ins it points to
 };
 
 }  // namespace ombrix::testing

@@ -36,16 +36,13 @@ TEST_F(SimCommandsTest, OneBlockFromBeginToRestartIsAcceptedAndLandsInFlash) {
   header.beta.bytes = {0x01, 0x00};
   header.imageSize.bytes = {0x00, 0x30, 0x00, 0x00};
 
-  EXPECT_TRUE(device.commands.BeginUpdate(handle));
-  BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096, &failure), 0);  // flash still erased
-  EXPECT_EQ(failure, BlockFailure::Mismatch);
-  EXPECT_EQ(device.commands.EraseFlash(handle, 4096), 1);
-  EXPECT_EQ(device.commands.WriteFirmware(handle, 4096, 4096), 1);
-  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096, &failure), 1);
-  EXPECT_EQ(failure, BlockFailure::None);
-  EXPECT_TRUE(device.commands.EndUpdate(handle, header));
-  EXPECT_TRUE(device.commands.RestartDevice(handle));
+  EXPECT_TRUE(device.commands.BeginUpdate(handle).Answered());
+  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096).kind, BlockEnd::Mismatch);  // flash still erased
+  EXPECT_TRUE(device.commands.EraseFlash(handle, 4096).Answered());
+  EXPECT_TRUE(device.commands.WriteFirmware(handle, 4096, 4096).Done());
+  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096).kind, BlockEnd::Done);
+  EXPECT_TRUE(device.commands.EndUpdate(handle, header).Answered());
+  EXPECT_TRUE(device.commands.RestartDevice(handle).Answered());
 
   EXPECT_EQ(FlashBlock(4096), ImageBlock(4096));
   EXPECT_EQ(controller.ErasedBlocks(), std::vector<std::uint32_t>{4096});
@@ -58,11 +55,11 @@ TEST_F(SimCommandsTest, OneBlockFromBeginToRestartIsAcceptedAndLandsInFlash) {
 
 TEST_F(SimCommandsTest, PieceWhoseAttemptFailsOnceIsSentAgainAndTheBlockIsComplete) {
   const DeviceHandle handle = Attach();
-  ASSERT_EQ(device.commands.EraseFlash(handle, 8192), 1);
+  ASSERT_TRUE(device.commands.EraseFlash(handle, 8192).Answered());
   // The second piece's first attempt: three writes that never reach the boot loader.
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = command_code::kWriteFirmware, .after = 1,
                        .times = 3});
-  EXPECT_EQ(device.commands.WriteFirmware(handle, 8192, 100), 1);
+  EXPECT_TRUE(device.commands.WriteFirmware(handle, 8192, 100).Done());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"writeFirmware error"});
   EXPECT_EQ(backend.PendingWritesCancelled(), 3);
   std::vector<std::uint32_t> addresses;
@@ -76,11 +73,9 @@ TEST_F(SimCommandsTest, PieceWhoseAttemptFailsOnceIsSentAgainAndTheBlockIsComple
 
 TEST_F(SimCommandsTest, WriteFirmwareGivesUpOnAPieceTheBootLoaderKeepsRefusing) {
   const DeviceHandle handle = Attach();
-  ASSERT_EQ(device.commands.EraseFlash(handle, 0), 1);
+  ASSERT_TRUE(device.commands.EraseFlash(handle, 0).Answered());
   controller.AddFault({.kind = FaultKind::Refuse, .command = command_code::kWriteFirmware, .after = 1, .times = -1});
-  BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.commands.WriteFirmware(handle, 0, 4096, &failure), 0);
-  EXPECT_EQ(failure, BlockFailure::Exchange);
+  EXPECT_EQ(device.commands.WriteFirmware(handle, 0, 4096).kind, BlockEnd::ExchangeFailed);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>(3, "writeFirmware error"));
   for (const auto& report : controller.Sent(command_code::kWriteFirmware)) EXPECT_LE(GetLe32(&report[14]), 46U);
 }
@@ -88,10 +83,8 @@ TEST_F(SimCommandsTest, WriteFirmwareGivesUpOnAPieceTheBootLoaderKeepsRefusing) 
 TEST_F(SimCommandsTest, FailedExchangesShowTheirMessagesAndTouchNothing) {
   const DeviceHandle handle = Attach();
   controller.AddFault({.kind = FaultKind::NoAnswer, .times = -1});
-  EXPECT_EQ(device.commands.EraseFlash(handle, 4096), 0);
-  BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096, &failure), 0);
-  EXPECT_EQ(failure, BlockFailure::Exchange);
+  EXPECT_FALSE(device.commands.EraseFlash(handle, 4096).Answered());
+  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096).kind, BlockEnd::ExchangeFailed);
   EXPECT_EQ(image.opens, 0);  // a failed CRC exchange reads nothing from the image
   EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"eraseFlash error", "crc error"}));
 }
@@ -100,11 +93,8 @@ TEST_F(SimCommandsTest, ImageThatCannotBeReadIsNotAMismatch) {
   const DeviceHandle handle = Attach();
   controller.SetFlash(0, payload);
   image.missing = true;
-  BlockFailure failure = BlockFailure::None;
-  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 0, 4096, &failure), 0);
-  EXPECT_EQ(failure, BlockFailure::ImageRead);
-  EXPECT_EQ(device.commands.WriteFirmware(handle, 0, 4096, &failure), 0);
-  EXPECT_EQ(failure, BlockFailure::ImageRead);
+  EXPECT_EQ(device.commands.CompareBlockCrc(handle, 0, 4096).kind, BlockEnd::ImageUnreadable);
+  EXPECT_EQ(device.commands.WriteFirmware(handle, 0, 4096).kind, BlockEnd::ImageUnreadable);
   EXPECT_TRUE(controller.Sent(command_code::kWriteFirmware).empty());
   EXPECT_TRUE(messages.Shown().empty());
 }

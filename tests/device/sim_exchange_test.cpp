@@ -32,7 +32,7 @@ TEST_F(SimExchangeTest, GetDevicePidThroughAnswersThatMustBeDiscardedOrWaitedFor
     Fault fault = c.fault;
     fault.command = command_code::kGetDevicePid;
     controller.AddFault(fault);
-    EXPECT_EQ(device.link.GetDevicePid(handle), kExpectedProductIdAnswer) << c.name;
+    EXPECT_EQ(device.link.GetDevicePid(handle).productId, kExpectedProductIdAnswer) << c.name;
     const std::size_t sent = controller.Sent(command_code::kGetDevicePid).size();
     EXPECT_EQ(sent - sentBefore, c.requests) << c.name;
     sentBefore = sent;
@@ -49,7 +49,8 @@ TEST_F(SimExchangeTest, OverlongAnswerNeverFillsMoreThan46Bytes) {
   controller.AddFault({.kind = FaultKind::OverlongLength, .command = command_code::kGetDevicePid, .length = 60});
   std::array<std::uint8_t, 64> destination;
   destination.fill(0x5A);
-  ASSERT_TRUE(device.link.SendCommand(handle, command_code::kGetDevicePid, 0, 0, 0, nullptr, destination.data()));
+  ASSERT_TRUE(
+      device.link.SendCommand(handle, command_code::kGetDevicePid, 0, 0, 0, nullptr, destination.data()).Answered());
   EXPECT_EQ(GetLe16(destination.data()), kExpectedProductIdAnswer);
   EXPECT_EQ(destination[45], 0xEE);
   for (std::size_t i = 46; i < destination.size(); ++i) EXPECT_EQ(destination[i], 0x5A) << i;
@@ -59,7 +60,7 @@ TEST_F(SimExchangeTest, SilentBootLoaderCostsThreeReadTimeouts) {
   const DeviceHandle handle = Attach();
   controller.AddFault({.kind = FaultKind::NoAnswer, .times = -1});
   const auto start = clock.Now();
-  EXPECT_EQ(device.link.GetDevicePid(handle), 0);
+  EXPECT_EQ(device.link.GetDevicePid(handle).productId, 0);
   const auto spent = clock.Now() - start;
   EXPECT_GE(spent, 3 * 3000ms);
   EXPECT_LT(spent, 3 * 3000ms + 3 * 100ms);
@@ -70,7 +71,10 @@ TEST_F(SimExchangeTest, SilentBootLoaderCostsThreeReadTimeouts) {
 TEST_F(SimExchangeTest, RefusalsEndTheExchangeAfterTheResendBound) {
   const DeviceHandle handle = Attach();
   controller.AddFault({.kind = FaultKind::Refuse, .command = command_code::kBeginUpdate, .times = -1});
-  EXPECT_FALSE(device.commands.BeginUpdate(handle));
+  const ExchangeResult refused = device.commands.BeginUpdate(handle);
+  EXPECT_EQ(refused.kind, ExchangeEnd::Refused);
+  EXPECT_EQ(refused.status, static_cast<std::uint16_t>(sim::SimStatus::Refused));
+  EXPECT_EQ(refused.tries, 1);  // refusals use no try
   EXPECT_EQ(controller.Sent(command_code::kBeginUpdate).size(), 1U + kMaxResends);
   EXPECT_EQ(controller.BeginCount(), 0);
 }
@@ -79,8 +83,10 @@ TEST_F(SimExchangeTest, UnpluggedControllerFailsWithoutWaitingOutTheTimeouts) {
   const DeviceHandle handle = Attach();
   controller.Unplug();
   const auto start = clock.Now();
-  EXPECT_FALSE(device.commands.BeginUpdate(handle));
-  EXPECT_EQ(device.link.GetDeviceVersion(handle), 0U);
+  const ExchangeResult gone = device.commands.BeginUpdate(handle);
+  EXPECT_EQ(gone.kind, ExchangeEnd::Gone);
+  EXPECT_EQ(gone.tries, kSendCommandTries);
+  EXPECT_EQ(device.link.GetDeviceVersion(handle).version, 0U);
   EXPECT_LT(clock.Now() - start, 100ms);
 }
 
@@ -88,22 +94,22 @@ TEST_F(SimExchangeTest, WritesThatStayPendingAreCancelledBeforeTheExchangeReturn
   const DeviceHandle handle = Attach();
   // The first write never ends by itself: its try reads nothing, the second try gets through.
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = command_code::kBeginUpdate});
-  EXPECT_TRUE(device.commands.BeginUpdate(handle));
+  EXPECT_TRUE(device.commands.BeginUpdate(handle).Answered());
   EXPECT_EQ(backend.PendingWritesCancelled(), 1);
   EXPECT_EQ(controller.BeginCount(), 1);  // the cancelled one never reached the boot loader
 }
 
 TEST_F(SimExchangeTest, GetDeviceVersion) {
   const DeviceHandle handle = Attach();
-  EXPECT_EQ(device.link.GetDeviceVersion(handle), 230U);
+  EXPECT_EQ(device.link.GetDeviceVersion(handle).version, 230U);
 
   controller.AddFault({.kind = FaultKind::NoAnswer, .command = sim::kVersionRequestCommand, .times = 4});
-  EXPECT_EQ(device.link.GetDeviceVersion(handle), 230U);  // the fifth try answers
+  EXPECT_EQ(device.link.GetDeviceVersion(handle).version, 230U);  // the fifth try answers
 
   controller.AddFault({.kind = FaultKind::NoAnswer, .command = sim::kVersionRequestCommand, .times = -1});
   const std::size_t before = controller.Sent(sim::kVersionRequestCommand).size();
   const auto start = clock.Now();
-  EXPECT_EQ(device.link.GetDeviceVersion(handle), 0U);
+  EXPECT_EQ(device.link.GetDeviceVersion(handle).version, 0U);
   EXPECT_EQ(controller.Sent(sim::kVersionRequestCommand).size() - before, 5U);
   EXPECT_GE(clock.Now() - start, 5 * 3000ms);
   EXPECT_TRUE(messages.Shown().empty());

@@ -35,8 +35,10 @@ class SimDeviceTest : public ::testing::Test {
   sim::SimBackend backend;
   MemoryImageFile image;
   RecordingMessages messages;
+  RecordingProgress progress;
+  RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes
   FakeControls controls;
-  DeviceParts device{backend, image, messages, controls};  // after the stand-ins it points to
+  DeviceParts device{backend, image, notices, controls};  // after the stand-ins it points to
   UniqueDevice opened;  // closed before the backend goes
 };
 

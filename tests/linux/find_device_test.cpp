@@ -22,8 +22,10 @@ class CoreOverHidraw : public ::testing::Test {
   FakeHidrawBed bed;
   HidrawBackend backend;
   RecordingMessages messages;
+  RecordingProgress progress;
+  RecordingNotices notices{messages, progress};
   FakeControls controls;
-  DeviceLink link{backend, messages};
+  DeviceLink link{backend, notices};
   DeviceDetection detection{link, controls};
 };
 
@@ -46,7 +48,7 @@ TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
   DeviceHandle found = kNoDevice;
   ASSERT_EQ(link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]), 1);
   const UniqueDevice device(link.m_hid, found);
-  EXPECT_EQ(link.GetDevicePid(device.Get()), kExpectedProductIdAnswer);
+  EXPECT_EQ(link.GetDevicePid(device.Get()).productId, kExpectedProductIdAnswer);
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(loader.Requests().size(), 1U);
 

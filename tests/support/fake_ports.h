@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "device/command_texts.h"
 #include "ports/file_chooser.h"
 #include "ports/worker_starter.h"
 #include "update/update_components.h"
@@ -100,6 +102,32 @@ class RecordingProgress final : public ProgressSink, public ExchangeNotices {
   std::vector<ExchangeNotice> m_notices;
 };
 
+// The device operations' notices: each failed command recorded and shown as the dialog shows
+// it (its text in a box through `boxes`, so a test reads every box in order), each try without
+// an answer passed to `tries`. Thread-safe.
+class RecordingNotices final : public DeviceNotices {
+ public:
+  RecordingNotices(MessageSink& boxes, ExchangeNotices& tries) : m_boxes(boxes), m_tries(tries) {}
+  void OnNoAnswer(const ExchangeNotice& notice) override { m_tries.OnNoAnswer(notice); }
+  void OnCommandFailed(const CommandFailure& failure) override {
+    {
+      std::lock_guard lock(m_mutex);
+      m_failures.push_back(failure);
+    }
+    m_boxes.ShowMessageBox(CommandFailureText(failure.command), nullptr, MessageButtons::Ok);
+  }
+  std::vector<CommandFailure> Failures() const {
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+  }
+
+ private:
+  MessageSink& m_boxes;
+  ExchangeNotices& m_tries;
+  mutable std::mutex m_mutex;
+  std::vector<CommandFailure> m_failures;
+};
+
 // The button and the label. Interface thread only, like the real controls.
 class FakeControls final : public DialogControls {
  public:
@@ -120,10 +148,10 @@ class FakeChooser final : public FileChooser {
     if (currentFolder.native().size() + 1 > bufferChars) return std::nullopt;
     return currentFolder;
   }
-  std::optional<std::filesystem::path> ChooseFile(const std::string& filter,
+  std::optional<std::filesystem::path> ChooseFile(const std::string& fileTypeLabel,
                                                   const std::optional<std::filesystem::path>& initialFolder) override {
     ++shown;
-    lastFilter = filter;
+    lastFileTypeLabel = fileTypeLabel;
     lastInitialFolder = initialFolder;
     return choice;
   }
@@ -131,11 +159,11 @@ class FakeChooser final : public FileChooser {
   std::optional<std::filesystem::path> choice;  // nullopt: the user cancels
   std::size_t askedBufferChars = 0;
   int shown = 0;
-  std::string lastFilter;
+  std::string lastFileTypeLabel;
   std::optional<std::filesystem::path> lastInitialFolder;
 };
 
-// Texts from the product's own table in the chosen set; debugger lines recorded.
+// Texts from the product's own table in the chosen set; cancelled confirmations counted.
 class FakeTexts final : public TextSource {
  public:
   explicit FakeTexts(TextSet set = TextSet::English) : m_set(set) {}
@@ -143,39 +171,55 @@ class FakeTexts final : public TextSource {
     loaded.push_back(index);
     return std::string(LocalizedText(m_set, index));
   }
-  void DebugOutput(std::string_view line) override { debugLines.emplace_back(line); }
+  void OnConfirmationCancelled() override { ++cancelledConfirmations; }
   std::vector<int> loaded;
-  std::vector<std::string> debugLines;
+  int cancelledConfirmations = 0;
 
  private:
   TextSet m_set;
 };
 
-// Records the hand-over; StartWorker runs `start` (if set) and returns `startSucceeds`.
+// Records the hand-over. StartWorker returns `startSucceeds`: false drops the job (its handle
+// closed); true runs `start` on it when set, and otherwise keeps it in `running` (its handle
+// open) until the test resets that.
 class FakeWorkerStarter final : public WorkerStarter {
  public:
-  void HandOverDevice(DeviceHandle device) override { handedOver.push_back(device); }
+  void HandOver(UpdateJob job) override {
+    handedOver.push_back(job.device.Get());
+    m_job = std::move(job);
+  }
   bool StartWorker() override {
     ++starts;
-    if (startSucceeds && start) start(handedOver.empty() ? kNoDevice : handedOver.back());
-    return startSucceeds;
+    std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
+    if (!startSucceeds || !job) return false;
+    if (start)
+      start(std::move(*job));
+    else
+      running = std::move(job);
+    return true;
   }
-  std::function<void(DeviceHandle)> start;
+  std::function<void(UpdateJob)> start;
   bool startSucceeds = true;
   std::vector<DeviceHandle> handedOver;
+  std::optional<UpdateJob> running;
   int starts = 0;
+
+ private:
+  std::optional<UpdateJob> m_job;
 };
 
 // The whole interface side in recording form, and the ports that lead to it.
 struct FakeInterfaceSide {
-  // The progress stand-in also hears the exchanges' notices.
+  // The progress stand-in also hears the exchanges' tries without an answer; failed commands
+  // show their boxes among the others.
   UpdatePorts PortsFor(HidBackend& hid, ImageFile& imageFile, Clock& clock) {
     return UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
-                       .controls = controls, .texts = texts, .clock = clock, .notices = progress};
+                       .controls = controls, .texts = texts, .clock = clock, .notices = notices};
   }
 
   RecordingMessages messages;
   RecordingProgress progress;
+  RecordingNotices notices{messages, progress};
   FakeControls controls;
   FakeChooser chooser;
   FakeTexts texts;

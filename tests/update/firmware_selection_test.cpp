@@ -31,7 +31,7 @@ TEST_F(SelectionTest, ConfirmedUpdateRunsFromTheClickToTheResult) {
   rig.selection.OnUsbUpdate();
 
   EXPECT_EQ(rig.controls.doneLabelHidden, 1);
-  EXPECT_EQ(rig.chooser.lastFilter, "File type(*.dat)|*.dat||");
+  EXPECT_EQ(rig.chooser.lastFileTypeLabel, "File type");  // text 3; which files, the chooser knows
   EXPECT_EQ(rig.chooser.askedBufferChars, 256u);
   EXPECT_EQ(rig.chooser.lastInitialFolder, rig.chooser.currentFolder);
   EXPECT_EQ(rig.texts.loaded, (std::vector<int>{3, 15, 18, 6}));
@@ -76,7 +76,7 @@ TEST_F(SelectionTest, WhileAnUpdateRunsTheClickDoesNothingAndDetectionKeepsTheBu
   rig.parts.session.OnUpdateEnded();
   EXPECT_EQ(rig.controls.ButtonEnabled(), true);
   // The handle went to the worker; the stand-in worker never ran, so close it here.
-  rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));
+  rig.worker.running.reset();
 }
 
 TEST_F(SelectionTest, WhileAnUpdateRunsDetectionOpensNothingAndTheButtonStaysDisabled) {
@@ -110,7 +110,7 @@ TEST_F(SelectionTest, CancelledConfirmationClosesTheControllerAndStartsNothing) 
   rig.messages.AnswerNext(MessageAnswer::Cancel);
   rig.selection.OnUsbUpdate();
   EXPECT_EQ(rig.messages.Shown().size(), 1u);
-  EXPECT_EQ(rig.texts.debugLines, std::vector<std::string>{"MessageBox == IDCANCEL\n"});
+  EXPECT_EQ(rig.texts.cancelledConfirmations, 1);
   ExpectNoWorkerAndButtonUntouched();
 }
 

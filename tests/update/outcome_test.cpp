@@ -33,12 +33,10 @@ TEST_P(UpdateOutcomeTest, EndsInItsKindWithWhereAndItsBoxIsTheOutcomesText) {
   const UpdateCase& c = GetParam();
   UpdateRig rig;
   rig.StoreImage({.imageSize = 12288, .version = 231});
-  rig.parts.state.m_firmwarePath = kImagePath;
-  rig.parts.state.m_header = rig.header;
   c.arrange(rig);
-  DeviceHandle device = kNoDevice;
-  rig.parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{device, rig.header, VersionValue(230, 0)});
+  UpdateJob job = rig.Job();
+  job.deviceVersion = VersionValue(230, 0);
+  const UpdateOutcome outcome = rig.parts.procedure.Run(std::move(job));
 
   EXPECT_EQ(OutcomeWord(outcome.kind), std::string(OutcomeWord(c.kind)));
   EXPECT_EQ(outcome.phase, c.phase);
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateOutcomeNoDeviceTest, JobWithoutAHandleEndsSilentlyAsNoController) {
   UpdateRig rig;
   rig.StoreImage({});
-  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{kNoDevice, rig.header});
+  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{.device = {}, .image = kImagePath, .header = rig.header});
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::NoController);
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.controller.Transcript().empty());
@@ -150,7 +148,7 @@ TEST_P(PreflightOutcomeTest, EndsInItsKindAndShowsOnlyTheOutcomesText) {
   if (outcome.kind == PreflightOutcomeKind::Started) {
     EXPECT_EQ(outcome.deviceVersion, VersionValue(230, 0));
     EXPECT_EQ(outcome.image, kImagePath);
-    rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));  // the stand-in worker never ran
+    rig.worker.running.reset();  // the stand-in worker never ran
   }
 }
 
@@ -191,7 +189,7 @@ TEST(PreflightOutcomeWhileRunningTest, SecondClickIsUpdateRunningAndTouchesNothi
   EXPECT_EQ(rig.selection.CheckAndStart().kind, PreflightOutcomeKind::UpdateRunning);
   EXPECT_EQ(rig.chooser.shown, 1);
   rig.parts.session.OnUpdateEnded();
-  rig.parts.link.m_hid.CloseDevice(rig.worker.handedOver.at(0));
+  rig.worker.running.reset();
 }
 
 // The localized refusals follow the text port's language; the worker's texts are the same in both.

@@ -58,11 +58,13 @@ struct TwoControllers : FakeInterfaceSide {
   // location the check found.
   UpdateOutcome Update(HidBackend& hid) {
     UpdateComponents parts(PortsFor(hid, imageFile, clock));
-    PreflightOutcome checked;
-    UniqueDevice device;
-    EXPECT_TRUE(parts.preflight.Examine(kImagePath, checked, device));
-    return parts.procedure.Run(UpdateJob{device.Release(), parts.state.m_header, parts.state.m_deviceVersion,
-                                         parts.state.m_deviceLocation});
+    PreflightResult checked = parts.preflight.Examine(kImagePath);
+    EXPECT_TRUE(checked.Passed());
+    return parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
+                                         .image = checked.outcome.image,
+                                         .header = checked.outcome.header,
+                                         .deviceVersion = checked.outcome.deviceVersion,
+                                         .location = checked.outcome.location});
   }
 
   sim::VirtualClock clock;

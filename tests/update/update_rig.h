@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/device_ids.h"
@@ -97,6 +98,10 @@ struct UpdateRig : FakeInterfaceSide {
   explicit UpdateRig(sim::SimConfig config = DefaultSimConfig()) : controller(clock, config) {
     backend.AddStandardBus(controller);
   }
+  // A job the stand-in worker kept is closed while the backend is still there.
+  ~UpdateRig() { worker.running.reset(); }
+  UpdateRig(const UpdateRig&) = delete;
+  UpdateRig& operator=(const UpdateRig&) = delete;
 
   // Puts the image where the chooser will find it and returns its header.
   FirmwareHeader StoreImage(const ImageSpec& image) {
@@ -107,16 +112,15 @@ struct UpdateRig : FakeInterfaceSide {
     return header;
   }
 
-  // The state the button's handler leaves behind on confirmation, then the worker on this
-  // thread, as the worker thread would run it.
+  // The job the button's handler hands over on confirmation (the controller found as its
+  // search finds it), run by the worker on this thread as the worker thread would run it.
   // StoreImage first.
-  void RunWorker() {
-    parts.state.m_firmwarePath = kImagePath;
-    parts.state.m_header = header;
+  UpdateJob Job() {
     DeviceHandle device = kNoDevice;
     parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    parts.procedure.UpdateWorker(UpdateJob{device, header});
+    return UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = kImagePath, .header = header};
   }
+  void RunWorker() { parts.procedure.UpdateWorker(Job()); }
 
   void RunWorker(const ImageSpec& image) {
     StoreImage(image);
@@ -124,9 +128,9 @@ struct UpdateRig : FakeInterfaceSide {
   }
 
   // A confirmed update then runs its worker on this thread, inside StartWorker, as the worker
-  // thread would: its job from the handed-over handle and a copy of the dialog's header.
+  // thread would, with the job handed over.
   void RunWorkerWhenStarted() {
-    worker.start = [this](DeviceHandle device) { parts.procedure.UpdateWorker(UpdateJob{device, parts.state.m_header}); };
+    worker.start = [this](UpdateJob job) { parts.procedure.UpdateWorker(std::move(job)); };
   }
 
   // Flash equal to the image, so no block needs rewriting.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "update/update_rig.h"
 
@@ -23,12 +24,11 @@ TEST(UpdateThreadsTest, HotPlugAndClicksDuringAWorkerThreadsUpdateLeaveItAloneAn
     while (interfaceEvents.load() < 3) std::this_thread::yield();
   };
   std::thread worker;
-  rig.worker.start = [&](DeviceHandle) {
-    worker = std::thread([&rig, &workerEnded] {
-      // As the thread's entry does: the handle stored for it, and a copy of the dialog's header.
-      rig.parts.procedure.UpdateWorker(UpdateJob{rig.worker.handedOver.back(), rig.parts.state.m_header});
+  rig.worker.start = [&](UpdateJob job) {
+    worker = std::thread([&rig, &workerEnded](UpdateJob handed) {
+      rig.parts.procedure.UpdateWorker(std::move(handed));
       workerEnded = true;
-    });
+    }, std::move(job));
   };
 
   rig.selection.OnUsbUpdate();

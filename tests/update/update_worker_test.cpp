@@ -147,7 +147,7 @@ TEST_F(WorkerTest, OnlyTheBlockThatDiffersIsErasedAndWritten) {
 
 TEST_F(WorkerTest, NoDeviceEndsAtOnceWithoutAWord) {
   rig.StoreImage({});
-  rig.parts.procedure.UpdateWorker(UpdateJob{kNoDevice, rig.header});
+  rig.parts.procedure.UpdateWorker(UpdateJob{.device = {}, .image = kImagePath, .header = rig.header});
   EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.progress.Positions().empty());
@@ -193,15 +193,11 @@ TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeH
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }
 
-TEST_F(WorkerTest, ProductIdIsTakenFromTheDialogsHeaderWidenedToThirtyTwoBits) {
+TEST_F(WorkerTest, ProductIdIsTakenFromTheJobsHeaderWidenedToThirtyTwoBits) {
   rig.StoreImage({});
-  rig.parts.state.m_firmwarePath = kImagePath;
-  FirmwareHeader dialogHeader = rig.header;
-  dialogHeader.productId.bytes[2] = 1;  // 0x1C3BE: its low half alone would match
-  rig.parts.state.m_header = dialogHeader;
-  DeviceHandle device = kNoDevice;
-  rig.parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-  rig.parts.procedure.UpdateWorker(UpdateJob{device, rig.header});
+  UpdateJob job = rig.Job();
+  job.header.productId.bytes[2] = 1;  // 0x1C3BE: its low half alone would match
+  rig.parts.procedure.UpdateWorker(std::move(job));
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }

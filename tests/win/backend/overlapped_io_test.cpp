@@ -238,9 +238,11 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
   });
 
   testing::RecordingMessages messages;
-  DeviceLink link(m_backend, messages);
-  EXPECT_EQ(link.GetDevicePid(m_host), 0xC3BE);
-  EXPECT_EQ(link.GetDeviceVersion(m_host), 0x00010066u);
+  testing::RecordingProgress progress;
+  testing::RecordingNotices notices(messages, progress);
+  DeviceLink link(m_backend, notices);
+  EXPECT_EQ(link.GetDevicePid(m_host).productId, 0xC3BE);
+  EXPECT_EQ(link.GetDeviceVersion(m_host).version, 0x00010066u);
   EXPECT_TRUE(messages.Shown().empty());
   device.join();
 }
@@ -250,8 +252,7 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
 TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
   ASSERT_NO_FATAL_FAILURE(Connect(0));
   ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
-  testing::RecordingMessages messages;
-  EXPECT_EQ(DeviceLink(m_backend, messages).GetDeviceVersion(m_host), 5u);
+  EXPECT_EQ(DeviceLink(m_backend, IgnoredDeviceNotices()).GetDeviceVersion(m_host).version, 5u);
   Report late{};
   EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }
