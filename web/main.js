@@ -37,6 +37,7 @@ const page = {
     if (!waiting) showAdvice(null);
   },
   noAnswer: (attempt, tries) => progressView.showNoAnswer(attempt, tries),
+  commandFailed: (failure) => progressView.showCommandFailed(failure),
   enableUpdate: (enabled) => { state.controllerReady = enabled; },
 };
 
@@ -247,6 +248,7 @@ async function start() {
   progressView = new ProgressView(
     {
       bar: $('progress'), figures: $('progress-figures'), step: $('progress-step'), note: $('exchange-note'),
+      commandNotes: $('command-notes'),
       announce: $('progress-announce'),
     },
     labels);

@@ -37,6 +37,15 @@ const englishLabels = {
   left: '{value} s left',
   resultLabel: 'Result:',
   noAnswer: 'The controller does not answer; asking again (try {attempt} of {tries}).',
+  // A failed command's note: the core's text (the dialog's box), then what failed, by the
+  // core's words for the commands (src/web/page_ports.cpp).
+  commandFailed: {
+    'product-id': 'the controller\'s product id could not be read',
+    'block-crc': 'the CRC of the block at {address} could not be read',
+    erase: 'the block at {address} could not be erased',
+    'write-piece': 'the piece at {address} was not accepted (attempt {attempt} of {attempts})',
+  },
+  noteTimes: '{count} times',
   steps: {
     beginning: 'Starting the update',
     verifying: 'Verifying block {block} of {blocks}',
@@ -89,6 +98,13 @@ const chineseLabels = {
   left: '剩余 {value} 秒',
   resultLabel: '结果：',
   noAnswer: '手柄没有应答，正在重试（第 {attempt} / {tries} 次）。',
+  commandFailed: {
+    'product-id': '无法读取手柄的产品 ID',
+    'block-crc': '无法读取地址 {address} 处数据块的 CRC',
+    erase: '无法擦除地址 {address} 处的数据块',
+    'write-piece': '地址 {address} 处的数据未被接受（第 {attempt} / {attempts} 次）',
+  },
+  noteTimes: '共 {count} 次',
   steps: {
     beginning: '正在开始升级',
     verifying: '正在校验第 {block} / {blocks} 块',

@@ -2,7 +2,8 @@
 // speed and time left the core measures, as ombrix-update does: KiB per second of the bytes
 // actually written, seconds left for the blocks still differing, each shown once known), the
 // step the update is in, and what a screen reader hears (every tenth percent, each new step
-// once, and a controller that does not answer).
+// once, and a controller that does not answer), and the commands that failed during the update:
+// one line for each kind, with how often and the latest, kept until the next update begins.
 // A note stays on the page this long after the try it tells of, so that it can be read.
 const NOTE_MS = 4000;
 import { fill } from './page_texts.js';
@@ -14,6 +15,8 @@ export class ProgressView {
     this.step = elements.step;
     this.note = elements.note;
     this.noteTimer = 0;
+    this.commandNotes = elements.commandNotes;
+    this.failures = new Map();
     this.announce = elements.announce;
     this.labels = labels;
     this.announced = -1;
@@ -27,6 +30,9 @@ export class ProgressView {
     this.phase = '';
     this.step.textContent = '';
     this.clearNote();
+    this.failures.clear();
+    this.commandNotes.replaceChildren();
+    this.commandNotes.hidden = true;
   }
 
   clearNote() {
@@ -50,6 +56,25 @@ export class ProgressView {
     this.announce.textContent = this.note.textContent;
     clearTimeout(this.noteTimer);
     this.noteTimer = setTimeout(() => { this.note.hidden = true; }, NOTE_MS);
+  }
+
+  // A command failed (the core's word for it as kind, its text, and where): the kind's line
+  // tells the latest and how many so far.
+  showCommandFailed({ kind, text, address, attempt, attempts }) {
+    let failure = this.failures.get(kind);
+    if (!failure) {
+      failure = { count: 0, line: document.createElement('li') };
+      this.failures.set(kind, failure);
+      this.commandNotes.append(failure.line);
+    }
+    failure.count += 1;
+    const what = this.labels.commandFailed[kind];
+    const hex = `0x${address.toString(16).padStart(8, '0')}`;
+    const parts = [what ? `${text}: ${fill(what, { address: hex, attempt, attempts })}` : text];
+    if (failure.count > 1) parts.push(fill(this.labels.noteTimes, { count: failure.count }));
+    failure.line.textContent = parts.join(' · ');
+    this.commandNotes.hidden = false;
+    this.announce.textContent = failure.line.textContent;
   }
 
   // kibPerSecond and secondsLeft are null while the core does not know them.

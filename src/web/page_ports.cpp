@@ -24,8 +24,29 @@ EM_JS(void, ombrix_page_step, (const char* phase, int block, int blocks, int pro
   Module.ombrixPage.step({phase: UTF8ToString(phase), block, blocks, probe, probes});
 });
 EM_JS(void, ombrix_page_no_answer, (int attempt, int tries), { Module.ombrixPage.noAnswer(attempt, tries); });
+// kind is the page's word for the command (FailedCommandWord), text the core's.
+EM_JS(void, ombrix_page_command_failed,
+      (const char* kind, const char* text, unsigned address, int attempt, int attempts), {
+  Module.ombrixPage.commandFailed({kind: UTF8ToString(kind), text: UTF8ToString(text), address: address >>> 0,
+                                   attempt, attempts});
+});
 EM_JS(void, ombrix_page_enable_update, (int enabled), { Module.ombrixPage.enableUpdate(enabled !== 0); });
 EM_JS(void, ombrix_page_debug, (const char* line), { console.debug(UTF8ToString(line)); });
+
+// The words the page's labels know the failed commands by (web/page_texts.js, commandFailed).
+const char* FailedCommandWord(FailedCommand command) {
+  switch (command) {
+    case FailedCommand::ProductIdQuery:
+      return "product-id";
+    case FailedCommand::BlockCrc:
+      return "block-crc";
+    case FailedCommand::Erase:
+      return "erase";
+    case FailedCommand::WritePiece:
+      return "write-piece";
+  }
+  return "product-id";
+}
 
 }  // namespace
 
@@ -57,7 +78,8 @@ void PageProgress::OnProgress(const ProgressEvent& event) {
 void PageNotices::OnNoAnswer(const ExchangeNotice& notice) { ombrix_page_no_answer(notice.attempt, notice.tries); }
 
 void PageNotices::OnCommandFailed(const CommandFailure& failure) {
-  m_boxes.ShowMessageBox(CommandFailureText(failure.command), nullptr, MessageButtons::Ok);
+  ombrix_page_command_failed(FailedCommandWord(failure.command), CommandFailureText(failure.command),
+                             failure.address, failure.attempt, failure.attempts);
 }
 
 void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(enabled ? 1 : 0); }

@@ -48,16 +48,13 @@ class PageProgress final : public ProgressSink {
 };
 
 // A try of an exchange that brought no answer goes to the page, which says that the
-// controller is being asked again; a failed command shows its text in the page's modal box
-// (through `boxes`) and returns when that is answered.
+// controller is being asked again. A failed command (with its text, the same the dialog's box
+// shows) becomes a note in the page's progress area; both return at once, so the update goes
+// on as the dialog's does once its box is closed. Only the result is a box on the page.
 class PageNotices final : public DeviceNotices {
  public:
-  explicit PageNotices(MessageSink& boxes) : m_boxes(boxes) {}
   void OnNoAnswer(const ExchangeNotice& notice) override;
   void OnCommandFailed(const CommandFailure& failure) override;
-
- private:
-  MessageSink& m_boxes;
 };
 
 // The update button's state goes to the page; the page has no done label to hide.

@@ -26,7 +26,6 @@ namespace {
 struct Session {
   Session(TextSet set, bool simulate)
       : progress(clock),
-        notices(messages),
         texts(set),
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),

@@ -19,31 +19,45 @@ describe('the page over WebHID', () => {
 
   // Opens the page with the stand-in set up, connects through the browser's chooser and starts
   // an update of `image` (the sample image when none), answering the question with OK.
-  async function startUpdate(standIn, image) {
-    const page = await browser.open('', { standIn: true });
+  async function startUpdate(standIn, image, locale) {
+    const page = await browser.open('', { standIn: true, locale });
     await page.evaluate((settings) => window.hidStandIn.configure(settings), standIn);
     await chooseImage(page, image ?? await writeSampleImage(browser, page));
     await page.click('#connect');
     await whenEnabled(page, '#update');
-    assert.equal(await text(page, '#controller-state'), 'A controller in boot mode is connected.');
+    if (!locale) assert.equal(await text(page, '#controller-state'), 'A controller in boot mode is connected.');
     await page.click('#update');
     return page;
   }
 
+  // The failed commands' notes in the progress area, one line each; none while it is hidden.
+  function commandNotes(page) {
+    return page.$eval('#command-notes', (list) => (list.hidden ? [] : [...list.children].map((li) => li.textContent)));
+  }
+
   const updates = [
     { name: 'a whole update, the controller found again after its restart', standIn: {},
-      boxes: [SUCCESS], version: 231, restarts: 1 },
+      version: 231, restarts: 1 },
     { name: 'a lost answer: the exchange asks again after its 3000 ms and the update completes',
       standIn: { faults: [{ name: 'no-answer', command: COMPARE_BLOCK_CRC, after: 2 }] },
       meanwhile: 'The controller does not answer; asking again (try 1 of 3).',
-      boxes: [SUCCESS], version: 231, restarts: 1 },
+      version: 231, restarts: 1 },
     { name: 'a stray copy of an answer waiting before the next request: the update completes',
       standIn: { faults: [{ name: 'stray', command: COMPARE_BLOCK_CRC }] },
-      boxes: [SUCCESS], version: 231, restarts: 1 },
-    { name: 'unplugged mid-update: the commands fail at once, the update ends with its error',
+      version: 231, restarts: 1 },
+    // The failed commands are notes beside the bar; the result is the only box.
+    { name: 'unplugged mid-update: the commands fail at once, noted, and the update ends with its error',
       standIn: { faults: [{ name: 'unplug', command: WRITE_FIRMWARE, after: 40 }] },
-      boxes: ['writeFirmware error', 'eraseFlash error', 'crc error'], result: ' update error  \n', version: 230,
-      restarts: 0 },
+      notes: [/^writeFirmware error: the piece at 0x[0-9a-f]{8} was not accepted \(attempt 3 of 3\) · 3 times$/,
+        /^eraseFlash error: the block at 0x[0-9a-f]{8} could not be erased · \d+ times$/,
+        /^crc error: the CRC of the block at 0x[0-9a-f]{8} could not be read · \d+ times$/],
+      result: ' update error  \n', version: 230, restarts: 0 },
+    // More refusals than one attempt's resends take and fewer than two attempts': the piece's
+    // first attempt fails, its second is taken.
+    { name: 'a refused piece: noted, sent again, and the update completes',
+      standIn: { faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: 20 }] },
+      notes: [/^writeFirmware error: the piece at 0x[0-9a-f]{8} was not accepted \(attempt 1 of 3\)$/],
+      version: 231, restarts: 1 },
   ];
   for (const scenario of updates) {
     test(scenario.name, async () => {
@@ -57,8 +71,10 @@ describe('the page over WebHID', () => {
       const { boxes, result } = await answerUntilResult(page);
       const expected = scenario.result ?? SUCCESS;
       assert.ok(result.endsWith(expected), result);
-      assert.equal(boxes.at(-1), expected);
-      for (const box of scenario.boxes) assert.ok(boxes.includes(box), `${JSON.stringify(box)} in ${JSON.stringify(boxes)}`);
+      assert.deepEqual(boxes, [expected]);
+      const notes = await commandNotes(page);
+      assert.equal(notes.length, (scenario.notes ?? []).length, JSON.stringify(notes));
+      for (const note of scenario.notes ?? []) assert.ok(notes.some((line) => note.test(line)), `${note} in ${JSON.stringify(notes)}`);
       const controller = await page.evaluate(() => window.hidStandIn.state());
       assert.equal(controller.version, scenario.version);
       assert.equal(controller.restarts, scenario.restarts);
@@ -108,5 +124,20 @@ describe('the page over WebHID', () => {
     await answerBox(page, 'ok');
     const { result } = await answerUntilResult(page);
     assert.ok(result.endsWith('Initialization error'), result);
+  });
+
+  test('failure notes in Chinese, and gone when the next update begins', async () => {
+    const page = await startUpdate({ faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: 20 }] },
+      undefined, 'zh-CN');
+    await waitForBox(page);
+    await answerBox(page, 'ok');
+    assert.equal((await answerUntilResult(page)).boxes.length, 1);
+    const [note] = await commandNotes(page);
+    assert.match(note, /^writeFirmware error: 地址 0x[0-9a-f]{8} 处的数据未被接受（第 1 \/ 3 次）$/);
+    // The faults are spent: the next update, answered through, fails nothing.
+    await whenEnabled(page, '#update');
+    await page.click('#update');
+    await answerUntilResult(page);
+    assert.deepEqual(await commandNotes(page), []);
   });
 });
