@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "answer_latency.h"
-#include "cli/parallel_update.h"
-#include "cli/terminal_ports.h"
+#include "cli/controllers/parallel_update.h"
+#include "cli/terminal/terminal_ports.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
 #include "update/update_rig.h"

@@ -5,12 +5,12 @@
 #include <csignal>
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/build_info.h"
-#include "cli/exit_codes.h"
-#include "cli/hidraw_source.h"
-#include "cli/language.h"
-#include "cli/simulated_source.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/build_info.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/controllers/system_source.h"
+#include "cli/terminal/language.h"
+#include "cli/controllers/simulated_source.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ struct Options {
   bool all = false;
 };
 
-// The built-in simulated controller, or the hidraw nodes of this machine.
+// The built-in simulated controller, or the controllers of this machine.
 std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
   if (options.simulate)
     return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
-  return std::make_unique<HidrawSource>();
+  return MakeSystemSource();
 }
 
 }  // namespace
