@@ -191,5 +191,43 @@ TEST_F(SeveralTest, OnATerminalEachControllerHasALineRedrawnInPlace) {
   EXPECT_EQ(withJson.out.find("Update these controllers"), std::string::npos) << withJson.out;
 }
 
+// A narrow window: every line redrawn in place stays on its row (one column is left free),
+// for the bar of one controller and for the lines of several; wider than the window, the
+// drawing would go back up over the wrong rows.
+TEST_F(SeveralTest, LinesRedrawnInPlaceAreCutToTheTerminalsWidth) {
+  constexpr std::size_t kColumns = 30;
+  // The pieces of `out` that were drawn in place: from a carriage return (and the clearing of
+  // the row, when several are drawn) up to the next carriage return or line feed.
+  const auto drawn = [](const std::string& out, const std::string& start) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
+      const std::size_t from = at + start.size();
+      pieces.push_back(out.substr(from, out.find_first_of("\r\n", from) - from));
+    }
+    return pieces;
+  };
+  ChildOptions options;
+  options.terminal = true;
+  options.columns = kColumns;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{OMBRIX_UPDATE_BIN, "--simulate", "flash", "--yes", m_image}, "\r"},
+      {{OMBRIX_UPDATE_BIN, "--simulate", "--sim-count", "2", "flash", "--all", "--yes", m_image}, "\r\x1b[2K"},
+  };
+  for (const auto& [args, start] : runs) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    options.args = args;
+    const ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> pieces = drawn(run.out, start);
+    EXPECT_GT(pieces.size(), 2U) << run.out;
+    bool barSeen = false;
+    for (const std::string& piece : pieces) {
+      EXPECT_LT(piece.size(), kColumns) << piece;
+      barSeen = barSeen || Contains(piece, "[####");
+    }
+    EXPECT_TRUE(barSeen) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace ombrix::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/progress/line_text.h"
+#include "cli/terminal/line_fit.h"
 #include "cli/progress/line_tracker.h"
 
 namespace ombrix::cli {
@@ -176,6 +177,8 @@ void ParallelProgress::Stop() {
 }
 
 void ParallelProgress::Draw() {
+  // Every round, as the window may have been resized since the last.
+  const std::optional<std::size_t> columns = m_terminal ? m_console.Columns() : std::nullopt;
   std::string text;
   for (const auto& slot : m_slots) {
     const std::string prefix = slot->location + std::string(m_locationWidth - slot->location.size(), ' ') + "  ";
@@ -187,7 +190,7 @@ void ParallelProgress::Draw() {
       else if (slot->Waiting()) line += "waiting";
       else line += BarLine(slot->Current());
       // Back to the first of our lines (below), then each one cleared and written again.
-      text += "\r\x1b[2K" + line + "\n";
+      text += "\r\x1b[2K" + FitToColumns(line, columns) + "\n";
       continue;
     }
     const int position = slot->Position();

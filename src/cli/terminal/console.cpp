@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/terminal/line_fit.h"
 #include "cli/terminal/terminal_facts.h"
 
 namespace ombrix::cli {
@@ -48,14 +49,21 @@ bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
 }
 
 void Console::Bar(std::string_view line) {
+  const std::string fitted = FitToColumns(line, Columns());
+  const std::size_t columns = DisplayColumns(fitted);
   std::lock_guard lock(m_mutex);
   // Blanks over what a longer line before left behind.
   const std::size_t previous = m_barOpen ? m_barLength : 0;
-  std::string text = "\r" + std::string(line);
-  if (line.size() < previous) text.append(previous - line.size(), ' ');
+  std::string text = "\r" + fitted;
+  if (columns < previous) text.append(previous - columns, ' ');
   Write(m_out, text, false);
   m_barOpen = true;
-  m_barLength = line.size();
+  m_barLength = columns;
+}
+
+std::optional<std::size_t> Console::Columns() const {
+  if (m_out != stdout) return std::nullopt;
+  return TerminalColumns();
 }
 
 void Console::EndBarLocked() {

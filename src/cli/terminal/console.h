@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace ombrix::cli {
@@ -28,8 +29,11 @@ class Console {
   // modal box does.
   // `toStderr`: the prompt goes to stderr (when stdout carries JSON).
   bool Ask(std::string_view text, std::string& answer, bool toStderr = false);
-  // Redraws the bar line: carriage return, `line`, left open.
+  // Redraws the bar line: carriage return, `line` (cut to the terminal's width), left open.
   void Bar(std::string_view line);
+  // The width of the terminal on stdout, asked anew each time (the window may have changed);
+  // nullopt when stdout is no terminal, its width is unknown, or the lines go to other streams.
+  std::optional<std::size_t> Columns() const;
 
  private:
   void EndBarLocked();
