@@ -21,9 +21,8 @@ struct ParallelUpdate::Station {
       : controller(std::move(attached)),
         progress(shown),
         index(slot),
-        notices(messages, shown.Notices(slot)),
         parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = shown.Sink(slot),
-                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}) {
+                          .controls = controls, .texts = texts, .clock = clock, .notices = shown.Notices(slot)}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
@@ -43,8 +42,7 @@ struct ParallelUpdate::Station {
   ParallelProgress& progress;
   const std::size_t index;
   StdImageFile imageFile;
-  SilentMessages messages;  // the summary tells how it ended
-  TerminalNotices notices;  // failed commands go with the boxes; tries to the slot
+  SilentMessages messages;  // the summary tells how it ended; failed commands go to the slot
   NoControls controls;
   UpdateComponents parts;
   std::optional<UpdateJob> checkedJob;   // from a passed check until the worker takes it

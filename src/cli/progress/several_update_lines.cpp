@@ -1,10 +1,12 @@
 #include "cli/progress/several_update_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/progress/line_text.h"
-#include "cli/terminal/line_fit.h"
 #include "cli/progress/line_tracker.h"
+#include "cli/terminal/line_fit.h"
+#include "device/command_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -57,7 +59,7 @@ class SharedView {
 
 // One worker's progress, followed by its own tracker on the worker's thread; what the line
 // shows is published in atomics for the drawing thread.
-class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices {
+class ParallelProgress::Slot final : public ProgressSink, public DeviceNotices {
  public:
   Slot(std::string where, Clock& clock) : location(std::move(where)), m_tracker(clock) {}
 
@@ -87,6 +89,12 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
     Publish(lineDue);
   }
   void OnNoAnswer(const ExchangeNotice& notice) override { Publish(m_tracker.OnNoAnswer(notice)); }
+  // Kept for the drawing thread, which takes them in the order they came. The lock is held
+  // only to append or to take the list, never while anything is written.
+  void OnCommandFailed(const CommandFailure& failure) override {
+    std::lock_guard lock(m_notesMutex);
+    m_notes.emplace_back(CommandFailureText(failure.command));
+  }
 
   // --- the drawing thread's side
   // Nothing to show yet but "waiting": the worker has not begun comparing.
@@ -101,6 +109,11 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
     return m_ended.load(std::memory_order_acquire) ? std::optional<std::string>(m_final) : std::nullopt;
   }
   std::uint32_t Rewritten() const { return m_rewritten.load(std::memory_order_relaxed); }
+  // The failed commands' texts not taken yet.
+  std::vector<std::string> TakeNotes() {
+    std::lock_guard lock(m_notesMutex);
+    return std::exchange(m_notes, {});
+  }
 
   const std::string location;
   std::string skipped;         // not updated, and why; set before the drawing starts
@@ -130,6 +143,8 @@ class ParallelProgress::Slot final : public ProgressSink, public ExchangeNotices
   std::atomic<std::uint32_t> m_rewritten{0};
   std::string m_final;
   std::atomic<bool> m_ended{false};
+  std::mutex m_notesMutex;
+  std::vector<std::string> m_notes;
 };
 
 ParallelProgress::ParallelProgress(Console& console, Clock& clock, const std::vector<std::string>& locations,
@@ -145,7 +160,7 @@ ParallelProgress::~ParallelProgress() { Stop(); }
 
 ProgressSink& ParallelProgress::Sink(std::size_t index) { return *m_slots.at(index); }
 
-ExchangeNotices& ParallelProgress::Notices(std::size_t index) { return *m_slots.at(index); }
+DeviceNotices& ParallelProgress::Notices(std::size_t index) { return *m_slots.at(index); }
 
 void ParallelProgress::Comparing(std::size_t index, const Block& block, std::uint32_t blocks) {
   m_slots.at(index)->Comparing(block, blocks);
@@ -163,9 +178,13 @@ void ParallelProgress::Start() {
   if (m_drawer.joinable()) return;
   m_drawer = std::jthread([this](std::stop_token stop) {
     std::unique_lock lock(m_wakeMutex);
-    while (!stop.stop_requested()) {
-      m_wake.wait_for(lock, stop, kDrawInterval, [] { return false; });
+    // The last round begins after Stop was asked for, so it sees every report made before,
+    // however soon after Start that was.
+    for (;;) {
+      const bool stopping = stop.stop_requested();
+      if (!stopping) m_wake.wait_for(lock, stop, kDrawInterval, [] { return false; });
       Draw();
+      if (stopping) break;
     }
   });
 }
@@ -180,8 +199,11 @@ void ParallelProgress::Draw() {
   // Every round, as the window may have been resized since the last.
   const std::optional<std::size_t> columns = m_terminal ? m_console.Columns() : std::nullopt;
   std::string text;
+  std::string notes;  // on a terminal, above the lines redrawn in place
   for (const auto& slot : m_slots) {
     const std::string prefix = slot->location + std::string(m_locationWidth - slot->location.size(), ' ') + "  ";
+    for (const std::string& note : slot->TakeNotes())
+      (m_terminal ? notes : text) += (m_terminal ? "\r\x1b[2K" : "") + prefix + note + "\n";
     const std::optional<std::string> final = slot->Final();
     if (m_terminal) {
       std::string line = prefix;
@@ -209,6 +231,7 @@ void ParallelProgress::Draw() {
     }
   }
   if (m_terminal) {
+    text = notes + text;
     if (m_drawnOnce) text = "\x1b[" + std::to_string(m_slots.size()) + "A" + text;
     m_drawnOnce = true;
   }

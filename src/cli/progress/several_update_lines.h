@@ -10,6 +10,9 @@
 //   final line in its place once that update has ended;
 // - otherwise the plain lines of a single flash: one for each new percent a worker reported,
 //   one as each later step begins (with the figures it began with), and the final line.
+// A command that failed on the way (the "crc error" a single flash prints) is a line of its
+// own under the controller's location: in order among the plain lines, above the lines
+// redrawn in place on a terminal. None is lost.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,6 +27,7 @@
 
 #include "cli/terminal/console.h"
 #include "ports/clock.h"
+#include "ports/device_notices.h"
 #include "ports/progress_sink.h"
 #include "update/block_walk.h"
 
@@ -41,10 +45,10 @@ class ParallelProgress {
   ParallelProgress(const ParallelProgress&) = delete;
   ParallelProgress& operator=(const ParallelProgress&) = delete;
 
-  // The progress port and the exchanges' notices of the worker for location number `index`.
+  // The progress port and the device notices of the worker for location number `index`.
   // Each is written by that worker's thread only.
   ProgressSink& Sink(std::size_t index);
-  ExchangeNotices& Notices(std::size_t index);
+  DeviceNotices& Notices(std::size_t index);
   // The comparison at the start of the worker of `index` is at `block` of `blocks`.
   void Comparing(std::size_t index, const Block& block, std::uint32_t blocks);
   // The worker of `index` begins its update; `differingBlocks` from its comparison at the start.
