@@ -4,6 +4,9 @@
 // --device takes another controller than the first, --all every one, one after the other.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/commands.h"
@@ -24,18 +27,23 @@ class NoProgress final : public ProgressSink {
   void SetProgress(int, const ProgressDetail&) override {}
 };
 
-// One controller's comparison, the pre-flight check first (searching for the one
-// parts.state.m_deviceChoice allows). `result` receives what check prints for it.
-int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
-             const std::filesystem::path& image, bool json, std::string& result) {
+// The pre-flight check of one controller (the one parts.state.m_deviceChoice allows), as the
+// update runs it; when it stops, the note for it is written and its exit code returned.
+int Examine(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
+            const std::filesystem::path& image, PreflightResult& checked) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(image, error);
   if (error) path = image;
-  const PreflightResult checked = parts.preflight.Examine(path);
-  if (!checked.Passed()) {
-    ExplainPreflight(context, source, checked.outcome, image);
-    return ExitCodeFor(checked.outcome);
-  }
+  checked = parts.preflight.Examine(path);
+  if (checked.Passed()) return kExitSuccess;
+  ExplainPreflight(context, source, checked.outcome, image);
+  return ExitCodeFor(checked.outcome);
+}
+
+// Compares the blocks of the controller whose check passed. `result` receives what check
+// prints for it.
+int Compare(const CommandContext& context, UpdateComponents& parts, const PreflightResult& checked, bool json,
+            std::string& result) {
   const FirmwareHeader& header = checked.outcome.header;
   const std::uint32_t controllerVersion = checked.outcome.deviceVersion;
   const UniqueDevice& device = checked.device;
@@ -90,48 +98,76 @@ int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponen
   return kExitSuccess;
 }
 
-}  // namespace
-
-int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
-  StdImageFile imageFile;
-  // With --json, stdout carries the JSON alone; the core's texts go to stderr.
-  TerminalMessages messages(context.console, false, options.json);
-  TerminalTexts texts(context.console, context.texts, context.verbose);
-  NoProgress progress;
-  NoControls controls;
-  TerminalNotices notices(messages, IgnoredDeviceNotices());
-  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
-                                     .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time(), .notices = notices});
-
-  if (!options.all) {
-    if (!options.device.empty()) {
-      const Selection asked = SelectControllers(context, source, options.device, false, options.json);
-      if (asked.controllers.empty()) return asked.exitCode;
-      parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
-    }
-    std::string result;
-    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
-    if (exitCode == kExitSuccess) context.console.Out(result);
-    return exitCode;
+// One controller's own ports and components, its lines held until it is its turn to print.
+struct CheckStation {
+  CheckStation(const CommandContext& shared, DeviceSource& source, bool json, const AttachedController& attached)
+      : controller(attached),
+        context{console, shared.texts, shared.verbose},
+        messages(console, MessageOptions{.toStderr = json}),
+        texts(console, shared.texts, shared.verbose),
+        notices(messages, IgnoredDeviceNotices()),
+        parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages, .progress = progress,
+                          .controls = controls, .texts = texts, .clock = source.Time(), .notices = notices}) {
+    parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
-  // --all: each controller in turn, under its location; the JSON is one array of them.
-  const Selection selection = SelectControllers(context, source, {}, true, options.json);
+  const AttachedController controller;
+  Console console{Console::Held{}};
+  const CommandContext context;
+  StdImageFile imageFile;
+  TerminalMessages messages;
+  TerminalTexts texts;
+  NoProgress progress;
+  NoControls controls;
+  TerminalNotices notices;
+  UpdateComponents parts;
+  PreflightResult checked;
+  int exitCode = kExitSuccess;
+  std::string result;
+};
+
+// --all: every controller's pre-flight check in turn on this thread (its notes ask the source),
+// then their comparisons at once, one thread each, as flash --all updates them. What each one
+// says comes out afterwards, one controller after the other under its location, in the order
+// of the search; the JSON is one array of them.
+int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
+  const Selection selection = SelectControllers(context, source, {}, SelectionScope{.all = true, .toStderr = options.json});
   if (selection.controllers.empty()) return selection.exitCode;
+  std::vector<std::unique_ptr<CheckStation>> stations;
+  for (const AttachedController& controller : selection.controllers) {
+    stations.push_back(std::make_unique<CheckStation>(context, source, options.json, controller));
+    CheckStation& station = *stations.back();
+    station.exitCode = Examine(station.context, source, station.parts, options.image, station.checked);
+  }
+  {
+    std::vector<std::jthread> comparisons;
+    for (const auto& station : stations) {
+      if (station->exitCode != kExitSuccess) continue;
+      CheckStation& one = *station;
+      const auto compare = [&one, json = options.json] {
+        one.exitCode = Compare(one.context, one.parts, one.checked, json, one.result);
+      };
+      try {
+        comparisons.emplace_back(compare);
+      } catch (const std::system_error&) {
+        compare();  // no thread to be had: compared here, after the others
+      }
+    }
+  }  // every comparison has ended here
+
   nlohmann::json all = nlohmann::json::array();
   int worst = kExitSuccess;
-  for (const AttachedController& controller : selection.controllers) {
+  for (const auto& station : stations) {
+    const AttachedController& controller = station->controller;
+    const int exitCode = station->exitCode;
     if (!options.json) context.console.Out(DisplayName(controller) + ":");
-    parts.state.m_deviceChoice = ChoiceOf(controller);
-    std::string result;
-    const int exitCode = CheckOne(context, source, parts, options.image, options.json, result);
+    station->console.ReplayInto(context.console);
     if (exitCode != kExitSuccess) worst = std::max<int>(worst, exitCode == kExitUsage ? kExitUsage : kExitUpdateFailed);
     if (!options.json) {
-      if (exitCode == kExitSuccess) context.console.Out(result);
+      if (exitCode == kExitSuccess) context.console.Out(station->result);
       continue;
     }
-    nlohmann::json entry = exitCode == kExitSuccess ? nlohmann::json::parse(result) : nlohmann::json::object();
+    nlohmann::json entry = exitCode == kExitSuccess ? nlohmann::json::parse(station->result) : nlohmann::json::object();
     entry["location"] = controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location);
     entry["path"] = controller.path;
     entry["compared"] = exitCode == kExitSuccess;
@@ -139,6 +175,33 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   }
   if (options.json) context.console.Out(all.dump(2));
   return worst;
+}
+
+}  // namespace
+
+int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
+  if (options.all) return CheckAll(context, source, options);
+  StdImageFile imageFile;
+  // With --json, stdout carries the JSON alone; the core's texts go to stderr.
+  TerminalMessages messages(context.console, MessageOptions{.toStderr = options.json});
+  TerminalTexts texts(context.console, context.texts, context.verbose);
+  NoProgress progress;
+  NoControls controls;
+  TerminalNotices notices(messages, IgnoredDeviceNotices());
+  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
+                                     .progress = progress, .controls = controls, .texts = texts,
+                                     .clock = source.Time(), .notices = notices});
+  if (!options.device.empty()) {
+    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
+    if (asked.controllers.empty()) return asked.exitCode;
+    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
+  }
+  PreflightResult checked;
+  std::string result;
+  int exitCode = Examine(context, source, parts, options.image, checked);
+  if (exitCode == kExitSuccess) exitCode = Compare(context, parts, checked, options.json, result);
+  if (exitCode == kExitSuccess) context.console.Out(result);
+  return exitCode;
 }
 
 }  // namespace ombrix::cli

@@ -24,7 +24,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
-  TerminalMessages messages(console, options.assumeYes, false, "Update the controller now? [y/N] ", options.quiet);
+  TerminalMessages messages(console, MessageOptions{.assumeYes = options.assumeYes, .quiet = options.quiet});
   const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
                             : Console::StdoutIsTerminal() ? ProgressMode::Bar
                                                           : ProgressMode::Plain;
@@ -57,7 +57,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     WaitForController(source, parts.link.m_hid, console, options.wait);
   }
   if (!options.device.empty()) {
-    const Selection asked = SelectControllers(context, source, options.device, false, false);
+    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{});
     if (asked.controllers.empty()) return asked.exitCode;
     parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
   }

@@ -39,7 +39,8 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
   // With --json, stdout carries the JSON alone; everything else goes to stderr.
-  TerminalMessages messages(console, options.assumeYes, options.json, kPrompt, options.quiet);
+  TerminalMessages messages(
+      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = kPrompt, .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // An image that cannot be used is refused once, as a single flash refuses it.
@@ -62,7 +63,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     source.StartWatching();
     WaitForController(source, hid, console, options.wait);
   }
-  const Selection selection = SelectControllers(context, source, options.device, options.all, options.json);
+  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json});
   if (selection.controllers.empty()) return selection.exitCode;
 
   std::vector<std::string> names;

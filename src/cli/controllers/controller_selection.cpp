@@ -7,8 +7,8 @@
 
 namespace ombrix::cli {
 
-Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device, bool all,
-                            bool toStderr) {
+Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
+                            SelectionScope scope) {
   std::vector<AttachedController> attached = ListAttachedControllers(source.Hid());
   std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
   Selection selection;
@@ -23,13 +23,13 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
   }
   if (attached.empty()) {
     const std::string_view text = LocalizedText(context.texts, TextId::NoController);
-    toStderr ? context.console.Err(text) : context.console.Out(text);
+    scope.toStderr ? context.console.Err(text) : context.console.Out(text);
     const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
     if (!advice.empty()) context.console.Err(advice);
     selection.exitCode = kExitNoController;
     return selection;
   }
-  if (!all) attached.resize(1);
+  if (!scope.all) attached.resize(1);
   selection.controllers = std::move(attached);
   return selection;
 }

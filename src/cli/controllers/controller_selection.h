@@ -14,11 +14,17 @@ struct Selection {
   int exitCode = 0;                             // kExitNoController when nothing was selected
 };
 
+// What a command asks for beyond --device.
+struct SelectionScope {
+  bool all = false;       // --all: every controller attached, not just the first
+  bool toStderr = false;  // stdout carries JSON: the no-controller text goes to stderr
+};
+
 // Only controllers under the boot loader's first product id: the update searches no other.
 // When none is selected, says so before returning (the no-controller text on stdout, or on
 // stderr with `toStderr`; which were attached when --device named another; how to get access
 // when a node could not be opened).
-Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device, bool all,
-                            bool toStderr);
+Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
+                            SelectionScope scope);
 
 }  // namespace ombrix::cli

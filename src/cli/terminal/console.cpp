@@ -22,18 +22,27 @@ bool Console::StdinIsTerminal() { return ombrix::cli::StdinIsTerminal(); }
 
 void Console::Out(std::string_view text) {
   std::lock_guard lock(m_mutex);
+  if (m_held) {
+    m_heldLines.emplace_back(false, text);
+    return;
+  }
   EndBarLocked();
   Write(m_out, text, true);
 }
 
 void Console::Err(std::string_view text) {
   std::lock_guard lock(m_mutex);
+  if (m_held) {
+    m_heldLines.emplace_back(true, text);
+    return;
+  }
   EndBarLocked();
   Write(m_err, text, true);
 }
 
 bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
   std::lock_guard lock(m_mutex);
+  if (m_held) return false;
   EndBarLocked();
   Write(toStderr ? m_err : m_out, text, false);
   answer.clear();
@@ -52,6 +61,7 @@ void Console::Bar(std::string_view line) {
   const std::string fitted = FitToColumns(line, Columns());
   const std::size_t columns = DisplayColumns(fitted);
   std::lock_guard lock(m_mutex);
+  if (m_held) return;
   // Blanks over what a longer line before left behind.
   const std::size_t previous = m_barOpen ? m_barLength : 0;
   std::string text = "\r" + fitted;
@@ -59,6 +69,15 @@ void Console::Bar(std::string_view line) {
   Write(m_out, text, false);
   m_barOpen = true;
   m_barLength = columns;
+}
+
+void Console::ReplayInto(Console& to) {
+  std::vector<std::pair<bool, std::string>> lines;
+  {
+    std::lock_guard lock(m_mutex);
+    lines.swap(m_heldLines);
+  }
+  for (const auto& [toStderr, text] : lines) toStderr ? to.Err(text) : to.Out(text);
 }
 
 std::optional<std::size_t> Console::Columns() const {

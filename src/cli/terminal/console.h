@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ombrix::cli {
 
@@ -15,6 +18,13 @@ class Console {
   Console() = default;
   // Lines to other streams than stdout and stderr (the benchmark's go nowhere).
   Console(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+  // Holds every line in memory instead of writing it, until ReplayInto: for work done at once
+  // whose lines must come out one piece after the other. Asks nothing (Ask answers false).
+  struct Held {};
+  explicit Console(Held) : m_out(nullptr), m_err(nullptr), m_held(true) {}
+
+  // Writes what a held console holds, in order, to the same streams of `to`, and forgets it.
+  void ReplayInto(Console& to);
 
   // Whether stdout / stdin are terminals (decides the bar and the prompt).
   static bool StdoutIsTerminal();
@@ -42,6 +52,8 @@ class Console {
   std::mutex m_mutex;
   bool m_barOpen = false;
   std::size_t m_barLength = 0;
+  bool m_held = false;
+  std::vector<std::pair<bool, std::string>> m_heldLines;  // (to stderr, text)
 };
 
 }  // namespace ombrix::cli

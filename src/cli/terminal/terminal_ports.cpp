@@ -27,8 +27,8 @@ MessageAnswer TerminalMessages::ShowMessageBox(std::string_view text, const std:
     std::lock_guard lock(m_mutex);
     m_texts.emplace_back(text);
   }
-  const auto print = [this](std::string_view line) { m_toStderr ? m_console.Err(line) : m_console.Out(line); };
-  const bool silent = m_quiet && m_assumeYes && buttons != MessageButtons::Ok;
+  const auto print = [this](std::string_view line) { m_options.toStderr ? m_console.Err(line) : m_console.Out(line); };
+  const bool silent = m_options.quiet && m_options.assumeYes && buttons != MessageButtons::Ok;
   if (!silent && caption != nullptr && !caption->empty()) print(*caption);
   if (!silent) print(text);
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
@@ -39,13 +39,13 @@ MessageAnswer TerminalMessages::ShowMessageBox(std::string_view text, const std:
 }
 
 MessageAnswer TerminalMessages::Confirm() {
-  if (m_assumeYes) return MessageAnswer::Ok;
+  if (m_options.assumeYes) return MessageAnswer::Ok;
   if (!Console::StdinIsTerminal()) {
     m_console.Err(kNoTerminal);
     return MessageAnswer::Cancel;
   }
   std::string answer;
-  if (!m_console.Ask(m_prompt, answer, m_toStderr)) return MessageAnswer::Cancel;
+  if (!m_console.Ask(m_options.prompt, answer, m_options.toStderr)) return MessageAnswer::Cancel;
   return IsYes(answer) ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -18,6 +18,14 @@
 
 namespace ombrix::cli {
 
+// How a terminal answers and shows the boxes.
+struct MessageOptions {
+  bool assumeYes = false;  // --yes: an OK/Cancel box is answered OK without asking
+  bool toStderr = false;   // stdout carries JSON: every box and the question go to stderr
+  std::string prompt = "Update the controller now? [y/N] ";
+  bool quiet = false;      // an OK/Cancel box that assumeYes answers is not printed
+};
+
 // Prints every box's text exactly as the core gives it, its caption (when it has one) on the
 // line before, to stdout (or to stderr with `toStderr`, when stdout carries JSON). An OK/Cancel
 // box is answered OK with `assumeYes`; otherwise asked as y/N when stdin is a terminal;
@@ -25,9 +33,7 @@ namespace ombrix::cli {
 // `assumeYes` answers is not printed (nobody is asked anything). Thread-safe.
 class TerminalMessages final : public MessageSink {
  public:
-  TerminalMessages(Console& console, bool assumeYes, bool toStderr = false,
-                   std::string prompt = "Update the controller now? [y/N] ", bool quiet = false)
-      : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)), m_quiet(quiet) {}
+  TerminalMessages(Console& console, MessageOptions options) : m_console(console), m_options(std::move(options)) {}
 
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
 
@@ -39,10 +45,7 @@ class TerminalMessages final : public MessageSink {
  private:
   MessageAnswer Confirm();
   Console& m_console;
-  const bool m_assumeYes;
-  const bool m_toStderr;
-  const std::string m_prompt;
-  const bool m_quiet;
+  const MessageOptions m_options;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_texts;
   std::optional<MessageAnswer> m_confirmation;
