@@ -2,7 +2,6 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <memory>
 
 #include "cli/commands/commands.h"
@@ -10,6 +9,8 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
+#include "cli/terminal/program_environment.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/controllers/simulated_source.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ProgramEnvironment environment(argc, argv);
   Options options;
   CLI::App app{kDescription, "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
@@ -99,25 +101,22 @@ int main(int argc, char** argv) {
   flash->add_flag("--json", options.json, "Print the summary as JSON (one object per controller)");
 
   try {
-    app.parse(argc, argv);
+    app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);  // prints the help, the version or the error
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
-  // Output into a pipe whose reader has gone (| head) must not end the program, least of all
-  // in the middle of an update: the write fails and we go on.
-  std::signal(SIGPIPE, SIG_IGN);
   Console console;
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
-  if (info->parsed()) return RunInfo(context, options.image, options.json);
+  if (info->parsed()) return RunInfo(context, PathFromUtf8(options.image), options.json);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
   if (list->parsed()) return RunList(context, *source, options.json);
   if (check->parsed())
     return RunCheck(context, *source,
-                    CheckOptions{.image = options.image, .json = options.json, .device = options.device, .all = options.all});
+                    CheckOptions{.image = PathFromUtf8(options.image), .json = options.json, .device = options.device, .all = options.all});
   FlashOptions flashOptions;
-  flashOptions.image = options.image;
+  flashOptions.image = PathFromUtf8(options.image);
   flashOptions.assumeYes = options.assumeYes;
   flashOptions.quiet = options.quiet;
   flashOptions.wait = std::chrono::seconds{options.waitSeconds};

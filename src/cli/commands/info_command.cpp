@@ -4,6 +4,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/terminal/utf8_path.h"
 #include "shared/version_text.h"
 #include "firmware/std_image_file.h"
 #include "update/image_description.h"
@@ -19,7 +20,7 @@ int RunInfo(const CommandContext& context, const std::filesystem::path& image, b
     return kExitUsage;
   }
   if (summary.read != ImageRead::Ok) {
-    context.console.Err(image.string() + ": " + std::to_string(summary.fileSize) +
+    context.console.Err(Utf8FromPath(image) + ": " + std::to_string(summary.fileSize) +
                         " bytes, shorter than the " + std::to_string(kFirmwareHeaderSize) +
                         "-byte header of a firmware image");
     return kExitUsage;
@@ -28,7 +29,7 @@ int RunInfo(const CommandContext& context, const std::filesystem::path& image, b
   const std::uint32_t blocks = summary.Blocks();
   if (json) {
     const nlohmann::json out = {
-        {"path", image.string()},
+        {"path", Utf8FromPath(image)},
         {"version", FormatVersion(header.version)},
         {"beta", std::uint16_t{header.beta}},
         {"versionValue", header.VersionValue()},
@@ -42,7 +43,7 @@ int RunInfo(const CommandContext& context, const std::filesystem::path& image, b
     context.console.Out(out.dump(2));
   } else {
     std::string text;
-    text += "file        " + image.string() + " (" + std::to_string(summary.fileSize) + " bytes)\n";
+    text += "file        " + Utf8FromPath(image) + " (" + std::to_string(summary.fileSize) + " bytes)\n";
     text += "version     " + FormatVersion(header.version) + "\n";
     text += "beta        " + std::to_string(std::uint16_t{header.beta}) +
             (header.beta == 0 ? " (a release)\n" : "\n");

@@ -1,21 +1,21 @@
 #include "cli/commands/open_failure.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+
+#include "cli/terminal/utf8_path.h"
 
 namespace ombrix::cli {
 
 std::string DescribeOpenFailure(const std::filesystem::path& path) {
   std::string reason = "it cannot be read";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) reason = std::strerror(errno);
-  else close(fd);
+  errno = 0;
+  // The stream opens with the C library's fopen (_wfopen on Windows), which says why in errno.
+  if (!std::ifstream(path, std::ios::binary) && errno != 0) reason = std::strerror(errno);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) reason = "it is a folder";
-  return "cannot open " + path.string() + ": " + reason;
+  return "cannot open " + Utf8FromPath(path) + ": " + reason;
 }
 
 }  // namespace ombrix::cli

@@ -13,15 +13,11 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 struct sigaction g_previousHangUp;
 
-constexpr char kWarning[] =
-    "\nThe controller is being updated: stopping now can leave it without working firmware.\n"
-    "Press Ctrl-C again to stop anyway.\n";
-
 // Async-signal-safe only: a counter, write(), and re-raising with the default action.
 void OnInterrupt(int signalNumber) {
   if (g_interrupts == 0) {
     g_interrupts = 1;
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kWarning, sizeof kWarning - 1);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kInterruptWarning, sizeof kInterruptWarning - 1);
     return;
   }
   signal(signalNumber, SIG_DFL);
