@@ -7,6 +7,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/program_help.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(kExitCodeHelp);
+  SetProgramHelp(app);
   CLI::Option* simulate =
       app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
   app.add_option("--sim-scenario", options.scenario,

@@ -36,10 +36,9 @@ class WinCliTest : public ::testing::Test {
     std::filesystem::remove_all(m_folder, error);
   }
 
-  WinChildResult Update(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+  WinChildResult Update(std::vector<std::string> args) {
     args.insert(args.begin(), OMBRIX_UPDATE_EXE);
-    if (!env.contains("LC_ALL")) env["LC_ALL"] = "en_US.UTF-8";
-    return RunWinChild(args, env);
+    return RunWinChild(args);
   }
   std::string MakeImage(const std::string& name, std::vector<std::string> args = {}) {
     const std::string path = Utf8FromPath(m_folder / PathFromUtf8(name));
@@ -116,14 +115,28 @@ TEST_F(WinCliTest, ExitCodesAreTheOnesScriptsRelyOn) {
   }
 }
 
-TEST_F(WinCliTest, SpeaksChineseWhenTheInterfaceLanguageIsChinese) {
-  const WinChildResult chinese =
-      Update({"--simulate", "--sim-scenario", "absent", "check", m_image}, {{"LC_ALL", "zh_CN.UTF-8"}});
-  EXPECT_EQ(chinese.exitCode, 3);
-  EXPECT_NE(chinese.out.find("固件更新失败,请将手柄工作在 BOOT 模式"), std::string::npos) << chinese.out;
-  const WinChildResult english = Update({"--simulate", "--sim-scenario", "absent", "check", m_image});
-  EXPECT_NE(english.out.find("Firmware update failure, please handle work in BOOT mode"), std::string::npos)
-      << english.out;
+// Chinese exactly when the interface language is Chinese (PRC), as the dialog decides; the
+// child has the test's language, which CMake runs once per language (LC_ALL sets Wine's).
+TEST_F(WinCliTest, SpeaksTheInterfaceLanguage) {
+  const WinChildResult run = Update({"--simulate", "--sim-scenario", "absent", "check", m_image});
+  EXPECT_EQ(run.exitCode, 3);
+  const bool chinese = ::GetUserDefaultUILanguage() == 0x0804;
+  EXPECT_NE(run.out.find(chinese ? "固件更新失败,请将手柄工作在 BOOT 模式\n"
+                                 : "Firmware update failure, please handle work in BOOT mode\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// Windows has no man: --help is the manual page; a command's own help stays the short one.
+TEST_F(WinCliTest, HelpIsTheManualPage) {
+  const WinChildResult help = Update({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* text : {"NAME\n", "SYNOPSIS\n", "COMMANDS\n", "EXIT STATUS\n", "--sim-count N", "ombrix-update.exe"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+  const WinChildResult flash = Update({"flash", "--help"});
+  EXPECT_EQ(flash.exitCode, 0);
+  EXPECT_NE(flash.out.find("--wait"), std::string::npos) << flash.out;
+  EXPECT_EQ(flash.out.find("SYNOPSIS"), std::string::npos) << flash.out;
 }
 
 // Wine lists HID interfaces of its own, none of them a boot loader.
