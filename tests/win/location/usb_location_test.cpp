@@ -45,7 +45,7 @@ TEST(UsbLocation, TakesTheFirstSourceThatTellsIt) {
       {"location information of two-digit numbers", {.locationInfo = "Port_#0012.Hub_#0010"}, "hub10-port12"},
       {"only the instance id, made from hub and port (no serial number)",
        {.instanceId = "USB\\VID_E7A3&PID_C3A7\\6&2C24CE2E&0&2"},
-       "6&2c24ce2e&0&2"},
+       "6-2c24ce2e-0-2"},
       {"only the instance id, a serial number: follows the device, not the port",
        {.instanceId = "USB\\VID_E7A3&PID_C3A7\\0123456789AB"},
        ""},

@@ -84,13 +84,16 @@ std::string FromLocationInfo(std::string_view info) {
   return "hub" + std::string(WithoutLeadingZeros(hub)) + "-port" + std::string(WithoutLeadingZeros(port));
 }
 
-// "USB\VID_E7A3&PID_C3A7\6&2C24CE2E&0&2" -> "6&2c24ce2e&0&2"; empty when the last part is a
-// serial number (no '&') or the id has another shape.
+// "USB\VID_E7A3&PID_C3A7\6&2C24CE2E&0&2" -> "6-2c24ce2e-0-2"; empty when the last part is a
+// serial number (no '&') or the id has another shape. '&' becomes '-': a location is typed on
+// command lines, where '&' ends the command.
 std::string FromInstanceId(std::string_view instanceId) {
   if (KindOfDeviceNode(instanceId) != DeviceNodeKind::UsbDevice) return {};
   const std::string_view unique = instanceId.substr(instanceId.rfind('\\') + 1);
   if (unique.find('&') == std::string_view::npos || !Printable(unique)) return {};
-  return Lowered(unique);
+  std::string location = Lowered(unique);
+  std::replace(location.begin(), location.end(), '&', '-');
+  return location;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ DeviceNodeKind KindOfDeviceNode(std::string_view instanceId);
 //     system's own, one per hub);
 //   - an instance id whose last part the system made from the hub and the port (it holds '&';
 //     a device with a serial number has that number there instead, which follows the device
-//     and not the port): that part, "6&2c24ce2e&0&2".
+//     and not the port): that part with '-' for '&', "6-2c24ce2e-0-2".
 // Hex digits and names in small letters. Empty when none of them tells it.
 std::string UsbLocation(const UsbDeviceProperties& device);
 
