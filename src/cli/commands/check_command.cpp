@@ -1,7 +1,7 @@
 // check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
 // runs first, then every block of the image is compared with the controller's flash by CRC;
 // nothing is erased or written, and the boot loader is not told that an update begins.
-// --device takes another controller than the first, --all every one, one after the other.
+// --device takes another controller than the first, --all every one, compared at once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>

@@ -16,12 +16,21 @@ struct CommandContext {
   bool verbose = false;
 };
 
+struct ListOptions {
+  bool json = false;
+};
+
 // The controllers in boot mode, as the detection sees them: every interface 2 with the boot
 // ids, the product id it reports and its version; '*' marks the one flash and check use.
-int RunList(const CommandContext& context, DeviceSource& source, bool json);
+int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options);
+
+struct InfoOptions {
+  std::filesystem::path image;
+  bool json = false;
+};
 
 // The image's header and whether the file holds all of it. No device is touched.
-int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json);
+int RunInfo(const CommandContext& context, const InfoOptions& options);
 
 struct CheckOptions {
   std::filesystem::path image;

@@ -88,7 +88,8 @@ std::string ToText(const ListedController& controller, std::size_t width) {
 
 }  // namespace
 
-int RunList(const CommandContext& context, DeviceSource& source, bool json) {
+int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
+  const bool json = options.json;
   const std::vector<ListedController> controllers = FindControllers(source.Hid());
   const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
   if (json) {
