@@ -5,12 +5,12 @@
 #include <csignal>
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/build_info.h"
-#include "cli/exit_codes.h"
-#include "cli/hidraw_source.h"
-#include "cli/language.h"
-#include "cli/simulated_source.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/build_info.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/controllers/system_source.h"
+#include "cli/terminal/language.h"
+#include "cli/controllers/simulated_source.h"
 
 namespace {
 
@@ -25,31 +25,30 @@ constexpr char kDescription[] =
 constexpr char kDeviceHelp[] =
     "The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)";
 
-struct Options {
+// The options before the command, which every command may take.
+struct GlobalOptions {
   bool simulate = false;
   std::string scenario = "ready";
   int simCount = 1;
   bool verbose = false;
-  bool json = false;
-  std::string image;
-  bool assumeYes = false;
-  bool quiet = false;
-  int waitSeconds = 0;
-  std::string device;
-  bool all = false;
 };
 
-// The built-in simulated controller, or the hidraw nodes of this machine.
-std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
+// The built-in simulated controller, or the controllers of this machine.
+std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
   if (options.simulate)
     return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
-  return std::make_unique<HidrawSource>();
+  return MakeSystemSource();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
+  GlobalOptions options;
+  ListOptions listOptions;
+  InfoOptions infoOptions;
+  CheckOptions checkOptions;
+  FlashOptions flashOptions;
+  int waitSeconds = 0;
   CLI::App app{kDescription, "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
@@ -72,31 +71,31 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
-  list->add_flag("--json", options.json, "Print JSON");
+  list->add_flag("--json", listOptions.json, "Print JSON");
 
   CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
-  info->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  info->add_flag("--json", options.json, "Print JSON");
+  info->add_option("IMAGE", infoOptions.image, "Firmware image (.dat)")->required();
+  info->add_flag("--json", infoOptions.json, "Print JSON");
 
   CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  check->add_flag("--json", options.json, "Print JSON");
-  CLI::Option* checkDevice = check->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  check->add_flag("--all", options.all, "Compare every controller attached, one after the other")
+  check->add_option("IMAGE", checkOptions.image, "Firmware image (.dat)")->required();
+  check->add_flag("--json", checkOptions.json, "Print JSON");
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  check->add_flag("--all", checkOptions.all, "Compare every controller attached, all at once")
       ->excludes(checkDevice);
 
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
-  flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
-  flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
+  flash->add_option("IMAGE", flashOptions.image, "Firmware image (.dat)")->required();
+  flash->add_flag("-y,--yes", flashOptions.assumeYes, "Update without asking for confirmation");
+  flash->add_flag("-q,--quiet", flashOptions.quiet, "Print only the result: no progress and no final line");
+  flash->add_option("--wait", waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  flash->add_flag("--all", options.all,
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  flash->add_flag("--all", flashOptions.all,
                   "Update every controller attached, all at once (one confirmation; a summary line each)")
       ->excludes(flashDevice);
-  flash->add_flag("--json", options.json, "Print the summary as JSON (one object per controller)");
+  flash->add_flag("--json", flashOptions.json, "Print the summary as JSON (one object per controller)");
 
   try {
     app.parse(argc, argv);
@@ -110,19 +109,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Console console;
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
-  if (info->parsed()) return RunInfo(context, options.image, options.json);
+  if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunList(context, *source, options.json);
-  if (check->parsed())
-    return RunCheck(context, *source,
-                    CheckOptions{.image = options.image, .json = options.json, .device = options.device, .all = options.all});
-  FlashOptions flashOptions;
-  flashOptions.image = options.image;
-  flashOptions.assumeYes = options.assumeYes;
-  flashOptions.quiet = options.quiet;
-  flashOptions.wait = std::chrono::seconds{options.waitSeconds};
-  flashOptions.device = options.device;
-  flashOptions.all = options.all;
-  flashOptions.json = options.json;
+  if (list->parsed()) return RunList(context, *source, listOptions);
+  if (check->parsed()) return RunCheck(context, *source, checkOptions);
+  flashOptions.wait = std::chrono::seconds{waitSeconds};
   return RunFlash(context, *source, flashOptions);
 }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/version_text.h"
+#include "shared/version_text.h"
 #include "platform/web/browser_image_file.h"
 
 namespace ombrix::web {
@@ -27,11 +27,11 @@ std::string ImageJson(const ImageDescription& image) {
           {"headerSize", kFirmwareHeaderSize},
           {"fileSize", image.fileSize},
           {"neededSize", image.NeededSize()},
-          {"version", cli::FormatVersion(image.header.version)},
+          {"version", FormatVersion(image.header.version)},
           {"beta", std::uint16_t{image.header.beta}},
           {"imageSize", image.PayloadSize()},
           {"blocks", image.Blocks()},
-          {"productId", cli::FormatId(image.header.productId)},
+          {"productId", FormatId(image.header.productId)},
           {"complete", image.Complete()},
       };
       break;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "cli/sample_firmware.h"
-#include "cli/simulated_source.h"
+#include "shared/sample_firmware.h"
+#include "cli/controllers/simulated_source.h"
 
 namespace ombrix::web {
 
 sim::SimConfig PageSimConfig() {
   sim::SimConfig config;
-  config.version = cli::kSimulatedVersion;
+  config.version = kSimulatedVersion;
   // As quick as ombrix-update's: a few seconds for the sample image, and the bar still moves.
   config.answerDelay = std::chrono::milliseconds{4};
   config.restartDelay = std::chrono::milliseconds{800};
@@ -17,7 +17,7 @@ sim::SimConfig PageSimConfig() {
 }
 
 void LoadSimulatedFirmware(sim::SimController& controller) {
-  controller.SetFlash(0, cli::SimulatedFlash(controller.Config().flashSize));
+  controller.SetFlash(0, SimulatedFlash(controller.Config().flashSize));
 }
 
 PageSimulator::PageSimulator(Clock& clock) : m_controller(clock, PageSimConfig()), m_backend(clock) {
@@ -27,10 +27,10 @@ PageSimulator::PageSimulator(Clock& clock) : m_controller(clock, PageSimConfig()
 
 std::vector<std::uint8_t> SampleImageFile() {
   const FirmwareHeader header =
-      cli::MakeSampleHeader(cli::kSampleImageVersion, 0, cli::kSampleImageSize, cli::kSampleProductId);
+      MakeSampleHeader(kSampleImageVersion, 0, kSampleImageSize, kSampleProductId);
   std::vector<std::uint8_t> file(sizeof header);
   std::memcpy(file.data(), &header, sizeof header);
-  const std::vector<std::uint8_t> payload = cli::SampleFirmware(header.imageSize);
+  const std::vector<std::uint8_t> payload = SampleFirmware(header.imageSize);
   file.insert(file.end(), payload.begin(), payload.end());
   return file;
 }

@@ -66,7 +66,10 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     cfmakeraw(&settings);
     // Line input with echo off, as a shell leaves it for a program; output kept as written.
     settings.c_lflag |= ICANON;
-    if (openpty(&master, &slave, nullptr, &settings, nullptr) != 0) return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = options.columns;
+    if (openpty(&master, &slave, nullptr, &settings, options.columns > 0 ? &size : nullptr) != 0) return;
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
   } else if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) {

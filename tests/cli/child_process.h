@@ -26,6 +26,7 @@ struct ChildOptions {
   std::map<std::string, std::string> env;
   std::string input;      // written to stdin, which is then closed (a pipe) or left open (a terminal)
   bool terminal = false;  // stdin and stdout on a pseudo-terminal
+  unsigned short columns = 0;  // the pseudo-terminal's width; 0: none set (the system tells none)
 };
 
 class ChildProcess {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
-#include "cli/sample_firmware.h"
-#include "cli/simulated_source.h"
+#include "shared/sample_firmware.h"
+#include "cli/controllers/simulated_source.h"
 #include "fake_hidraw.h"
 #include "sim/sim_backend.h"
 #include "sim/virtual_clock.h"
@@ -135,14 +135,14 @@ class SimulatedNode {
 class CliOverHidraw : public ::testing::Test {
  protected:
   CliOverHidraw() : m_controller(m_clock, Config()) {
-    m_controller.SetFlash(0, cli::SimulatedFlash(m_controller.Config().flashSize));
+    m_controller.SetFlash(0, SimulatedFlash(m_controller.Config().flashSize));
     const char* base = std::getenv("TMPDIR");
     std::string folder = std::string(base != nullptr ? base : "/tmp") + "/ombrix-hidraw-cli.XXXXXX";
     if (mkdtemp(folder.data()) != nullptr) m_folder = folder;
     m_image = m_folder / "sample.dat";
     const FirmwareHeader header =
-        cli::MakeSampleHeader(cli::kSampleImageVersion, 0, cli::kSampleImageSize, cli::kSampleProductId);
-    EXPECT_EQ(cli::WriteSampleImage(m_image, header), "");
+        MakeSampleHeader(kSampleImageVersion, 0, kSampleImageSize, kSampleProductId);
+    EXPECT_EQ(WriteSampleImage(m_image, header), "");
   }
   ~CliOverHidraw() override {
     std::error_code error;
@@ -151,7 +151,7 @@ class CliOverHidraw : public ::testing::Test {
 
   static sim::SimConfig Config() {
     sim::SimConfig config;
-    config.version = cli::kSimulatedVersion;
+    config.version = kSimulatedVersion;
     config.restartDelay = 300ms;
     return config;
   }
@@ -165,8 +165,8 @@ class CliOverHidraw : public ::testing::Test {
 
   bool FlashHoldsSample() const {
     const std::vector<std::uint8_t> flash = m_controller.Flash();
-    return std::equal(flash.begin(), flash.begin() + cli::kSampleImageSize,
-                      cli::SampleFirmware(cli::kSampleImageSize).begin());
+    return std::equal(flash.begin(), flash.begin() + kSampleImageSize,
+                      SampleFirmware(kSampleImageSize).begin());
   }
 
   static ChildOptions Program(std::vector<std::string> args) {
@@ -305,7 +305,7 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
 class TwoOverHidraw : public CliOverHidraw {
  protected:
   TwoOverHidraw() : m_second(m_clock, Config()) {
-    m_second.SetFlash(0, cli::SimulatedFlash(m_second.Config().flashSize, 1));
+    m_second.SetFlash(0, SimulatedFlash(m_second.Config().flashSize, 1));
   }
   ChildResult Run(std::vector<std::string> args) {
     SimulatedNode first(m_bed, m_controller, m_numbers, "1-1");
@@ -318,7 +318,7 @@ class TwoOverHidraw : public CliOverHidraw {
   }
   bool HoldsImage(const sim::SimController& controller) const {
     const std::vector<std::uint8_t> flash = controller.Flash();
-    const std::vector<std::uint8_t> image = cli::SampleFirmware(cli::kSampleImageSize);
+    const std::vector<std::uint8_t> image = SampleFirmware(kSampleImageSize);
     return std::equal(image.begin(), image.end(), flash.begin());
   }
   sim::SimController m_second;
@@ -343,8 +343,8 @@ TEST_F(TwoOverHidraw, TheOtherWithTheSameIdsIsNotTakenForTheOneThatRestarted) {
   // it for the one updated would report a success for a controller that is gone.
   m_controller.SetRestartBehaviour({.comesBack = false});
   const std::filesystem::path current = m_folder / "current.dat";
-  ASSERT_EQ(cli::WriteSampleImage(current, cli::MakeSampleHeader(cli::kSimulatedVersion, 0, cli::kSampleImageSize,
-                                                                 cli::kSampleProductId)),
+  ASSERT_EQ(WriteSampleImage(current, MakeSampleHeader(kSimulatedVersion, 0, kSampleImageSize,
+                                                                 kSampleProductId)),
             "");
   const ChildResult run = Run({"flash", "--yes", "--device", "/dev/hidraw0", current.string()});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;

@@ -7,9 +7,9 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/differing_blocks.h"
-#include "cli/progress_display.h"
-#include "cli/terminal_ports.h"
+#include "cli/progress/differing_blocks.h"
+#include "cli/progress/single_update_line.h"
+#include "cli/terminal/terminal_ports.h"
 #include "update/update_rig.h"
 
 namespace ombrix::testing {

@@ -3,7 +3,7 @@
 // a block.
 #include <gtest/gtest.h>
 
-#include "cli/progress_line.h"
+#include "cli/progress/line_text.h"
 
 namespace ombrix::cli {
 namespace {

@@ -63,6 +63,23 @@ TEST_F(SeveralTest, DeviceTakesTheControllerAskedForOrNamesWhatIsAttached) {
   }
 }
 
+// One controller with --json takes the single flash's path: its confirmation, its progress
+// lines (on stderr, as stdout carries the summary), and the summary --all writes for each.
+TEST_F(SeveralTest, OneControllerWithJsonIsASingleFlash) {
+  const ChildResult run = Update({"--simulate", "--sim-count", "2", "flash", "--yes", "--json", m_image});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "Ombrix Update v2.31\nFirmware Version:  2.31 and current is 2.30 \n"));
+  EXPECT_EQ(run.err.find("Firmware 2.31 for:"), std::string::npos) << run.err;
+  EXPECT_TRUE(Contains(run.err, "\nprogress 100% phase=verifying block=1/16 "));
+  EXPECT_TRUE(Contains(run.err, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
+  const json summary = json::parse(run.out);
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(summary[0]["location"], "sim-1");
+  EXPECT_EQ(summary[0]["outcome"], "success");
+  EXPECT_EQ(summary[0]["blocksRewritten"], 3);
+  EXPECT_GT(summary[0]["seconds"].get<double>(), 0.0);
+}
+
 TEST_F(SeveralTest, AnotherControllerWithTheSameIdsIsNotTakenForTheOneThatRestarted) {
   // sim-2 already runs the image's version; sim-1 never comes back from its restart. Taking
   // sim-2 for it would report a success for a controller that is gone.
@@ -189,6 +206,44 @@ TEST_F(SeveralTest, OnATerminalEachControllerHasALineRedrawnInPlace) {
   EXPECT_EQ(withJson.exitCode, 0) << withJson.out << withJson.err;
   EXPECT_TRUE(Contains(withJson.err, "Update these controllers now? [y/N] "));
   EXPECT_EQ(withJson.out.find("Update these controllers"), std::string::npos) << withJson.out;
+}
+
+// A narrow window: every line redrawn in place stays on its row (one column is left free),
+// for the bar of one controller and for the lines of several; wider than the window, the
+// drawing would go back up over the wrong rows.
+TEST_F(SeveralTest, LinesRedrawnInPlaceAreCutToTheTerminalsWidth) {
+  constexpr std::size_t kColumns = 30;
+  // The pieces of `out` that were drawn in place: from a carriage return (and the clearing of
+  // the row, when several are drawn) up to the next carriage return or line feed.
+  const auto drawn = [](const std::string& out, const std::string& start) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
+      const std::size_t from = at + start.size();
+      pieces.push_back(out.substr(from, out.find_first_of("\r\n", from) - from));
+    }
+    return pieces;
+  };
+  ChildOptions options;
+  options.terminal = true;
+  options.columns = kColumns;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{OMBRIX_UPDATE_BIN, "--simulate", "flash", "--yes", m_image}, "\r"},
+      {{OMBRIX_UPDATE_BIN, "--simulate", "--sim-count", "2", "flash", "--all", "--yes", m_image}, "\r\x1b[2K"},
+  };
+  for (const auto& [args, start] : runs) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    options.args = args;
+    const ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> pieces = drawn(run.out, start);
+    EXPECT_GT(pieces.size(), 2U) << run.out;
+    bool barSeen = false;
+    for (const std::string& piece : pieces) {
+      EXPECT_LT(piece.size(), kColumns) << piece;
+      barSeen = barSeen || Contains(piece, "[####");
+    }
+    EXPECT_TRUE(barSeen) << run.out;
+  }
 }
 
 }  // namespace

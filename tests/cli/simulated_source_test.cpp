@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "cli/sample_firmware.h"
-#include "cli/simulated_source.h"
+#include "shared/sample_firmware.h"
+#include "cli/controllers/simulated_source.h"
 
 namespace ombrix::cli {
 namespace {

@@ -1,7 +1,7 @@
 // Versions and ids as the command line reads and writes them.
 #include <gtest/gtest.h>
 
-#include "cli/version_text.h"
+#include "shared/version_text.h"
 
 namespace ombrix::cli {
 namespace {

@@ -6,12 +6,13 @@
 
 #include <cstdio>
 
-#include "cli/build_info.h"
-#include "cli/exit_codes.h"
-#include "cli/sample_firmware.h"
-#include "cli/version_text.h"
+#include "cli/commands/build_info.h"
+#include "cli/commands/exit_codes.h"
+#include "shared/sample_firmware.h"
+#include "shared/version_text.h"
 
 int main(int argc, char** argv) {
+  using namespace ombrix;
   using namespace ombrix::cli;
   std::string output;
   std::string version = FormatVersion(kSampleImageVersion);

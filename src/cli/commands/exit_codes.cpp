@@ -1,0 +1,29 @@
+#include "cli/commands/exit_codes.h"
+
+namespace ombrix::cli {
+
+int ExitCodeFor(const UpdateOutcome& outcome) {
+  return outcome.kind == UpdateOutcomeKind::Success ? kExitSuccess : kExitUpdateFailed;
+}
+
+int ExitCodeFor(const PreflightOutcome& outcome) {
+  switch (outcome.kind) {
+    case PreflightOutcomeKind::NoController:
+      return kExitNoController;
+    case PreflightOutcomeKind::FileNotOpened:
+    case PreflightOutcomeKind::ImageRefused:
+    case PreflightOutcomeKind::OtherProduct:
+      return kExitUsage;
+    case PreflightOutcomeKind::Cancelled:
+    case PreflightOutcomeKind::NothingChosen:
+      return kExitCancelled;
+    case PreflightOutcomeKind::Started:  // the update's own outcome decides
+    case PreflightOutcomeKind::Passed:
+    case PreflightOutcomeKind::WorkerNotStarted:
+    case PreflightOutcomeKind::UpdateRunning:
+      break;
+  }
+  return kExitUpdateFailed;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,107 @@
+// flash --all (and flash --json): every selected controller's pre-flight check, one
+// confirmation for all of them, then one worker each, in parallel, through the same core as a
+// single flash; at the end one summary line (or JSON object) per controller.
+#include <algorithm>
+
+#include "cli/commands/commands.h"
+#include "cli/controllers/controller_selection.h"
+#include "cli/controllers/controller_wait.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/terminal/interrupt_guard.h"
+#include "cli/commands/open_failure.h"
+#include "cli/controllers/parallel_update.h"
+#include "cli/terminal/terminal_ports.h"
+#include "shared/version_text.h"
+#include "firmware/std_image_file.h"
+#include "update/image_description.h"
+
+namespace ombrix::cli {
+namespace {
+
+constexpr char kPrompt[] = "Update these controllers now? [y/N] ";
+
+std::string Confirmation(const std::vector<AttachedController>& controllers,
+                         const std::vector<PreflightOutcome>& checked, const FirmwareHeader& header) {
+  const std::string imageVersion = FormatVersionWithBeta(header.version, header.beta);
+  std::string text = "Firmware " + imageVersion + " for:\n";
+  for (std::size_t i = 0; i < controllers.size(); ++i) {
+    text += "  " + DisplayName(controllers[i]) + "  ";
+    text += checked[i].kind == PreflightOutcomeKind::Passed
+                ? FormatVersionValue(checked[i].deviceVersion) + " -> " + imageVersion
+                : std::string("not updated: ") + OutcomeWord(checked[i].kind);
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
+  Console& console = context.console;
+  // With --json, stdout carries the JSON alone; everything else goes to stderr.
+  TerminalMessages messages(
+      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = kPrompt, .quiet = options.quiet});
+  TerminalTexts texts(console, context.texts, context.verbose);
+
+  // An image that cannot be used is refused once, as a single flash refuses it.
+  StdImageFile imageFile;
+  const ImageDescription image = DescribeImage(imageFile, options.image);
+  if (image.read == ImageRead::OpenFailed) {
+    console.Err(DescribeOpenFailure(options.image));
+    return kExitUsage;
+  }
+  if (!image.Complete()) {
+    messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
+    return kExitUsage;
+  }
+  std::error_code error;
+  std::filesystem::path imagePath = std::filesystem::absolute(options.image, error);
+  if (error) imagePath = options.image;
+
+  if (options.wait.count() > 0) {
+    CHid hid(source.Hid());
+    source.StartWatching();
+    WaitForController(source, hid, console, options.wait);
+  }
+  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json});
+  if (selection.controllers.empty()) return selection.exitCode;
+
+  std::vector<std::string> names;
+  for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
+  ParallelProgress progress(console, source.Time(), names, ProgressModeFor(options.quiet, options.json));
+  ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
+  const std::vector<PreflightOutcome>& checked = update.Examine(imagePath);
+  const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
+  const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
+  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, image.header), nullptr,
+                                           MessageButtons::OkCancel) == MessageAnswer::Cancel)
+    return kExitCancelled;
+
+  std::vector<ControllerSummary> summaries;
+  {
+    for (std::size_t i = 0; i < checked.size(); ++i)
+      if (!passed(checked[i])) progress.Skip(i, std::string("not updated: ") + OutcomeWord(checked[i].kind));
+    std::optional<InterruptGuard> guard;  // a stray Ctrl-C must not break any of them off half way
+    if (anyPassed) {
+      guard.emplace();
+      progress.Start();
+    }
+    summaries = update.Run();
+    progress.Stop();
+  }
+
+  if (options.json) {
+    console.Out(SummariesToJson(summaries).dump(2));
+  } else {
+    std::string text;
+    for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary) + "\n";
+    console.Out(text);
+  }
+  // None could be updated: the code a single flash gives for why (the first one's reason).
+  if (!anyPassed) return ExitCodeFor(checked.front());
+  const bool allSucceeded =
+      std::all_of(summaries.begin(), summaries.end(), [](const ControllerSummary& s) { return s.succeeded; });
+  return allSucceeded ? kExitSuccess : kExitUpdateFailed;
+}
+
+}  // namespace ombrix::cli

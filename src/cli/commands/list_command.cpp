@@ -1,0 +1,111 @@
+// list: the controllers in boot mode, each with its location. The interfaces are examined by
+// the rules of the core's search (indices below 128, USB interface 2, the boot ids), but
+// every match is listed instead of the first.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands/commands.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/controllers/attached_controllers.h"
+#include "shared/version_text.h"
+#include "device/device_ids.h"
+#include "device/device_link.h"
+
+namespace ombrix::cli {
+namespace {
+
+struct ListedController {
+  AttachedController attached;
+  bool answered = false;               // the product id query was answered
+  std::uint16_t reportedProductId = 0;
+  std::uint32_t version = 0;           // 0: no version answer
+  bool flashTarget = false;            // the one flash and check take without --device
+};
+
+// Asks one open controller what the detection asks, and its version.
+void Query(DeviceLink& link, DeviceHandle device, ListedController& controller) {
+  const ProductIdReply reported = link.GetDevicePid(device);
+  controller.answered = reported.exchange.Answered();
+  controller.reportedProductId = reported.productId;
+  // A boot loader that does not answer its product id will not answer the version request
+  // either; its five tries would only keep the user waiting.
+  if (controller.answered) controller.version = link.GetDeviceVersion(device).version;
+}
+
+std::vector<ListedController> FindControllers(HidBackend& hid) {
+  // The listing tells for itself which controller did not answer.
+  DeviceLink link(hid, IgnoredDeviceNotices());
+  std::vector<ListedController> found;
+  bool targetTaken = false;
+  // The walk of every command, each boot loader asked what the detection asks while it is open.
+  ListAttachedControllers(hid, [&](const AttachedController& attached, DeviceHandle device) {
+    ListedController controller{.attached = attached};
+    // The update searches under the first product id only, and takes the first match.
+    controller.flashTarget = !targetTaken && attached.productId == g_bootProductIds[0];
+    targetTaken = targetTaken || controller.flashTarget;
+    Query(link, device, controller);
+    found.push_back(std::move(controller));
+  });
+  return found;
+}
+
+nlohmann::json ToJson(const ListedController& controller) {
+  const AttachedController& attached = controller.attached;
+  const bool hasVersion = controller.version != 0;
+  return {
+      {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
+      {"path", attached.path},
+      {"vendorId", FormatId(attached.vendorId)},
+      {"productId", FormatId(attached.productId)},
+      {"reportedProductId", controller.answered ? nlohmann::json(FormatId(controller.reportedProductId)) : nullptr},
+      {"supported", controller.answered && controller.reportedProductId == kExpectedProductIdAnswer},
+      {"version", hasVersion ? nlohmann::json(FormatVersion(static_cast<std::uint16_t>(controller.version))) : nullptr},
+      {"beta", hasVersion ? nlohmann::json(controller.version >> 16) : nullptr},
+      {"versionValue", hasVersion ? nlohmann::json(controller.version) : nullptr},
+      {"flashTarget", controller.flashTarget},
+  };
+}
+
+// The location first (padded to `width`; "-" when unknown), as --device takes it.
+std::string ToText(const ListedController& controller, std::size_t width) {
+  const AttachedController& attached = controller.attached;
+  const std::string location = attached.location.empty() ? "-" : attached.location;
+  std::string line = controller.flashTarget ? "* " : "  ";
+  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
+          FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
+  if (!controller.answered) return line + "  does not answer";
+  line += "  reports " + FormatId(controller.reportedProductId);
+  if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
+  line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  return line;
+}
+
+}  // namespace
+
+int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
+  const bool json = options.json;
+  const std::vector<ListedController> controllers = FindControllers(source.Hid());
+  const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+  if (json) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
+    context.console.Out(out.dump(2));
+  } else {
+    std::size_t width = 1;
+    for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
+    std::string text;
+    for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
+    if (!controllers.empty()) {
+      text += "(* the controller that flash and check use without --device)";
+      context.console.Out(text);
+    }
+  }
+  if (!advice.empty()) context.console.Err(advice);
+  if (controllers.empty()) {
+    if (!json) context.console.Err("No controller in boot mode found.");
+    return kExitNoController;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,47 @@
+#include "cli/controllers/attached_controllers.h"
+
+namespace ombrix::cli {
+
+std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
+  std::vector<AttachedController> found;
+  CHid walker(hid);
+  // The search's own walk, every boot loader kept in the list instead of the first taken.
+  walker.WalkInterfaces(kAnyBootLoader, [&found, &whileOpen](const OpenedInterface& opened) {
+    found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
+    if (whileOpen) whileOpen(found.back(), opened.device);
+    return false;  // closed, and on to the next
+  });
+  return found;
+}
+
+std::optional<AttachedController> FindAsked(const std::vector<AttachedController>& attached, std::string_view asked) {
+  if (asked.empty()) return std::nullopt;
+  for (const AttachedController& controller : attached)
+    if (controller.location == asked || controller.path == asked) return controller;
+  return std::nullopt;
+}
+
+DeviceChoice ChoiceOf(const AttachedController& controller) {
+  if (!controller.location.empty()) return {.location = controller.location, .path = {}};
+  return {.location = {}, .path = controller.path};
+}
+
+std::string DisplayName(const AttachedController& controller) {
+  return controller.location.empty() ? controller.path : controller.location;
+}
+
+std::string DescribeMissing(std::string_view asked, const std::vector<AttachedController>& attached) {
+  std::string text = "No controller in boot mode at " + std::string(asked) + ". Attached:";
+  if (attached.empty()) return text + " none.";
+  for (std::size_t i = 0; i < attached.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += DisplayName(attached[i]);
+    // The path too, when it tells more than the location (a device node, not a name made of
+    // the location).
+    if (!attached[i].location.empty() && !attached[i].path.starts_with(attached[i].location))
+      text += " (" + attached[i].path + ")";
+  }
+  return text + ".";
+}
+
+}  // namespace ombrix::cli

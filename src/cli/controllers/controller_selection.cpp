@@ -1,0 +1,37 @@
+#include "cli/controllers/controller_selection.h"
+
+#include <algorithm>
+
+#include "cli/commands/exit_codes.h"
+#include "device/device_ids.h"
+
+namespace ombrix::cli {
+
+Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
+                            SelectionScope scope) {
+  std::vector<AttachedController> attached = ListAttachedControllers(source.Hid());
+  std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
+  Selection selection;
+  if (!device.empty()) {
+    if (const std::optional<AttachedController> asked = FindAsked(attached, device)) {
+      selection.controllers.push_back(*asked);
+      return selection;
+    }
+    context.console.Err(DescribeMissing(device, attached));
+    selection.exitCode = kExitNoController;
+    return selection;
+  }
+  if (attached.empty()) {
+    const std::string_view text = LocalizedText(context.texts, TextId::NoController);
+    scope.toStderr ? context.console.Err(text) : context.console.Out(text);
+    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+    if (!advice.empty()) context.console.Err(advice);
+    selection.exitCode = kExitNoController;
+    return selection;
+  }
+  if (!scope.all) attached.resize(1);
+  selection.controllers = std::move(attached);
+  return selection;
+}
+
+}  // namespace ombrix::cli

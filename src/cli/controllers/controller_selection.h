@@ -1,0 +1,30 @@
+#pragma once
+// Which controllers a command takes: the one --device names, every one (--all), or the first
+// the update's own search finds, as flash and check always have.
+#include <string>
+#include <vector>
+
+#include "cli/controllers/attached_controllers.h"
+#include "cli/commands/commands.h"
+
+namespace ombrix::cli {
+
+struct Selection {
+  std::vector<AttachedController> controllers;  // in the order of the search; empty on failure
+  int exitCode = 0;                             // kExitNoController when nothing was selected
+};
+
+// What a command asks for beyond --device.
+struct SelectionScope {
+  bool all = false;       // --all: every controller attached, not just the first
+  bool toStderr = false;  // stdout carries JSON: the no-controller text goes to stderr
+};
+
+// Only controllers under the boot loader's first product id: the update searches no other.
+// When none is selected, says so before returning (the no-controller text on stdout, or on
+// stderr with `toStderr`; which were attached when --device named another; how to get access
+// when a node could not be opened).
+Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
+                            SelectionScope scope);
+
+}  // namespace ombrix::cli

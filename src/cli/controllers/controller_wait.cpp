@@ -1,0 +1,40 @@
+#include "cli/controllers/controller_wait.h"
+
+#include "device/device_ids.h"
+
+namespace ombrix::cli {
+namespace {
+
+bool ControllerPresent(CHid& hid) {
+  DeviceHandle found = kNoDevice;
+  hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
+  hid.CloseDevice(found);
+  return found != kNoDevice;
+}
+
+}  // namespace
+
+bool WaitForController(DeviceSource& source, CHid& hid, Console& console, std::chrono::seconds bound) {
+  if (ControllerPresent(hid)) return true;
+  console.Out("Waiting up to " + std::to_string(bound.count()) +
+              " s for a controller in boot mode to be plugged in...");
+  Clock& clock = source.Time();
+  const std::chrono::milliseconds deadline = clock.Now() + bound;
+  for (;;) {
+    const std::chrono::milliseconds now = clock.Now();
+    if (now >= deadline) return ControllerPresent(hid);
+    switch (source.WaitForChange(deadline - now)) {
+      case ChangeWait::Changed:
+        if (ControllerPresent(hid)) return true;
+        break;  // another device, or the controller left again: wait on
+      case ChangeWait::TimedOut:
+        // Without a udev daemon no event ever comes: look once more at the end.
+        return ControllerPresent(hid);
+      case ChangeWait::Failed:
+        console.Err("Cannot watch for devices being plugged in (no udev monitor); not waiting.");
+        return ControllerPresent(hid);
+    }
+  }
+}
+
+}  // namespace ombrix::cli

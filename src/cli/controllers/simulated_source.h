@@ -1,0 +1,59 @@
+#pragma once
+// The built-in simulated controllers (--simulate, --sim-count N): the simulator's boot
+// loaders on the usual bus of other interfaces, in real time so that the progress shows, but
+// quick.
+//
+// The first one, at location "sim-1", holds firmware 2.30 that equals the sample firmware (see
+// shared/sample_firmware.h) except in every fifth block from block 2 on, so a sample image from
+// ombrix-make-image has some blocks to rewrite and many to leave alone. It answers each
+// command after 4 ms and comes back 0.8 s after a restart, with the version the update ended
+// with. Each further one ("sim-2", ...) differs from the sample in other blocks (SimulatedFlash)
+// and takes 0.1 s longer to come back than the one before.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "cli/controllers/device_source.h"
+#include "shared/simulated_controllers.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
+
+namespace ombrix::cli {
+
+enum class SimScenario {
+  Ready,       // attached in boot mode
+  Absent,      // none attached
+  Late,        // all attached 1.5 s after the program started, seen only by a command that waits
+  OldVersion,  // the first comes back from the restart still reporting 2.30
+  NeverBack,   // the first leaves the bus at its restart and never comes back
+  NoAnswer,    // the first leaves the first comparison of a block that differs unanswered once:
+               // that exchange waits out its read (3 s) and tries again
+};
+
+// The scenario names for --sim-scenario, and the scenario of a name.
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer";
+std::optional<SimScenario> SimScenarioFromName(const std::string& name);
+
+inline constexpr std::chrono::milliseconds kSimulatedArrival{1500};
+inline constexpr int kMaxSimulatedControllers = static_cast<int>(sim::SimBus::kMaxControllers);
+
+class SimulatedSource final : public DeviceSource {
+ public:
+  // `count` controllers, 1 to kMaxSimulatedControllers (clamped into that range).
+  explicit SimulatedSource(SimScenario scenario, int count = 1);
+
+  HidBackend& Hid() override { return m_bus.Backend(); }
+  Clock& Time() override { return m_clock; }
+  void StartWatching() override {}
+  // Changed when the late controller arrives within the bound (it is then plugged in);
+  // otherwise sleeps out the bound.
+  ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
+  std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
+
+ private:
+  sim::SteadyClock m_clock;
+  sim::SimBus m_bus{m_clock};
+  std::optional<std::chrono::milliseconds> m_arrivesAt;
+};
+
+}  // namespace ombrix::cli

@@ -1,0 +1,12 @@
+#pragma once
+// The controllers of this machine, as its system reaches them (cli/linux/hidraw_source.h on
+// Linux).
+#include <memory>
+
+#include "cli/controllers/device_source.h"
+
+namespace ombrix::cli {
+
+std::unique_ptr<DeviceSource> MakeSystemSource();
+
+}  // namespace ombrix::cli

@@ -1,0 +1,53 @@
+#include "cli/terminal/interrupt_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace ombrix::cli {
+namespace {
+
+volatile std::sig_atomic_t g_interrupts = 0;
+struct sigaction g_previousInt;
+struct sigaction g_previousTerm;
+struct sigaction g_previousHangUp;
+
+constexpr char kWarning[] =
+    "\nThe controller is being updated: stopping now can leave it without working firmware.\n"
+    "Press Ctrl-C again to stop anyway.\n";
+
+// Async-signal-safe only: a counter, write(), and re-raising with the default action.
+void OnInterrupt(int signalNumber) {
+  if (g_interrupts == 0) {
+    g_interrupts = 1;
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kWarning, sizeof kWarning - 1);
+    return;
+  }
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  g_interrupts = 0;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &g_previousInt);
+  sigaction(SIGTERM, &action, &g_previousTerm);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, &g_previousHangUp);
+}
+
+InterruptGuard::~InterruptGuard() {
+  sigaction(SIGINT, &g_previousInt, nullptr);
+  sigaction(SIGTERM, &g_previousTerm, nullptr);
+  sigaction(SIGHUP, &g_previousHangUp, nullptr);
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,85 @@
+#include "cli/progress/line_text.h"
+
+#include <cstdio>
+
+#include "update/progress_meter.h"
+
+namespace ombrix::cli {
+namespace {
+
+constexpr std::size_t kBarWidth = 30;
+
+const char* PhaseWord(LinePhase phase) {
+  switch (phase) {
+    case LinePhase::Comparing: return "comparing";
+    case LinePhase::Writing: return "writing";
+    case LinePhase::Verifying: return "verifying";
+    case LinePhase::Restarting: return "restarting";
+    case LinePhase::Waiting: return "waiting";
+    case LinePhase::NotAnswering: return "not-answering";
+    case LinePhase::CheckingVersion: return "checking-version";
+  }
+  return "";
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Kibs(double bytesPerSecond) { return Format("%.1f", KibPerSecond(bytesPerSecond)); }
+
+std::string MinutesSeconds(std::chrono::milliseconds time) {
+  // Rounded up: "0:01 left" until the very end, never "0:00" while something is left.
+  const long long seconds = WholeSecondsUp(time);
+  return Format("%lld:%02lld", seconds / 60, seconds % 60);
+}
+
+}  // namespace
+
+std::string PhaseText(const ProgressView& view) {
+  const std::string at = view.block ? Format(" block %u/%u", *view.block, view.blocks) : std::string();
+  switch (view.phase) {
+    case LinePhase::Comparing: return "comparing" + at;
+    case LinePhase::Writing: return "writing" + at;
+    case LinePhase::Verifying: return "verifying" + at;
+    case LinePhase::Restarting: return "restarting";
+    case LinePhase::Waiting: return Format("waiting for the controller, probe %d", view.attempt);
+    case LinePhase::NotAnswering:
+      return view.attempt < view.tries ? Format("controller not answering, attempt %d of %d", view.attempt + 1, view.tries)
+                                       : Format("controller not answering after %d attempts", view.tries);
+    case LinePhase::CheckingVersion: return "checking the version";
+  }
+  return "";
+}
+
+std::string BarLine(const ProgressView& view) {
+  const int percent = view.percent < 0 ? 0 : view.percent > 100 ? 100 : view.percent;
+  const auto filled = static_cast<std::size_t>(percent) * kBarWidth / 100;
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
+                     Format("%3d%%", percent) + "  " + PhaseText(view);
+  if (view.bytesPerSecond) line += "  " + Kibs(*view.bytesPerSecond) + " KiB/s";
+  if (view.timeLeft) line += "  " + MinutesSeconds(*view.timeLeft) + " left";
+  return line;
+}
+
+std::string PlainLine(const ProgressView& view) {
+  const int percent = view.percent < 0 ? 0 : view.percent > 100 ? 100 : view.percent;
+  std::string line = Format("progress %d%% phase=%s", percent, PhaseWord(view.phase));
+  line += view.block ? Format(" block=%u/%u", *view.block, view.blocks) : std::string(" block=-");
+  if (view.phase == LinePhase::Waiting) line += Format(" attempt=%d", view.attempt);
+  if (view.phase == LinePhase::NotAnswering) line += Format(" attempt=%d tries=%d", view.attempt, view.tries);
+  line += " speed=" + (view.bytesPerSecond ? Kibs(*view.bytesPerSecond) + "KiB/s" : std::string("-"));
+  line += " left=" + (view.timeLeft ? Format("%llds", static_cast<long long>(WholeSecondsUp(*view.timeLeft)))
+                                    : std::string("-"));
+  return line;
+}
+
+std::string FinalLine(std::uint32_t blocksRewritten, std::uint32_t blocks, std::uint64_t bytes,
+                      std::chrono::milliseconds took) {
+  return Format("rewrote %u of %u blocks, %llu bytes, in %.1f s", blocksRewritten, blocks,
+                static_cast<unsigned long long>(bytes), static_cast<double>(took.count()) / 1000.0);
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,82 @@
+#include "cli/progress/line_tracker.h"
+
+namespace ombrix::cli {
+namespace {
+
+// Where the line stands for a step of the worker; nullopt for steps it does not show.
+std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
+  switch (phase) {
+    case UpdatePhase::Comparing: return LinePhase::Comparing;
+    case UpdatePhase::Erasing:
+    case UpdatePhase::Writing: return LinePhase::Writing;
+    case UpdatePhase::Verifying: return LinePhase::Verifying;
+    case UpdatePhase::Ending:
+    case UpdatePhase::Restarting: return LinePhase::Restarting;
+    case UpdatePhase::WaitingForController: return LinePhase::Waiting;
+    case UpdatePhase::CheckingVersion: return LinePhase::CheckingVersion;
+    case UpdatePhase::Beginning:
+    case UpdatePhase::Done: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool AtBlock(LinePhase phase) {
+  return phase == LinePhase::Comparing || phase == LinePhase::Writing || phase == LinePhase::Verifying;
+}
+
+}  // namespace
+
+void ProgressTracker::Comparing(const Block& block, std::uint32_t blocks) {
+  m_view.phase = LinePhase::Comparing;
+  m_view.block = block.index + 1;
+  m_view.blocks = blocks;
+}
+
+void ProgressTracker::Begin(std::optional<std::uint32_t> differingBlocks) {
+  m_meter.Begin(m_clock.Now(), differingBlocks);
+  m_view = ProgressView{};
+  m_lastLinePercent = -1;
+  m_ended = false;
+}
+
+bool ProgressTracker::SetProgress(int position, const ProgressDetail& detail) {
+  m_meter.Progressed(m_clock.Now(), detail);
+  m_view.percent = position;
+  m_view.bytesPerSecond = m_meter.BytesPerSecond();
+  m_view.timeLeft = m_meter.TimeLeft();
+  const bool newPercent = position != m_lastLinePercent;
+  m_lastLinePercent = position;
+  return newPercent;
+}
+
+bool ProgressTracker::OnProgress(const ProgressEvent& event) {
+  if (event.phase == UpdatePhase::Done) {
+    m_view.blocks = BlockCount(event.imageSize);
+    m_ended = true;
+    return false;
+  }
+  const std::optional<LinePhase> phase = LinePhaseOf(event.phase);
+  if (!phase) return false;
+  const bool newStep = *phase != m_view.phase;
+  m_view.phase = *phase;
+  m_view.blocks = BlockCount(event.imageSize);
+  m_view.block = AtBlock(*phase) ? std::optional<std::uint32_t>(event.block + 1) : std::nullopt;
+  m_view.attempt = event.probe;
+  if (!AtBlock(*phase) || *phase == LinePhase::Verifying) m_view.timeLeft.reset();
+  // The programming pass has its percents; each later step gets a line.
+  const bool programming = *phase == LinePhase::Comparing || *phase == LinePhase::Writing;
+  return !programming && (newStep || *phase == LinePhase::Waiting);
+}
+
+bool ProgressTracker::OnNoAnswer(const ExchangeNotice& notice) {
+  m_view.phase = LinePhase::NotAnswering;
+  m_view.attempt = notice.attempt;
+  m_view.tries = notice.tries;
+  return true;
+}
+
+std::string ProgressTracker::Final() const {
+  return FinalLine(m_meter.BlocksRewritten(), m_view.blocks, m_meter.BytesWritten(), m_meter.Elapsed(m_clock.Now()));
+}
+
+}  // namespace ombrix::cli

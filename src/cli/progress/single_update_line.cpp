@@ -1,0 +1,43 @@
+#include "cli/progress/single_update_line.h"
+
+namespace ombrix::cli {
+
+void ProgressDisplay::Comparing(const Block& block, std::uint32_t blocks) {
+  std::lock_guard lock(m_mutex);
+  m_tracker.Comparing(block, blocks);
+  Show(false);  // the plain lines begin with the update
+}
+
+void ProgressDisplay::Begin(std::optional<std::uint32_t> differingBlocks) {
+  std::lock_guard lock(m_mutex);
+  m_tracker.Begin(differingBlocks);
+}
+
+void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {
+  std::lock_guard lock(m_mutex);
+  Show(m_tracker.SetProgress(position, detail));
+}
+
+void ProgressDisplay::OnProgress(const ProgressEvent& event) {
+  std::lock_guard lock(m_mutex);
+  const bool lineDue = m_tracker.OnProgress(event);
+  if (m_tracker.Ended()) {
+    if (m_mode == ProgressMode::PlainToStderr) m_console.Err(m_tracker.Final());
+    else if (m_mode != ProgressMode::Quiet) m_console.Out(m_tracker.Final());
+    return;
+  }
+  Show(lineDue);
+}
+
+void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
+  std::lock_guard lock(m_mutex);
+  Show(m_tracker.OnNoAnswer(notice));
+}
+
+void ProgressDisplay::Show(bool lineDue) {
+  if (m_mode == ProgressMode::Bar) m_console.Bar(BarLine(m_tracker.View()));
+  if (m_mode == ProgressMode::Plain && lineDue) m_console.Out(PlainLine(m_tracker.View()));
+  if (m_mode == ProgressMode::PlainToStderr && lineDue) m_console.Err(PlainLine(m_tracker.View()));
+}
+
+}  // namespace ombrix::cli

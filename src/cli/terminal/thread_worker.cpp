@@ -1,0 +1,30 @@
+#include "cli/terminal/thread_worker.h"
+
+#include <system_error>
+#include <utility>
+
+namespace ombrix::cli {
+
+ThreadWorkerStarter::~ThreadWorkerStarter() { Join(); }
+
+bool ThreadWorkerStarter::StartWorker() {
+  m_startAttempted = true;
+  if (onStart) onStart();
+  // Taken out first: whether or not a thread comes, the job is no longer kept here.
+  std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
+  if (!job) return false;
+  try {
+    m_thread = std::thread(m_work, std::move(*job));
+  } catch (const std::system_error&) {
+    return false;  // the job's copy for the thread is gone, and its handle closed with it
+  }
+  return true;
+}
+
+bool ThreadWorkerStarter::Join() {
+  if (!m_thread.joinable()) return false;
+  m_thread.join();
+  return true;
+}
+
+}  // namespace ombrix::cli
