@@ -80,7 +80,7 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   std::vector<std::string> locations;
   for (const cli::AttachedController& controller : controllers) locations.push_back(controller.location);
   cli::Console console(nowhere, nowhere);
-  cli::ParallelProgress progress(console, clock, locations, false);
+  cli::ParallelProgress progress(console, clock, locations, cli::ProgressMode::Plain);
   cli::TerminalTexts texts(console, TextSet::English, false);
   cli::ParallelUpdate update(hid, clock, texts, progress, controllers);
   update.Examine(image);

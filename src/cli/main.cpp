@@ -27,32 +27,39 @@ constexpr char kDescription[] =
 constexpr char kDeviceHelp[] =
     "The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)";
 
-struct Options {
+// The options before the command, which every command may take.
+struct GlobalOptions {
   bool simulate = false;
   std::string scenario = "ready";
   int simCount = 1;
   bool verbose = false;
-  bool json = false;
-  std::string image;
-  bool assumeYes = false;
-  bool quiet = false;
-  int waitSeconds = 0;
-  std::string device;
-  bool all = false;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
-std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
+std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
   if (options.simulate)
     return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
   return MakeSystemSource();
+}
+
+// IMAGE, taken as UTF-8 whatever the system's code page (utf8_path.h).
+void AddImageArgument(CLI::App& command, std::filesystem::path& image) {
+  command
+      .add_option_function<std::string>(
+          "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, "Firmware image (.dat)")
+      ->required();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ProgramEnvironment environment(argc, argv);
-  Options options;
+  GlobalOptions options;
+  ListOptions listOptions;
+  InfoOptions infoOptions;
+  CheckOptions checkOptions;
+  FlashOptions flashOptions;
+  int waitSeconds = 0;
   CLI::App app{kDescription, "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
@@ -76,31 +83,31 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
-  list->add_flag("--json", options.json, "Print JSON");
+  list->add_flag("--json", listOptions.json, "Print JSON");
 
   CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
-  info->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  info->add_flag("--json", options.json, "Print JSON");
+  AddImageArgument(*info, infoOptions.image);
+  info->add_flag("--json", infoOptions.json, "Print JSON");
 
   CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  check->add_flag("--json", options.json, "Print JSON");
-  CLI::Option* checkDevice = check->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  check->add_flag("--all", options.all, "Compare every controller attached, one after the other")
+  AddImageArgument(*check, checkOptions.image);
+  check->add_flag("--json", checkOptions.json, "Print JSON");
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  check->add_flag("--all", checkOptions.all, "Compare every controller attached, all at once")
       ->excludes(checkDevice);
 
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
-  flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
-  flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
+  AddImageArgument(*flash, flashOptions.image);
+  flash->add_flag("-y,--yes", flashOptions.assumeYes, "Update without asking for confirmation");
+  flash->add_flag("-q,--quiet", flashOptions.quiet, "Print only the result: no progress and no final line");
+  flash->add_option("--wait", waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  flash->add_flag("--all", options.all,
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  flash->add_flag("--all", flashOptions.all,
                   "Update every controller attached, all at once (one confirmation; a summary line each)")
       ->excludes(flashDevice);
-  flash->add_flag("--json", options.json, "Print the summary as JSON (one object per controller)");
+  flash->add_flag("--json", flashOptions.json, "Print the summary as JSON (one object per controller)");
 
   try {
     app.parse(environment.Argc(), environment.Argv());
@@ -111,19 +118,10 @@ int main(int argc, char** argv) {
 
   Console console;
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
-  if (info->parsed()) return RunInfo(context, PathFromUtf8(options.image), options.json);
+  if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunList(context, *source, options.json);
-  if (check->parsed())
-    return RunCheck(context, *source,
-                    CheckOptions{.image = PathFromUtf8(options.image), .json = options.json, .device = options.device, .all = options.all});
-  FlashOptions flashOptions;
-  flashOptions.image = PathFromUtf8(options.image);
-  flashOptions.assumeYes = options.assumeYes;
-  flashOptions.quiet = options.quiet;
-  flashOptions.wait = std::chrono::seconds{options.waitSeconds};
-  flashOptions.device = options.device;
-  flashOptions.all = options.all;
-  flashOptions.json = options.json;
+  if (list->parsed()) return RunList(context, *source, listOptions);
+  if (check->parsed()) return RunCheck(context, *source, checkOptions);
+  flashOptions.wait = std::chrono::seconds{waitSeconds};
   return RunFlash(context, *source, flashOptions);
 }

@@ -81,8 +81,10 @@ std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& f
 void CUpdateDlg::OnConfirmationCancelled() { ::OutputDebugStringW(Wide(kCancelDebugLine).c_str()); }
 
 void CUpdateDlg::HandOver(ombrix::UpdateJob job) {
-  // The worker's own entry takes the handle from here and the rest from the dialog.
+  // The worker's own entry takes the handle and the location from here and the rest from the
+  // dialog. Without the location the reconnection would take any controller that answers.
   g_workerDevice = job.device.Release();
+  m_workerLocation = std::move(job.location);
 }
 
 bool CUpdateDlg::StartWorker() {

@@ -81,6 +81,10 @@ class CUpdateDlg : public CDialog,
   ombrix::FirmwareHeader& m_header = m_parts.state.m_header;
   std::filesystem::path& m_firmwarePath = m_parts.state.m_firmwarePath;
   std::uint32_t& m_deviceVersion = m_parts.state.m_deviceVersion;
+  // Where the controller handed to the worker is plugged in, as the pre-flight check found it
+  // (HandOver sets it beside g_workerDevice; UpdateThreadProc copies it into the job). Empty
+  // when the backend names no location: the reconnection then takes the first controller found.
+  std::string m_workerLocation;
 
   bool SendCommand(ombrix::DeviceHandle device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
                    std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
@@ -161,8 +165,9 @@ class CUpdateDlg : public CDialog,
                                                   const std::optional<std::filesystem::path>& initialFolder) override;
   // ombrix::TextSource: "MessageBox == IDCANCEL\n" through OutputDebugStringW.
   void OnConfirmationCancelled() override;
-  // ombrix::WorkerStarter: the job's handle goes to g_workerDevice (the rest the worker takes
-  // from the dialog's members, which the pre-flight check has just set); CreateThread at
+  // ombrix::WorkerStarter: the job's handle goes to g_workerDevice and its location to
+  // m_workerLocation (the rest the worker takes from the dialog's members, which the pre-flight
+  // check has just set); CreateThread at
   // UpdateThreadProc, and when that fails the handle is closed again.
   void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;

@@ -4,6 +4,6 @@
 
 // Takes the dialog from g_updateDlg and the device handle from g_workerDevice (read once,
 // first of all), builds the UpdateJob (owning that handle) with whole copies of the dialog's
-// m_firmwarePath, m_header and m_deviceVersion, runs UpdateWorker, and then tells the dialog
+// m_firmwarePath, m_header, m_deviceVersion and m_workerLocation, runs UpdateWorker, and then tells the dialog
 // that the worker has ended. Ignores its parameter.
 DWORD WINAPI UpdateThreadProc(LPVOID parameter);

@@ -16,8 +16,8 @@ struct UpdateJob {
   FirmwareHeader header{};         // the image's header, as the pre-flight check read it
   std::uint32_t deviceVersion = 0; // the version the pre-flight check read; only reported
   // Where the controller is plugged in, as the backend's list names it. After the restart only
-  // a controller at this location is taken for it. Empty (the backend knows no locations):
-  // the first controller found is, as the dialog has always done.
+  // a controller at this location is taken for it. Empty (the backend could not tell where it
+  // is): the first controller found is, as the dialog has always done.
   std::string location{};
 };
 

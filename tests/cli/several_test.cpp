@@ -63,6 +63,23 @@ TEST_F(SeveralTest, DeviceTakesTheControllerAskedForOrNamesWhatIsAttached) {
   }
 }
 
+// One controller with --json takes the single flash's path: its confirmation, its progress
+// lines (on stderr, as stdout carries the summary), and the summary --all writes for each.
+TEST_F(SeveralTest, OneControllerWithJsonIsASingleFlash) {
+  const ChildResult run = Update({"--simulate", "--sim-count", "2", "flash", "--yes", "--json", m_image});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "Ombrix Update v2.31\nFirmware Version:  2.31 and current is 2.30 \n"));
+  EXPECT_EQ(run.err.find("Firmware 2.31 for:"), std::string::npos) << run.err;
+  EXPECT_TRUE(Contains(run.err, "\nprogress 100% phase=verifying block=1/16 "));
+  EXPECT_TRUE(Contains(run.err, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
+  const json summary = json::parse(run.out);
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(summary[0]["location"], "sim-1");
+  EXPECT_EQ(summary[0]["outcome"], "success");
+  EXPECT_EQ(summary[0]["blocksRewritten"], 3);
+  EXPECT_GT(summary[0]["seconds"].get<double>(), 0.0);
+}
+
 TEST_F(SeveralTest, AnotherControllerWithTheSameIdsIsNotTakenForTheOneThatRestarted) {
   // sim-2 already runs the image's version; sim-1 never comes back from its restart. Taking
   // sim-2 for it would report a success for a controller that is gone.

@@ -37,7 +37,7 @@ TEST(SeveralUpdateLines, AFailedCommandIsShownUnderItsControllersLocation) {
     ASSERT_NE(out, nullptr);
     Console console(out.get(), out.get());
     sim::VirtualClock clock;
-    ParallelProgress lines(console, clock, {"1-2", "1-10.4"}, terminal);
+    ParallelProgress lines(console, clock, {"1-2", "1-10.4"}, terminal ? ProgressMode::Bar : ProgressMode::Plain);
     lines.Start();
     lines.Notices(1).OnCommandFailed(Failed(FailedCommand::BlockCrc));
     lines.Notices(1).OnCommandFailed(Failed(FailedCommand::Erase));

@@ -186,6 +186,7 @@ class FakeWorkerStarter final : public WorkerStarter {
  public:
   void HandOver(UpdateJob job) override {
     handedOver.push_back(job.device.Get());
+    handedOverLocations.push_back(job.location);
     m_job = std::move(job);
   }
   bool StartWorker() override {
@@ -201,6 +202,7 @@ class FakeWorkerStarter final : public WorkerStarter {
   std::function<void(UpdateJob)> start;
   bool startSucceeds = true;
   std::vector<DeviceHandle> handedOver;
+  std::vector<std::string> handedOverLocations;  // each job's location, in order
   std::optional<UpdateJob> running;
   int starts = 0;
 

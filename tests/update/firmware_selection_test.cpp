@@ -50,6 +50,8 @@ TEST_F(SelectionTest, ConfirmedUpdateRunsFromTheClickToTheResult) {
 
   // The button stays disabled until the interface thread hears that the worker has ended.
   EXPECT_EQ(rig.worker.handedOver.size(), 1u);
+  // Where the check found it goes with the job: the reconnection takes only a controller there.
+  EXPECT_EQ(rig.worker.handedOverLocations, std::vector<std::string>{rig.controller.Config().location});
   EXPECT_EQ(rig.controls.buttonStates, std::vector<bool>{false});
   EXPECT_TRUE(rig.parts.session.IsUpdateRunning());
   rig.parts.session.OnUpdateEnded();

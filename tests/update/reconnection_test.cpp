@@ -11,7 +11,8 @@
 namespace ombrix::testing {
 namespace {
 
-// A backend in front of another that knows no locations, as the Windows one.
+// A backend in front of another that knows no locations, as the page's, or the Windows one for
+// a controller whose place the system does not tell.
 class WithoutLocations final : public ForwardingBackend {
  public:
   using ForwardingBackend::ForwardingBackend;
@@ -85,7 +86,7 @@ TEST(Reconnection, AnotherControllerWithTheSameIdsIsNotTakenForTheOneUpdated) {
 }
 
 TEST(Reconnection, WithoutLocationsTheFirstControllerFoundIsTakenAsEver) {
-  // The dialog's backend names no locations: it takes whatever answers first after the restart.
+  // With no location known, whatever answers first after the restart is taken, as ever.
   TwoControllers bus;
   WithoutLocations hid(bus.bus.Backend());
   EXPECT_EQ(bus.Update(hid).kind, UpdateOutcomeKind::Success);

@@ -1,7 +1,7 @@
 // check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
 // runs first, then every block of the image is compared with the controller's flash by CRC;
 // nothing is erased or written, and the boot loader is not told that an update begins.
-// --device takes another controller than the first, --all every one, one after the other.
+// --device takes another controller than the first, --all every one, compared at once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -13,19 +13,11 @@
 #include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/preflight_notes.h"
-#include "cli/terminal/terminal_ports.h"
+#include "cli/terminal/terminal_components.h"
 #include "shared/version_text.h"
-#include "firmware/std_image_file.h"
-#include "update/update_components.h"
 
 namespace ombrix::cli {
 namespace {
-
-// The check draws no bar and starts no update: its progress and controls go nowhere.
-class NoProgress final : public ProgressSink {
- public:
-  void SetProgress(int, const ProgressDetail&) override {}
-};
 
 // The pre-flight check of one controller (the one parts.state.m_deviceChoice allows), as the
 // update runs it; when it stops, the note for it is written and its exit code returned.
@@ -106,21 +98,20 @@ struct CheckStation {
         messages(console, MessageOptions{.toStderr = json}),
         texts(console, shared.texts, shared.verbose),
         notices(messages, IgnoredDeviceNotices()),
-        parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages, .progress = progress,
-                          .controls = controls, .texts = texts, .clock = source.Time(), .notices = notices}) {
+        components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts, .messages = messages,
+                                .progress = progress, .notices = notices}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
   const AttachedController controller;
   Console console{Console::Held{}};
   const CommandContext context;
-  StdImageFile imageFile;
   TerminalMessages messages;
   TerminalTexts texts;
-  NoProgress progress;
-  NoControls controls;
+  NoProgress progress;  // the check draws no bar and starts no update
   TerminalNotices notices;
-  UpdateComponents parts;
+  TerminalComponents components;
+  UpdateComponents& parts = components.parts;
   PreflightResult checked;
   int exitCode = kExitSuccess;
   std::string result;
@@ -181,16 +172,14 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
 
 int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
   if (options.all) return CheckAll(context, source, options);
-  StdImageFile imageFile;
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
   TerminalMessages messages(context.console, MessageOptions{.toStderr = options.json});
   TerminalTexts texts(context.console, context.texts, context.verbose);
-  NoProgress progress;
-  NoControls controls;
+  NoProgress progress;  // the check draws no bar and starts no update
   TerminalNotices notices(messages, IgnoredDeviceNotices());
-  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
-                                     .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time(), .notices = notices});
+  TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
+                                             .messages = messages, .progress = progress, .notices = notices});
+  UpdateComponents& parts = components.parts;
   if (!options.device.empty()) {
     const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
     if (asked.controllers.empty()) return asked.exitCode;

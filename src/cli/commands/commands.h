@@ -16,23 +16,33 @@ struct CommandContext {
   bool verbose = false;
 };
 
+struct ListOptions {
+  bool json = false;
+};
+
 // The controllers in boot mode, as the detection sees them: every interface 2 with the boot
 // ids, the product id it reports and its version; '*' marks the one flash and check use.
-int RunList(const CommandContext& context, DeviceSource& source, bool json);
+int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options);
+
+struct InfoOptions {
+  std::filesystem::path image;
+  bool json = false;
+};
 
 // The image's header and whether the file holds all of it. No device is touched.
-int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json);
+int RunInfo(const CommandContext& context, const InfoOptions& options);
 
 struct CheckOptions {
   std::filesystem::path image;
   bool json = false;
   std::string device;  // --device: a location or node; empty: the first found
-  bool all = false;    // --all: every controller attached, one after the other
+  bool all = false;    // --all: every controller attached, compared at once
 };
 
 // Compares every block of the image with the controller's flash by CRC and lists those that
 // differ. Nothing is written, and no update is begun. With --all, every controller attached,
-// each under its location; 1 when any comparison could not be completed.
+// compared at once and reported each under its location; 1 when any comparison could not be
+// completed.
 int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options);
 
 struct FlashOptions {
@@ -45,11 +55,12 @@ struct FlashOptions {
   bool quiet = false;            // no progress and no final line: only the result
 };
 
-// The update, exactly as the dialog's button runs it: pre-flight check, confirmation, worker.
-// With --all or --json, RunFlashSeveral instead.
+// The update, exactly as the dialog's button runs it: pre-flight check, confirmation, worker;
+// with --json, the controller's summary as flash --all writes it. With --all, RunFlashSeveral
+// instead.
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options);
 
-// Several controllers (--all), or one reported as JSON: every controller's pre-flight check,
+// Every controller attached (--all): every controller's pre-flight check,
 // one confirmation for all of them, one worker each in parallel, a summary line (or JSON
 // object) per controller. 0 when every one succeeded, 1 when any failed, 2 when the image is
 // refused (for every controller), 3 when none is attached, 4 when not confirmed.

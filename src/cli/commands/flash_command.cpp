@@ -2,6 +2,7 @@
 // The image argument stands in for the file chooser, the terminal for the message boxes and
 // the progress bar, and a thread that we join for the worker. The exit code is read from the
 // outcomes of the pre-flight check and of the update.
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -12,40 +13,52 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/interrupt_guard.h"
 #include "cli/commands/preflight_notes.h"
+#include "cli/commands/flash_summary.h"
 #include "cli/progress/single_update_line.h"
-#include "cli/terminal/terminal_ports.h"
+#include "cli/terminal/terminal_components.h"
 #include "cli/terminal/thread_worker.h"
-#include "firmware/std_image_file.h"
 #include "update/firmware_selection.h"
 
 namespace ombrix::cli {
 
+namespace {
+
+// With --json, stdout carries the summary of the controller alone, as flash --all writes one
+// for each; an image that cannot be opened or used, and a declined confirmation, are told on
+// stderr and by the exit code only, as there.
+bool SummaryDue(PreflightOutcomeKind kind) {
+  return kind != PreflightOutcomeKind::FileNotOpened && kind != PreflightOutcomeKind::ImageRefused &&
+         kind != PreflightOutcomeKind::Cancelled && kind != PreflightOutcomeKind::NothingChosen;
+}
+
+}  // namespace
+
 int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
-  if (options.all || options.json) return RunFlashSeveral(context, source, options);
+  if (options.all) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
-  StdImageFile imageFile;
-  TerminalMessages messages(console, MessageOptions{.assumeYes = options.assumeYes, .quiet = options.quiet});
-  const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
-                            : Console::StdoutIsTerminal() ? ProgressMode::Bar
-                                                          : ProgressMode::Plain;
-  ProgressDisplay progress(console, source.Time(), mode);
+  // With --json, stdout carries the summary alone; everything else goes to stderr.
+  TerminalMessages messages(
+      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .quiet = options.quiet});
+  ProgressDisplay progress(console, source.Time(), ProgressModeFor(options.quiet, options.json));
   ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
-  NoControls controls;
   TerminalNotices notices(messages, progress);
-  UpdateComponents parts(UpdatePorts{.hid = source.Hid(), .imageFile = imageFile, .messages = messages,
-                                     .progress = progress, .controls = controls, .texts = texts,
-                                     .clock = source.Time(), .notices = notices});
+  TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
+                                             .messages = messages, .progress = progress, .notices = notices});
+  UpdateComponents& parts = components.parts;
 
   std::optional<UpdateOutcome> updateOutcome;
+  double seconds = 0;
   // The worker runs the job the button's handler handed over, the controller's handle in it.
-  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress](UpdateJob job) {
+  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds](UpdateJob job) {
+    const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
     const std::uint32_t imageSize = job.header.imageSize;
     progress.Begin(CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
     }));
     updateOutcome = parts.procedure.Run(std::move(job));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
   std::optional<InterruptGuard> guard;
   worker.onStart = [&guard] { guard.emplace(); };
@@ -56,21 +69,33 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     source.StartWatching();
     WaitForController(source, parts.link.m_hid, console, options.wait);
   }
-  if (!options.device.empty()) {
-    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{});
+  // The controller is taken before the check when it is named, or when the summary must say
+  // where it is; the check then searches for that one alone.
+  std::optional<AttachedController> chosen;
+  if (!options.device.empty() || options.json) {
+    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
     if (asked.controllers.empty()) return asked.exitCode;
-    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
+    chosen = asked.controllers.front();
+    parts.state.m_deviceChoice = ChoiceOf(*chosen);
   }
 
   const PreflightOutcome preflight = selection.CheckAndStart();
-  if (worker.Join()) {
-    guard.reset();
-    parts.session.OnUpdateEnded();
-    return updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
-  }
+  const bool ran = worker.Join();
   guard.reset();
-  ExplainPreflight(context, source, preflight, options.image);
-  return ExitCodeFor(preflight);
+  if (ran) parts.session.OnUpdateEnded();
+  else ExplainPreflight(context, source, preflight, options.image);
+  const int exitCode = !ran ? ExitCodeFor(preflight) : updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
+
+  if (options.json && chosen && (ran || SummaryDue(preflight.kind))) {
+    PreflightOutcome stopped = preflight;
+    if (ran && !updateOutcome) stopped.kind = PreflightOutcomeKind::WorkerNotStarted;
+    const ControllerSummary summary =
+        updateOutcome ? SummaryOfUpdate(chosen->location, chosen->path, *updateOutcome,
+                                        preflight.header.VersionValue(), seconds)
+                      : SummaryOfPreflight(chosen->location, chosen->path, stopped, texts);
+    console.Out(SummariesToJson({summary}).dump(2));
+  }
+  return exitCode;
 }
 
 }  // namespace ombrix::cli

@@ -68,7 +68,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
 
   std::vector<std::string> names;
   for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
-  ParallelProgress progress(console, source.Time(), names, !options.json && Console::StdoutIsTerminal(), options.json);
+  ParallelProgress progress(console, source.Time(), names, ProgressModeFor(options.quiet, options.json));
   ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
   const std::vector<PreflightOutcome>& checked = update.Examine(imagePath);
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
@@ -84,7 +84,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     std::optional<InterruptGuard> guard;  // a stray Ctrl-C must not break any of them off half way
     if (anyPassed) {
       guard.emplace();
-      if (!options.quiet) progress.Start();  // --quiet: the summary alone
+      progress.Start();
     }
     summaries = update.Run();
     progress.Stop();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/version_text.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -34,6 +35,36 @@ nlohmann::json VersionOrNull(const std::optional<std::uint32_t>& version) {
 }
 
 }  // namespace
+
+ControllerSummary SummaryOfUpdate(std::string location, std::string path, const UpdateOutcome& outcome,
+                                  std::uint32_t imageVersion, double seconds) {
+  ControllerSummary summary;
+  summary.location = std::move(location);
+  summary.path = std::move(path);
+  summary.imageVersion = imageVersion;
+  summary.succeeded = outcome.Succeeded();
+  summary.outcome = OutcomeWord(outcome.kind);
+  summary.text = UpdateOutcomeText(outcome);
+  summary.fromVersion = outcome.versionBefore;
+  if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
+    summary.toVersion = outcome.versionAfter;
+  summary.blocksRewritten = outcome.blocksRewritten;
+  summary.seconds = seconds;
+  return summary;
+}
+
+ControllerSummary SummaryOfPreflight(std::string location, std::string path, const PreflightOutcome& preflight,
+                                     TextSource& texts) {
+  ControllerSummary summary;
+  summary.location = std::move(location);
+  summary.path = std::move(path);
+  summary.outcome = OutcomeWord(preflight.kind);
+  summary.text = preflight.kind == PreflightOutcomeKind::WorkerNotStarted
+                     ? kUpdateErrorText
+                     : PreflightOutcomeText(preflight, texts).value_or("");
+  summary.imageVersion = preflight.header.VersionValue();
+  return summary;
+}
 
 std::string FormatSummaryLine(const ControllerSummary& summary) {
   char figures[96];

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ports/text_source.h"
+#include "update/update_outcome.h"
+
 namespace ombrix::cli {
 
 struct ControllerSummary {
@@ -21,6 +24,14 @@ struct ControllerSummary {
   std::uint32_t blocksRewritten = 0;
   double seconds = 0;
 };
+
+// The summary of a controller whose update ran and ended in `outcome` after `seconds`.
+ControllerSummary SummaryOfUpdate(std::string location, std::string path, const UpdateOutcome& outcome,
+                                  std::uint32_t imageVersion, double seconds);
+// The summary of a controller that was not updated: `preflight` says why (its check stopped
+// it, or WorkerNotStarted: no worker could be had).
+ControllerSummary SummaryOfPreflight(std::string location, std::string path, const PreflightOutcome& preflight,
+                                     TextSource& texts);
 
 // "sim-2  success  2.30 -> 2.31  3 blocks rewritten  4.1 s  update success": the text on one
 // line, without the blanks and line feeds around it; "?" for a version that is not known.

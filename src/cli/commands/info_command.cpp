@@ -11,7 +11,9 @@
 
 namespace ombrix::cli {
 
-int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json) {
+int RunInfo(const CommandContext& context, const InfoOptions& options) {
+  const std::filesystem::path& image = options.image;
+  const bool json = options.json;
   StdImageFile imageFile;
   const ImageDescription summary = DescribeImage(imageFile, image);
   std::error_code error;

@@ -6,6 +6,7 @@
 
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
@@ -14,10 +15,7 @@ namespace ombrix::cli {
 namespace {
 
 struct ListedController {
-  std::string location;                // empty when the backend knows none
-  std::string path;
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
+  AttachedController attached;
   bool answered = false;               // the product id query was answered
   std::uint16_t reportedProductId = 0;
   std::uint32_t version = 0;           // 0: no version answer
@@ -37,33 +35,28 @@ void Query(DeviceLink& link, DeviceHandle device, ListedController& controller) 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
   // The listing tells for itself which controller did not answer.
   DeviceLink link(hid, IgnoredDeviceNotices());
-
   std::vector<ListedController> found;
   bool targetTaken = false;
-  // The search's own walk, but every boot loader is listed instead of the first taken.
-  link.m_hid.WalkInterfaces(kAnyBootLoader, [&](const OpenedInterface& opened) {
-    ListedController controller;
-    controller.location = opened.location;
-    controller.path = opened.path;
-    controller.vendorId = opened.vendorId;
-    controller.productId = opened.productId;
+  // The walk of every command, each boot loader asked what the detection asks while it is open.
+  ListAttachedControllers(hid, [&](const AttachedController& attached, DeviceHandle device) {
+    ListedController controller{.attached = attached};
     // The update searches under the first product id only, and takes the first match.
-    controller.flashTarget = !targetTaken && controller.productId == g_bootProductIds[0];
+    controller.flashTarget = !targetTaken && attached.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    Query(link, opened.device, controller);
+    Query(link, device, controller);
     found.push_back(std::move(controller));
-    return false;  // closed, and on to the next
   });
   return found;
 }
 
 nlohmann::json ToJson(const ListedController& controller) {
+  const AttachedController& attached = controller.attached;
   const bool hasVersion = controller.version != 0;
   return {
-      {"location", controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location)},
-      {"path", controller.path},
-      {"vendorId", FormatId(controller.vendorId)},
-      {"productId", FormatId(controller.productId)},
+      {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
+      {"path", attached.path},
+      {"vendorId", FormatId(attached.vendorId)},
+      {"productId", FormatId(attached.productId)},
       {"reportedProductId", controller.answered ? nlohmann::json(FormatId(controller.reportedProductId)) : nullptr},
       {"supported", controller.answered && controller.reportedProductId == kExpectedProductIdAnswer},
       {"version", hasVersion ? nlohmann::json(FormatVersion(static_cast<std::uint16_t>(controller.version))) : nullptr},
@@ -75,10 +68,11 @@ nlohmann::json ToJson(const ListedController& controller) {
 
 // The location first (padded to `width`; "-" when unknown), as --device takes it.
 std::string ToText(const ListedController& controller, std::size_t width) {
-  const std::string location = controller.location.empty() ? "-" : controller.location;
+  const AttachedController& attached = controller.attached;
+  const std::string location = attached.location.empty() ? "-" : attached.location;
   std::string line = controller.flashTarget ? "* " : "  ";
-  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + controller.path + "  usb " +
-          FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
+  line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
+          FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
   if (!controller.answered) return line + "  does not answer";
   line += "  reports " + FormatId(controller.reportedProductId);
   if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
@@ -88,7 +82,8 @@ std::string ToText(const ListedController& controller, std::size_t width) {
 
 }  // namespace
 
-int RunList(const CommandContext& context, DeviceSource& source, bool json) {
+int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
+  const bool json = options.json;
   const std::vector<ListedController> controllers = FindControllers(source.Hid());
   const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
   if (json) {
@@ -97,7 +92,7 @@ int RunList(const CommandContext& context, DeviceSource& source, bool json) {
     context.console.Out(out.dump(2));
   } else {
     std::size_t width = 1;
-    for (const ListedController& controller : controllers) width = std::max(width, controller.location.size());
+    for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
     std::string text;
     for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
     if (!controllers.empty()) {

@@ -2,12 +2,13 @@
 
 namespace ombrix::cli {
 
-std::vector<AttachedController> ListAttachedControllers(HidBackend& hid) {
+std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
   std::vector<AttachedController> found;
   CHid walker(hid);
   // The search's own walk, every boot loader kept in the list instead of the first taken.
-  walker.WalkInterfaces(kAnyBootLoader, [&found](const OpenedInterface& opened) {
+  walker.WalkInterfaces(kAnyBootLoader, [&found, &whileOpen](const OpenedInterface& opened) {
     found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
+    if (whileOpen) whileOpen(found.back(), opened.device);
     return false;  // closed, and on to the next
   });
   return found;

@@ -3,6 +3,7 @@
 // (indices below 128, USB interface 2, the boot vendor id and a boot product id read from the
 // opened interface), each with its location; and the --device argument matched against them.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,10 @@ struct AttachedController {
 };
 
 // Every boot loader interface present, in the order of the search. Each is opened only to read
-// its ids and closed again.
-std::vector<AttachedController> ListAttachedControllers(HidBackend& hid);
+// its ids (and, when `whileOpen` is given, to be asked more by it: the controller, and its
+// handle) and closed again.
+using WhileOpen = std::function<void(const AttachedController&, DeviceHandle)>;
+std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen = {});
 
 // The one the user means by `asked`: its location as list shows it, or its path
 // ("/dev/hidraw3"). nullopt when none of `attached` is meant.

@@ -7,10 +7,8 @@
 #include <utility>
 
 #include "cli/progress/differing_blocks.h"
-#include "cli/terminal/terminal_ports.h"
-#include "firmware/std_image_file.h"
+#include "cli/terminal/terminal_components.h"
 #include "update/outcome_texts.h"
-#include "update/update_components.h"
 
 namespace ombrix::cli {
 
@@ -21,8 +19,8 @@ struct ParallelUpdate::Station {
       : controller(std::move(attached)),
         progress(shown),
         index(slot),
-        parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = shown.Sink(slot),
-                          .controls = controls, .texts = texts, .clock = clock, .notices = shown.Notices(slot)}) {
+        components(CommandPorts{.hid = hid, .clock = clock, .texts = texts, .messages = messages,
+                                .progress = shown.Sink(slot), .notices = shown.Notices(slot)}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
   }
 
@@ -41,10 +39,9 @@ struct ParallelUpdate::Station {
   const AttachedController controller;
   ParallelProgress& progress;
   const std::size_t index;
-  StdImageFile imageFile;
   SilentMessages messages;  // the summary tells how it ended; failed commands go to the slot
-  NoControls controls;
-  UpdateComponents parts;
+  TerminalComponents components;
+  UpdateComponents& parts = components.parts;
   std::optional<UpdateJob> checkedJob;   // from a passed check until the worker takes it
   std::optional<UpdateOutcome> outcome;  // set by the worker
   double seconds = 0;
@@ -96,28 +93,14 @@ std::vector<ControllerSummary> ParallelUpdate::Run() {
   std::vector<ControllerSummary> summaries;
   for (std::size_t i = 0; i < m_stations.size(); ++i) {
     const Station& station = *m_stations[i];
-    ControllerSummary summary;
-    summary.location = station.controller.location;
-    summary.path = station.controller.path;
-    summary.imageVersion = station.parts.state.m_header.VersionValue();
-    if (station.outcome) {
-      const UpdateOutcome& outcome = *station.outcome;
-      summary.succeeded = outcome.Succeeded();
-      summary.outcome = OutcomeWord(outcome.kind);
-      summary.text = UpdateOutcomeText(outcome);
-      summary.fromVersion = outcome.versionBefore;
-      if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
-        summary.toVersion = outcome.versionAfter;
-      summary.blocksRewritten = outcome.blocksRewritten;
-      summary.seconds = station.seconds;
-    } else {
-      // Its check stopped it, or no thread could be had for it, as a single flash reports them.
-      PreflightOutcome preflight = i < m_checked.size() ? m_checked[i] : PreflightOutcome{};
-      if (notStarted[i]) preflight.kind = PreflightOutcomeKind::WorkerNotStarted;
-      summary.outcome = OutcomeWord(preflight.kind);
-      summary.text = notStarted[i] ? kUpdateErrorText : PreflightOutcomeText(preflight, m_texts).value_or("");
-      summary.imageVersion = preflight.header.VersionValue();
-    }
+    const AttachedController& controller = station.controller;
+    PreflightOutcome preflight = i < m_checked.size() ? m_checked[i] : PreflightOutcome{};
+    if (notStarted[i]) preflight.kind = PreflightOutcomeKind::WorkerNotStarted;
+    // Its check stopped it, or no thread could be had for it, as a single flash reports them.
+    ControllerSummary summary =
+        station.outcome ? SummaryOfUpdate(controller.location, controller.path, *station.outcome,
+                                          station.parts.state.m_header.VersionValue(), station.seconds)
+                        : SummaryOfPreflight(controller.location, controller.path, preflight, m_texts);
     summaries.push_back(std::move(summary));
   }
   return summaries;

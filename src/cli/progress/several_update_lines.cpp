@@ -148,8 +148,8 @@ class ParallelProgress::Slot final : public ProgressSink, public DeviceNotices {
 };
 
 ParallelProgress::ParallelProgress(Console& console, Clock& clock, const std::vector<std::string>& locations,
-                                   bool terminal, bool toStderr)
-    : m_console(console), m_terminal(terminal && !toStderr), m_toStderr(toStderr) {
+                                   ProgressMode mode)
+    : m_console(console), m_mode(mode), m_terminal(mode == ProgressMode::Bar) {
   for (const std::string& location : locations) {
     m_slots.push_back(std::make_unique<Slot>(location, clock));
     m_locationWidth = std::max(m_locationWidth, location.size());
@@ -175,7 +175,7 @@ std::uint32_t ParallelProgress::BlocksRewritten(std::size_t index) const { retur
 void ParallelProgress::Skip(std::size_t index, std::string note) { m_slots.at(index)->skipped = std::move(note); }
 
 void ParallelProgress::Start() {
-  if (m_drawer.joinable()) return;
+  if (m_drawer.joinable() || m_mode == ProgressMode::Quiet) return;
   m_drawer = std::jthread([this](std::stop_token stop) {
     std::unique_lock lock(m_wakeMutex);
     // The last round begins after Stop was asked for, so it sees every report made before,
@@ -236,7 +236,7 @@ void ParallelProgress::Draw() {
     m_drawnOnce = true;
   }
   if (text.empty()) return;
-  m_toStderr ? m_console.Err(text) : m_console.Out(text);
+  m_mode == ProgressMode::PlainToStderr ? m_console.Err(text) : m_console.Out(text);
 }
 
 }  // namespace ombrix::cli

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/progress/progress_mode.h"
 #include "cli/terminal/console.h"
 #include "ports/clock.h"
 #include "ports/device_notices.h"
@@ -35,11 +36,9 @@ namespace ombrix::cli {
 
 class ParallelProgress {
  public:
-  // One slot per location, in this order; figures are measured on `clock`. `terminal`: lines
-  // redrawn in place on stdout; otherwise plain lines, to stdout or (`toStderr`, when stdout
-  // carries JSON) to stderr.
-  ParallelProgress(Console& console, Clock& clock, const std::vector<std::string>& locations, bool terminal,
-                   bool toStderr = false);
+  // One slot per location, in this order; figures are measured on `clock`. Shown as `mode`
+  // says (Quiet: the drawing thread never starts).
+  ParallelProgress(Console& console, Clock& clock, const std::vector<std::string>& locations, ProgressMode mode);
   // Stops the drawing thread (Stop).
   ~ParallelProgress();
   ParallelProgress(const ParallelProgress&) = delete;
@@ -60,7 +59,7 @@ class ParallelProgress {
   // lines show nothing for it). Before Start only.
   void Skip(std::size_t index, std::string note);
 
-  // Starts the drawing thread.
+  // Starts the drawing thread (none when quiet).
   void Start();
   // Draws what is still to draw and ends the drawing thread (waits at most one drawing).
   // Call it once every worker has ended, before anything else is written. Idempotent.
@@ -72,8 +71,8 @@ class ParallelProgress {
   void Draw();
 
   Console& m_console;
+  const ProgressMode m_mode;
   const bool m_terminal;
-  const bool m_toStderr;
   std::vector<std::unique_ptr<Slot>> m_slots;
   std::size_t m_locationWidth = 0;
   bool m_drawnOnce = false;

@@ -22,7 +22,8 @@ void ProgressDisplay::OnProgress(const ProgressEvent& event) {
   std::lock_guard lock(m_mutex);
   const bool lineDue = m_tracker.OnProgress(event);
   if (m_tracker.Ended()) {
-    if (m_mode != ProgressMode::Quiet) m_console.Out(m_tracker.Final());
+    if (m_mode == ProgressMode::PlainToStderr) m_console.Err(m_tracker.Final());
+    else if (m_mode != ProgressMode::Quiet) m_console.Out(m_tracker.Final());
     return;
   }
   Show(lineDue);
@@ -36,6 +37,7 @@ void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
 void ProgressDisplay::Show(bool lineDue) {
   if (m_mode == ProgressMode::Bar) m_console.Bar(BarLine(m_tracker.View()));
   if (m_mode == ProgressMode::Plain && lineDue) m_console.Out(PlainLine(m_tracker.View()));
+  if (m_mode == ProgressMode::PlainToStderr && lineDue) m_console.Err(PlainLine(m_tracker.View()));
 }
 
 }  // namespace ombrix::cli

@@ -5,18 +5,18 @@
 //   programming pass, for each later step (verifying, restarting, each probe while waiting,
 //   checking the version) and for each request the controller left unanswered, so that a log
 //   stays short whatever the size of the image (the form: progress_line.h, ombrix-update(1));
+// - PlainToStderr: the same lines on stderr (stdout carries JSON);
 // - Quiet: nothing.
-// Bar and Plain end with the final line: blocks rewritten, bytes, time.
+// All but Quiet end with the final line: blocks rewritten, bytes, time.
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "cli/terminal/console.h"
 #include "cli/progress/line_tracker.h"
+#include "cli/progress/progress_mode.h"
 
 namespace ombrix::cli {
-
-enum class ProgressMode { Bar, Plain, Quiet };
 
 class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
  public:

@@ -9,6 +9,7 @@ extern "C" {
 #include <new>
 
 #include "platform/win32/device_path.h"
+#include "platform/win32/usb_device_node.h"
 #include "platform/win32/utf8.h"
 
 namespace ombrix {
@@ -49,7 +50,10 @@ InterfaceList::Entry Win32InterfaceList::GetInterface(std::uint32_t index, Inter
   DetailRecord detail(static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(::operator new(size, std::nothrow)));
   if (!detail) return Entry::AllocationFailed;
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-  if (!::SetupDiGetDeviceInterfaceDetailW(m_set, &data, detail.get(), size, nullptr, nullptr)) {
+  // The interface's device node comes with the record: where its USB device is starts there.
+  SP_DEVINFO_DATA node{};
+  node.cbSize = sizeof(node);
+  if (!::SetupDiGetDeviceInterfaceDetailW(m_set, &data, detail.get(), size, nullptr, &node)) {
     return Entry::DetailFailed;
   }
 
@@ -57,6 +61,7 @@ InterfaceList::Entry Win32InterfaceList::GetInterface(std::uint32_t index, Inter
   const std::size_t room = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(WCHAR);
   const std::wstring_view path(detail->DevicePath, ::wcsnlen(detail->DevicePath, room));
   described = DescribeDevicePath(Utf8FromWide(path));
+  described.location = UsbLocationOf(node.DevInst);
   return Entry::Ok;
 }
 

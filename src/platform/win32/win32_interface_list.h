@@ -33,7 +33,8 @@ class Win32InterfaceList final : public InterfaceList {
   // SetupDiEnumDeviceInterfaces at `index` (Missing when it fails: past the end, or any other
   // reason), the size query, the allocation (AllocationFailed), the read of the detail record
   // (DetailFailed); Ok and the interface described from its device path in UTF-8
-  // (DescribeDevicePath: interface 2 by "mi_02"; no ids, no location).
+  // (DescribeDevicePath: interface 2 by "mi_02"; no ids) and the location of its USB device
+  // (UsbLocationOf its device node; empty off USB or when the system does not tell it).
   Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override;
 
  private:

@@ -27,7 +27,7 @@ TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
       InterfaceDescription described{.path = "stale", .location = "stale"};
       const InterfaceList::Entry entry = list->GetInterface(index, described);
       ASSERT_TRUE(entry == InterfaceList::Entry::Ok || entry == InterfaceList::Entry::Missing) << index;
-      EXPECT_EQ(described.location, "") << index;  // the Windows list knows no location
+      EXPECT_EQ(described.location, "") << index;  // Wine's devices are on its own bus, not USB
       if (entry == InterfaceList::Entry::Ok) {
         EXPECT_FALSE(described.path.empty());
         paths.push_back(described.path);

@@ -3,6 +3,8 @@
 // controller that leaves the bus mid-update.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +27,11 @@ bool CloseBoxGreyed(HWND dialog) {
 
 class UpdateFromTheDialog : public DialogTest {
  protected:
-  // Starts the dialog with the controller attached; the chooser starts in the image folder.
-  void Start() {
+  // Starts the dialog with the controller attached (and `others` as USB devices of their own
+  // after it); the chooser starts in the image folder.
+  void Start(std::initializer_list<sim::SimController*> others = {}) {
     Attach();
+    for (sim::SimController* other : others) hid.AddControllerDevice(*other);
     ::SetCurrentDirectoryW(folder.c_str());
     runner.emplace(services);
     dialog = runner->VisibleWindow();
@@ -181,6 +185,61 @@ TEST_F(UpdateFromTheDialog, ControllerUnpluggedMidUpdateEndsWithAnErrorAndTheDia
   ::PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(runner->Result(), std::optional<INT_PTR>(IDCANCEL));
 }
+
+// Two controllers in boot mode: the one checked (first on the bus) is updated and restarted, and
+// only it may count as back. Another one that answers meanwhile is not it, even when it carries
+// the image's version.
+struct TwoControllersCase {
+  const char* name;
+  bool updatedComesBack;
+  std::uint32_t otherVersion;
+  const wchar_t* result;
+};
+void PrintTo(const TwoControllersCase& c, std::ostream* out) { *out << c.name; }
+
+class TwoControllers : public UpdateFromTheDialog, public ::testing::WithParamInterface<TwoControllersCase> {
+ protected:
+  static sim::SimConfig OtherConfig(std::uint32_t version) {
+    sim::SimConfig config;
+    config.location = "sim-2";
+    config.version = version;
+    return config;
+  }
+  // The dialog ends before `other`, which its bus refers to, is destroyed.
+  void TearDown() override { runner.reset(); }
+  sim::SimController other{clock, OtherConfig(GetParam().otherVersion)};
+};
+
+TEST_P(TwoControllers, OnlyTheOneUpdatedCountsAsBack) {
+  WriteImage("image.dat", 2 * 4096, 231, 0, kProductId);
+  controller.SetRestartBehaviour({.comesBack = GetParam().updatedComesBack});
+  ASSERT_NO_FATAL_FAILURE(Start({&other}));
+  HWND confirm = ChooseImage(L"image.dat");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(MessageBoxText(confirm), L"Firmware Version:  2.31 and current is 2.30 \n");
+  ASSERT_TRUE(Press(confirm, IDOK));
+
+  HWND result = WaitForMessageBox(dialog);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(MessageBoxText(result), GetParam().result);
+  ASSERT_TRUE(Press(result, IDOK));
+  EXPECT_EQ(controller.RestartCount(), 1);
+  EXPECT_EQ(other.BeginCount(), 0) << "the other controller is never written";
+  EXPECT_EQ(other.RestartCount(), 0);
+
+  EXPECT_TRUE(WaitUntil([this] { return !CloseBoxGreyed(dialog); }));
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runner->Result(), std::optional<INT_PTR>(IDCANCEL));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, TwoControllers,
+    ::testing::Values(
+        // Taking the other one would report success for a controller never seen again.
+        TwoControllersCase{"UpdatedNeverBackOtherAtTheImagesVersion", false, 231, L" update error  \n"},
+        // The other one answers from the first probe on, the updated one only after its restart.
+        TwoControllersCase{"UpdatedBackAfterTheOtherAnswers", true, 230, L" update success \n"}),
+    [](const ::testing::TestParamInfo<TwoControllersCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace ombrix::testing
