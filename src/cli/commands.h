@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/device_source.h"
+#include "manifest/firmware_manifest.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::cli {
@@ -18,7 +19,8 @@ struct CommandContext {
 
 // The controllers in boot mode, as the detection sees them: every interface 2 with the boot
 // ids, the product id it reports and its version; '*' marks the one flash and check use.
-int RunList(const CommandContext& context, DeviceSource& source, bool json);
+// With a manifest, also the newest version it has for each controller's product id.
+int RunList(const CommandContext& context, DeviceSource& source, bool json, const FirmwareManifest* manifest);
 
 // The image's header and whether the file holds all of it. No device is touched.
 int RunInfo(const CommandContext& context, const std::filesystem::path& image, bool json);

@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/hidraw_source.h"
 #include "cli/language.h"
+#include "cli/manifest_option.h"
 #include "cli/simulated_source.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct Options {
   int waitSeconds = 0;
   std::string device;
   bool all = false;
+  std::string manifest;
 };
 
 // The built-in simulated controller, or the hidraw nodes of this machine.
@@ -73,20 +75,21 @@ int main(int argc, char** argv) {
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
   list->add_flag("--json", options.json, "Print JSON");
+  AddListManifest(*list, options.manifest);
 
   CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
   info->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
   info->add_flag("--json", options.json, "Print JSON");
 
   CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
+  AddImageOrManifest(*check, options.image, options.manifest);
   check->add_flag("--json", options.json, "Print JSON");
   CLI::Option* checkDevice = check->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
   check->add_flag("--all", options.all, "Compare every controller attached, one after the other")
       ->excludes(checkDevice);
 
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
+  AddImageOrManifest(*flash, options.image, options.manifest);
   flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
   flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
   flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
@@ -112,7 +115,11 @@ int main(int argc, char** argv) {
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
   if (info->parsed()) return RunInfo(context, options.image, options.json);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunList(context, *source, options.json);
+  if (list->parsed()) return RunListWithManifest(context, *source, options.json, options.manifest);
+  if (!options.manifest.empty())
+    if (const int code = TakeImageFromManifest(context, *source, options.manifest, options.device, options.all,
+                                               std::chrono::seconds{options.waitSeconds}, options.image))
+      return code;
   if (check->parsed())
     return RunCheck(context, *source,
                     CheckOptions{.image = options.image, .json = options.json, .device = options.device, .all = options.all});
