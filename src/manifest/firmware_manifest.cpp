@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "firmware/firmware_header.h"
 #include "firmware/number_text.h"
+#include "manifest/manifest_limits.h"
 
 namespace ombrix {
 namespace {
@@ -49,6 +51,13 @@ ManifestError ReadEntry(const json& item, const std::string& at, ManifestEntry& 
     if (!beta->is_number_unsigned() || beta->get<std::uint64_t>() > 0xFFFF)
       return {at + ".beta", "must be a whole number from 0 to 65535"};
     entry.beta = static_cast<std::uint16_t>(beta->get<std::uint64_t>());
+  }
+  if (const auto size = item.find("size"); size != item.end()) {
+    if (!size->is_number_unsigned() || size->get<std::uint64_t>() < kFirmwareHeaderSize ||
+        size->get<std::uint64_t>() > kMaxManifestImageBytes)
+      return {at + ".size", "must be a whole number of bytes from " + std::to_string(kFirmwareHeaderSize) + " to " +
+                                std::to_string(kMaxManifestImageBytes)};
+    entry.size = size->get<std::uint64_t>();
   }
   if (std::string problem = ManifestFileProblem(entry.file); !problem.empty()) return {at + ".file", problem};
   const std::optional<Sha256Digest> sha = ParseDigest(digest);

@@ -21,6 +21,7 @@ struct ManifestEntry {
   std::string file{};           // relative to the manifest (ManifestFileProblem holds)
   Sha256Digest sha256{};        // of the whole image file
   std::string notes{};          // may be empty
+  std::optional<std::uint64_t> size{};  // the file's length in bytes, when the manifest gives it
 
   // The image header's form: version low, beta high.
   std::uint32_t VersionValue() const { return std::uint32_t{version} | std::uint32_t{beta} << 16; }

@@ -12,6 +12,7 @@ namespace ombrix {
 enum class ImageMatch {
   Matches,
   TooLarge,       // above kMaxManifestImageBytes
+  OtherSize,      // not the length the entry gives
   OtherDigest,    // not the file the manifest names (damaged, or replaced)
   TooShort,       // shorter than its header
   OtherProduct,   // the header's product id is not the entry's

@@ -27,6 +27,7 @@ ManifestUpdate PutManifestEntry(std::string_view existing, const ManifestEntry& 
                        {"beta", entry.beta},
                        {"file", entry.file},
                        {"sha256", DigestToHex(entry.sha256)}};
+  if (entry.size) item["size"] = *entry.size;
   if (!entry.notes.empty()) item["notes"] = entry.notes;
   // ReadManifest has checked every entry, so each has these fields in their forms.
   for (ordered_json& old : document["firmware"]) {

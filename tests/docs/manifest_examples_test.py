@@ -38,6 +38,7 @@ def main(docs: pathlib.Path) -> int:
         "product id with prefix": ("productId", "0xc3be"),
         "three decimals": ("version", "2.315"),
         "beta too large": ("beta", 65536),
+        "size below a header": ("size", 27),
     }
     base = examples[0]["firmware"][0] if examples else {}
     for name, (field, value) in refused.items():

@@ -17,7 +17,7 @@ std::string Entry(const std::string& productId, const std::string& version, int 
 TEST(FirmwareManifest, ReadsEveryField) {
   const ManifestReading reading = ReadManifest(
       R"({"name": "Ombrix", "firmware": [{"productId": "C3BE", "version": "2.3", "beta": 4, "file": "sub/fw-2.30.dat",
-          "sha256": ")" + std::string(64, 'F') + R"(", "notes": "Faster.", "later": true}], "homepage": "x"})");
+          "sha256": ")" + std::string(64, 'F') + R"(", "notes": "Faster.", "size": 65564, "later": true}], "homepage": "x"})");
   ASSERT_TRUE(reading.manifest) << reading.error.Text();
   EXPECT_EQ(reading.manifest->name, "Ombrix");
   ASSERT_EQ(reading.manifest->firmware.size(), 1u);
@@ -31,6 +31,7 @@ TEST(FirmwareManifest, ReadsEveryField) {
   allOnes.fill(0xFF);
   EXPECT_EQ(entry.sha256, allOnes);
   EXPECT_EQ(entry.notes, "Faster.");
+  EXPECT_EQ(entry.size, 65564u);
 }
 
 TEST(FirmwareManifest, OptionalFieldsMayBeLeftOut) {
@@ -40,6 +41,7 @@ TEST(FirmwareManifest, OptionalFieldsMayBeLeftOut) {
   EXPECT_EQ(reading.manifest->firmware[0].beta, 0);
   EXPECT_EQ(reading.manifest->firmware[0].version, 200);
   EXPECT_TRUE(reading.manifest->firmware[0].notes.empty());
+  EXPECT_FALSE(reading.manifest->firmware[0].size);
   EXPECT_TRUE(ReadManifest(R"({"firmware": []})").manifest);
 }
 
@@ -74,6 +76,12 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
       {R"({"firmware": [{"productId": "c3be", "version": "2.31", "file": "a.dat", "sha256": ")" + kDigest +
            R"(", "notes": 1}]})",
        "firmware[0].notes"},
+      {R"({"firmware": [{"productId": "c3be", "version": "2.31", "file": "a.dat", "sha256": ")" + kDigest +
+           R"(", "size": 27}]})",
+       "firmware[0].size"},
+      {R"({"firmware": [{"productId": "c3be", "version": "2.31", "file": "a.dat", "sha256": ")" + kDigest +
+           R"(", "size": 16777245}]})",
+       "firmware[0].size"},
   };
   for (const auto& c : cases) {
     const ManifestReading reading = ReadManifest(c.json);

@@ -41,6 +41,11 @@ TEST(ImageCheck, ChangedBytesAreRefusedWhereverTheyAre) {
   std::vector<std::uint8_t> cut = published;
   cut.pop_back();
   EXPECT_EQ(CheckImage(cut, EntryFor(published)), ImageMatch::OtherDigest);
+  // With its length in the entry, a cut file is known by that first.
+  ManifestEntry sized = EntryFor(published);
+  sized.size = published.size();
+  EXPECT_EQ(CheckImage(cut, sized), ImageMatch::OtherSize);
+  EXPECT_EQ(CheckImage(published, sized), ImageMatch::Matches);
 }
 
 // The maker's digest is right, but the file is not what the entry says it is.

@@ -14,7 +14,9 @@ ManifestEntry Entry(std::uint16_t version, std::uint16_t beta, const std::string
 }
 
 TEST(ManifestWriter, NewManifestReadsBackAsWritten) {
-  const ManifestUpdate update = PutManifestEntry("", Entry(231, 0, "fw-2.31.dat", "Faster."));
+  ManifestEntry written = Entry(231, 0, "fw-2.31.dat", "Faster.");
+  written.size = 4124;
+  const ManifestUpdate update = PutManifestEntry("", written);
   ASSERT_EQ(update.error.problem, "");
   EXPECT_FALSE(update.replaced);
   const ManifestReading reading = ReadManifest(update.json);
@@ -26,6 +28,7 @@ TEST(ManifestWriter, NewManifestReadsBackAsWritten) {
   EXPECT_EQ(entry.file, "fw-2.31.dat");
   EXPECT_EQ(entry.sha256, Entry(0, 0, "x").sha256);
   EXPECT_EQ(entry.notes, "Faster.");
+  EXPECT_EQ(entry.size, 4124u);
   EXPECT_NE(update.json.find("\"sha256\": \"abab"), std::string::npos);
 }
 

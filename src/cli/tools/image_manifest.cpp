@@ -47,7 +47,8 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
                       .beta = header.beta,
                       .file = result.entryFile,
                       .sha256 = Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
-                      .notes = notes};
+                      .notes = notes,
+                      .size = bytes.size()};
 
   std::string existing;
   if (std::filesystem::exists(manifest, error)) {
