@@ -60,6 +60,8 @@ function refresh() {
   $('update').disabled = !(state.controllerReady && state.image && !state.updating);
   $('image-input').disabled = state.updating;
   $('sample-image').disabled = state.updating;
+  // One update at a time, whichever button starts it.
+  if (offer) $('offer-install').disabled = state.updating || offer.busy;
 }
 
 function showAdvice(text) {
