@@ -8,6 +8,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/manifest_option.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/controllers/simulated_source.h"
@@ -31,6 +32,8 @@ struct GlobalOptions {
   std::string scenario = "ready";
   int simCount = 1;
   bool verbose = false;
+  // list's, check's or flash's --manifest (one command runs).
+  std::string manifest;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -72,20 +75,21 @@ int main(int argc, char** argv) {
 
   CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
   list->add_flag("--json", listOptions.json, "Print JSON");
+  AddListManifest(*list, options.manifest);
 
   CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
   info->add_option("IMAGE", infoOptions.image, "Firmware image (.dat)")->required();
   info->add_flag("--json", infoOptions.json, "Print JSON");
 
   CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  check->add_option("IMAGE", checkOptions.image, "Firmware image (.dat)")->required();
+  AddImageOrManifest(*check, checkOptions.image, options.manifest);
   check->add_flag("--json", checkOptions.json, "Print JSON");
   CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
   check->add_flag("--all", checkOptions.all, "Compare every controller attached, all at once")
       ->excludes(checkDevice);
 
   CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  flash->add_option("IMAGE", flashOptions.image, "Firmware image (.dat)")->required();
+  AddImageOrManifest(*flash, flashOptions.image, options.manifest);
   flash->add_flag("-y,--yes", flashOptions.assumeYes, "Update without asking for confirmation");
   flash->add_flag("-q,--quiet", flashOptions.quiet, "Print only the result: no progress and no final line");
   flash->add_option("--wait", waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
@@ -111,8 +115,17 @@ int main(int argc, char** argv) {
   const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
   if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunList(context, *source, listOptions);
-  if (check->parsed()) return RunCheck(context, *source, checkOptions);
+  if (list->parsed()) return RunListWithManifest(context, *source, listOptions, options.manifest);
   flashOptions.wait = std::chrono::seconds{waitSeconds};
+  if (!options.manifest.empty()) {
+    const bool checking = check->parsed();
+    if (const int code = TakeImageFromManifest(context, *source, options.manifest,
+                                               checking ? checkOptions.device : flashOptions.device,
+                                               checking ? checkOptions.all : flashOptions.all,
+                                               checking ? std::chrono::seconds{0} : flashOptions.wait,
+                                               checking ? checkOptions.image : flashOptions.image))
+      return code;
+  }
+  if (check->parsed()) return RunCheck(context, *source, checkOptions);
   return RunFlash(context, *source, flashOptions);
 }

@@ -49,10 +49,15 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
   return found;
 }
 
-nlohmann::json ToJson(const ListedController& controller) {
+// The newest version the manifest has for the controller, when there is a manifest.
+const ManifestEntry* Newest(const FirmwareManifest* manifest, const ListedController& controller) {
+  return manifest && controller.answered ? NewestFor(*manifest, controller.reportedProductId) : nullptr;
+}
+
+nlohmann::json ToJson(const ListedController& controller, const FirmwareManifest* manifest) {
   const AttachedController& attached = controller.attached;
   const bool hasVersion = controller.version != 0;
-  return {
+  nlohmann::json out = {
       {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
       {"path", attached.path},
       {"vendorId", FormatId(attached.vendorId)},
@@ -64,10 +69,17 @@ nlohmann::json ToJson(const ListedController& controller) {
       {"versionValue", hasVersion ? nlohmann::json(controller.version) : nullptr},
       {"flashTarget", controller.flashTarget},
   };
+  if (manifest) {
+    const ManifestEntry* newest = Newest(manifest, controller);
+    out["newest"] = newest ? nlohmann::json{{"version", FormatVersion(newest->version)}, {"beta", newest->beta},
+                                            {"versionValue", newest->VersionValue()}}
+                           : nlohmann::json(nullptr);
+  }
+  return out;
 }
 
 // The location first (padded to `width`; "-" when unknown), as --device takes it.
-std::string ToText(const ListedController& controller, std::size_t width) {
+std::string ToText(const ListedController& controller, std::size_t width, const FirmwareManifest* manifest) {
   const AttachedController& attached = controller.attached;
   const std::string location = attached.location.empty() ? "-" : attached.location;
   std::string line = controller.flashTarget ? "* " : "  ";
@@ -77,6 +89,10 @@ std::string ToText(const ListedController& controller, std::size_t width) {
   line += "  reports " + FormatId(controller.reportedProductId);
   if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
   line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  if (manifest) {
+    const ManifestEntry* newest = Newest(manifest, controller);
+    line += "  newest " + (newest ? FormatVersionWithBeta(newest->version, newest->beta) : std::string("none"));
+  }
   return line;
 }
 
@@ -84,17 +100,18 @@ std::string ToText(const ListedController& controller, std::size_t width) {
 
 int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
   const bool json = options.json;
+  const FirmwareManifest* manifest = options.manifest;
   const std::vector<ListedController> controllers = FindControllers(source.Hid());
   const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
   if (json) {
     nlohmann::json out = nlohmann::json::array();
-    for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
+    for (const ListedController& controller : controllers) out.push_back(ToJson(controller, manifest));
     context.console.Out(out.dump(2));
   } else {
     std::size_t width = 1;
     for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
     std::string text;
-    for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
+    for (const ListedController& controller : controllers) text += ToText(controller, width, manifest) + "\n";
     if (!controllers.empty()) {
       text += "(* the controller that flash and check use without --device)";
       context.console.Out(text);
