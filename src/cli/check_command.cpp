@@ -11,6 +11,7 @@
 #include "cli/exit_codes.h"
 #include "cli/preflight_notes.h"
 #include "cli/terminal_ports.h"
+#include "cli/translation/translate.h"
 #include "cli/version_text.h"
 #include "firmware/std_image_file.h"
 #include "update/update_components.h"
@@ -52,8 +53,8 @@ int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponen
     if (stopped->result.kind == BlockEnd::ImageUnreadable) {
       parts.ports.messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
     } else {  // its exchange failed; the notices have printed "crc error"
-      context.console.Err("The comparison stopped at block " + std::to_string(stopped->block.index) +
-                          ": the controller did not answer.");
+      context.console.Err(FormatText(_("The comparison stopped at block %u: the controller did not answer."),
+                                     static_cast<unsigned>(stopped->block.index)));
     }
     return kExitUpdateFailed;
   }
@@ -73,19 +74,19 @@ int CheckOne(const CommandContext& context, DeviceSource& source, UpdateComponen
     result = out.dump(2);
     return kExitSuccess;
   }
-  std::string text = "controller " + FormatVersionValue(controllerVersion) + ", image " +
-                     FormatVersionWithBeta(header.version, header.beta) + "\n";
+  std::string text = FormatText(_("controller %s, image %s\n"), FormatVersionValue(controllerVersion).c_str(),
+                                FormatVersionWithBeta(header.version, header.beta).c_str());
   for (const Block& block : differing) {
     char line[80];
-    std::snprintf(line, sizeof line, "block %4u  at 0x%06x  %4u bytes  differs\n", block.index, block.address,
+    std::snprintf(line, sizeof line, _("block %4u  at 0x%06x  %4u bytes  differs\n"), block.index, block.address,
                   static_cast<unsigned>(block.length));
     text += line;
   }
   if (differing.empty())
-    text += "all " + std::to_string(blocks) + " blocks match the image";
+    text += FormatText(_("all %u blocks match the image"), blocks);
   else
-    text += std::to_string(differing.size()) + " of " + std::to_string(blocks) + " blocks differ (" +
-            std::to_string(bytesToRewrite) + " bytes to rewrite)";
+    text += FormatText(_("%zu of %u blocks differ (%llu bytes to rewrite)"), differing.size(), blocks,
+                       static_cast<unsigned long long>(bytesToRewrite));
   result = text;
   return kExitSuccess;
 }

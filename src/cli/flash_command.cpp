@@ -15,6 +15,7 @@
 #include "cli/progress_display.h"
 #include "cli/terminal_ports.h"
 #include "cli/thread_worker.h"
+#include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
 #include "update/firmware_selection.h"
 
@@ -24,7 +25,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   if (options.all || options.json) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   StdImageFile imageFile;
-  TerminalMessages messages(console, options.assumeYes, false, "Update the controller now? [y/N] ", options.quiet);
+  TerminalMessages messages(console, options.assumeYes, false, _("Update the controller now? [y/N] "), options.quiet);
   const ProgressMode mode = options.quiet                   ? ProgressMode::Quiet
                             : Console::StdoutIsTerminal() ? ProgressMode::Bar
                                                           : ProgressMode::Plain;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/translation/translate.h"
 #include "cli/version_text.h"
 
 namespace ombrix::cli {
@@ -37,8 +38,9 @@ nlohmann::json VersionOrNull(const std::optional<std::uint32_t>& version) {
 
 std::string FormatSummaryLine(const ControllerSummary& summary) {
   char figures[96];
-  std::snprintf(figures, sizeof figures, "  %u block%s rewritten  %.1f s", summary.blocksRewritten,
-                summary.blocksRewritten == 1 ? "" : "s", summary.seconds);
+  std::snprintf(figures, sizeof figures,
+                _n("  %u block rewritten  %.1f s", "  %u blocks rewritten  %.1f s", summary.blocksRewritten),
+                summary.blocksRewritten, summary.seconds);
   std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " + summary.outcome + "  " +
                      VersionOrUnknown(summary.fromVersion) + " -> " + VersionOrUnknown(summary.toVersion) + figures;
   const std::string text = OneLine(summary.text);

@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/translation/translate.h"
 #include "cli/version_text.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
@@ -79,10 +80,11 @@ std::string ToText(const ListedController& controller, std::size_t width) {
   std::string line = controller.flashTarget ? "* " : "  ";
   line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + controller.path + "  usb " +
           FormatId(controller.vendorId) + ":" + FormatId(controller.productId);
-  if (!controller.answered) return line + "  does not answer";
-  line += "  reports " + FormatId(controller.reportedProductId);
-  if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
-  line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  if (!controller.answered) return line + _("  does not answer");
+  line += FormatText(_("  reports %s"), FormatId(controller.reportedProductId).c_str());
+  if (controller.reportedProductId != kExpectedProductIdAnswer) line += _(" (not supported)");
+  line += FormatText(_("  version %s"),
+                     controller.version != 0 ? FormatVersionValue(controller.version).c_str() : _("unknown"));
   return line;
 }
 
@@ -101,13 +103,13 @@ int RunList(const CommandContext& context, DeviceSource& source, bool json) {
     std::string text;
     for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
     if (!controllers.empty()) {
-      text += "(* the controller that flash and check use without --device)";
+      text += _("(* the controller that flash and check use without --device)");
       context.console.Out(text);
     }
   }
   if (!advice.empty()) context.console.Err(advice);
   if (controllers.empty()) {
-    if (!json) context.console.Err("No controller in boot mode found.");
+    if (!json) context.console.Err(_("No controller in boot mode found."));
     return kExitNoController;
   }
   return kExitSuccess;

@@ -11,19 +11,21 @@
 #include "cli/hidraw_source.h"
 #include "cli/language.h"
 #include "cli/simulated_source.h"
+#include "cli/translation/help_labels.h"
+#include "cli/translation/translate.h"
 
 namespace {
 
 using namespace ombrix::cli;
 
-constexpr char kDescription[] =
+constexpr const char* kDescription = N_(
     "Rewrites the firmware of a controller in boot mode (its HID boot loader, on hidraw).\n"
     "It compares the flash with the image block by block by CRC-16, rewrites only the blocks\n"
     "that differ, verifies every block, restarts the controller and checks the version it\n"
-    "comes back with. Texts follow the locale (zh_CN: Chinese).";
+    "comes back with. Texts follow the locale (zh_CN: Chinese).");
 
-constexpr char kDeviceHelp[] =
-    "The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)";
+constexpr const char* kDeviceHelp =
+    N_("The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)");
 
 struct Options {
   bool simulate = false;
@@ -49,55 +51,57 @@ std::unique_ptr<DeviceSource> MakeSource(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   Options options;
-  CLI::App app{kDescription, "ombrix-update"};
+  CLI::App app{_(kDescription), "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
-  app.footer(kExitCodeHelp);
+  app.footer(_(kExitCodeHelp));
   CLI::Option* simulate =
-      app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
+      app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
-                 std::string("What the simulated controller does: ") + kSimScenarioNames)
+                 FormatText(_("What the simulated controller does: %s"), kSimScenarioNames))
       ->check([](const std::string& name) {
-        return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
+        return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), kSimScenarioNames);
       })
       ->needs(simulate);
   app.add_option("--sim-count", options.simCount,
-                 "How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
-                 "absent and late applies to sim-1")
+                 _("How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
+                   "absent and late applies to sim-1"))
       ->type_name("N")
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
-  app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
+  app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
 
-  CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
-  list->add_flag("--json", options.json, "Print JSON");
+  CLI::App* list = app.add_subcommand("list", _("List the controllers in boot mode"));
+  list->add_flag("--json", options.json, _("Print JSON"));
 
-  CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
-  info->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  info->add_flag("--json", options.json, "Print JSON");
+  CLI::App* info = app.add_subcommand("info", _("Show an image's header and whether the file is complete"));
+  info->add_option("IMAGE", options.image, _("Firmware image (.dat)"))->required();
+  info->add_flag("--json", options.json, _("Print JSON"));
 
-  CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  check->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  check->add_flag("--json", options.json, "Print JSON");
-  CLI::Option* checkDevice = check->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  check->add_flag("--all", options.all, "Compare every controller attached, one after the other")
+  CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
+  check->add_option("IMAGE", options.image, _("Firmware image (.dat)"))->required();
+  check->add_flag("--json", options.json, _("Print JSON"));
+  CLI::Option* checkDevice = check->add_option("--device", options.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  check->add_flag("--all", options.all, _("Compare every controller attached, one after the other"))
       ->excludes(checkDevice);
 
-  CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  flash->add_option("IMAGE", options.image, "Firmware image (.dat)")->required();
-  flash->add_flag("-y,--yes", options.assumeYes, "Update without asking for confirmation");
-  flash->add_flag("-q,--quiet", options.quiet, "Print only the result: no progress and no final line");
-  flash->add_option("--wait", options.waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
+  CLI::App* flash = app.add_subcommand("flash", _("Update the controller with an image"));
+  flash->add_option("IMAGE", options.image, _("Firmware image (.dat)"))->required();
+  flash->add_flag("-y,--yes", options.assumeYes, _("Update without asking for confirmation"));
+  flash->add_flag("-q,--quiet", options.quiet, _("Print only the result: no progress and no final line"));
+  flash->add_option("--wait", options.waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", options.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  CLI::Option* flashDevice = flash->add_option("--device", options.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
   flash->add_flag("--all", options.all,
-                  "Update every controller attached, all at once (one confirmation; a summary line each)")
+                  _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
-  flash->add_flag("--json", options.json, "Print the summary as JSON (one object per controller)");
+  flash->add_flag("--json", options.json, _("Print the summary as JSON (one object per controller)"));
 
+  TranslateHelpLabels(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
   // in the middle of an update: the write fails and we go on.
   std::signal(SIGPIPE, SIG_IGN);
   Console console;
-  const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
+  const CommandContext context{console, language, options.verbose};
   if (info->parsed()) return RunInfo(context, options.image, options.json);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
   if (list->parsed()) return RunList(context, *source, options.json);

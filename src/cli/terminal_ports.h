@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/translation/translate.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
@@ -26,7 +27,7 @@ namespace ombrix::cli {
 class TerminalMessages final : public MessageSink {
  public:
   TerminalMessages(Console& console, bool assumeYes, bool toStderr = false,
-                   std::string prompt = "Update the controller now? [y/N] ", bool quiet = false)
+                   std::string prompt = _("Update the controller now? [y/N] "), bool quiet = false)
       : m_console(console), m_assumeYes(assumeYes), m_toStderr(toStderr), m_prompt(std::move(prompt)), m_quiet(quiet) {}
 
   MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
