@@ -8,6 +8,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
+#include "cli/translation/translate.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
 
@@ -85,13 +86,15 @@ std::string ToText(const ListedController& controller, std::size_t width, const 
   std::string line = controller.flashTarget ? "* " : "  ";
   line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
           FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
-  if (!controller.answered) return line + "  does not answer";
-  line += "  reports " + FormatId(controller.reportedProductId);
-  if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
-  line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  if (!controller.answered) return line + _("  does not answer");
+  line += FormatText(_("  reports %s"), FormatId(controller.reportedProductId).c_str());
+  if (controller.reportedProductId != kExpectedProductIdAnswer) line += _(" (not supported)");
+  line += FormatText(_("  version %s"),
+                     controller.version != 0 ? FormatVersionValue(controller.version).c_str() : _("unknown"));
   if (manifest) {
     const ManifestEntry* newest = Newest(manifest, controller);
-    line += "  newest " + (newest ? FormatVersionWithBeta(newest->version, newest->beta) : std::string("none"));
+    line += FormatText(_("  newest %s"),
+                       newest ? FormatVersionWithBeta(newest->version, newest->beta).c_str() : _("none"));
   }
   return line;
 }
@@ -113,13 +116,13 @@ int RunList(const CommandContext& context, DeviceSource& source, const ListOptio
     std::string text;
     for (const ListedController& controller : controllers) text += ToText(controller, width, manifest) + "\n";
     if (!controllers.empty()) {
-      text += "(* the controller that flash and check use without --device)";
+      text += _("(* the controller that flash and check use without --device)");
       context.console.Out(text);
     }
   }
   if (!advice.empty()) context.console.Err(advice);
   if (controllers.empty()) {
-    if (!json) context.console.Err("No controller in boot mode found.");
+    if (!json) context.console.Err(_("No controller in boot mode found."));
     return kExitNoController;
   }
   return kExitSuccess;

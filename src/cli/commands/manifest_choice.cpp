@@ -7,6 +7,7 @@
 #include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/translation/translate.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
@@ -19,25 +20,27 @@ namespace {
 // The texts of --manifest, all of them here.
 namespace text {
 std::string Unusable(const std::filesystem::path& path, const std::string& why) {
-  return "The manifest " + path.string() + " cannot be used: " + why;
+  return FormatText(_("The manifest %s cannot be used: %s"), path.string().c_str(), why.c_str());
 }
-constexpr char kTooLarge[] = "it is larger than a manifest can be";
+const char* TooLarge() { return _("it is larger than a manifest can be"); }
 std::string NoEntry(std::uint32_t productId) {
-  return "The manifest has no firmware for product id " + FormatId(productId) + ".";
+  return FormatText(_("The manifest has no firmware for product id %s."), FormatId(productId).c_str());
 }
-constexpr char kNoAnswer[] = "The controller did not tell its product id, so no firmware can be chosen for it.";
+const char* NoAnswer() { return _("The controller did not tell its product id, so no firmware can be chosen for it."); }
 std::string Mixed(const std::string& a, const std::string& b) {
-  return "The controllers need different images (" + a + ", " + b +
-         "): flash them one at a time with --device.";
+  return FormatText(_("The controllers need different images (%s, %s): flash them one at a time with --device."),
+                    a.c_str(), b.c_str());
 }
 std::string ImageRefused(const std::filesystem::path& image, const char* why) {
-  return "The image " + image.string() + " is refused: " + why + ".";
+  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), why);
 }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
-  return who + " already has " + FormatVersionValue(version) + ", the newest in the manifest; it is installed again only if you go on.";
+  return FormatText(_("%s already has %s, the newest in the manifest; it is installed again only if you go on."),
+                    who.c_str(), FormatVersionValue(version).c_str());
 }
 std::string Chosen(const ManifestEntry& entry) {
-  return "From the manifest: " + entry.file + ", version " + FormatVersionWithBeta(entry.version, entry.beta) + ".";
+  return FormatText(_("From the manifest: %s, version %s."), entry.file.c_str(),
+                    FormatVersionWithBeta(entry.version, entry.beta).c_str());
 }
 }  // namespace text
 
@@ -98,7 +101,7 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
   bool tooLarge = false;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path, kMaxManifestBytes, tooLarge);
   if (!bytes) {
-    console.Err(tooLarge ? text::Unusable(path, text::kTooLarge) : DescribeOpenFailure(path));
+    console.Err(tooLarge ? text::Unusable(path, text::TooLarge()) : DescribeOpenFailure(path));
     return std::nullopt;
   }
   ManifestReading reading = ReadManifest(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -124,7 +127,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   std::optional<std::string> refusal;
   for (const Asked& controller : *asked) {
     if (!controller.answered) {
-      refusal = text::kNoAnswer;
+      refusal = text::NoAnswer();
       continue;
     }
     const ManifestEntry* entry = NewestFor(*manifest, controller.productId);

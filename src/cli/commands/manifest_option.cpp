@@ -3,31 +3,33 @@
 #include "cli/controllers/controller_wait.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/manifest_choice.h"
+#include "cli/translation/translate.h"
 #include "device/chid.h"
 
 namespace ombrix::cli {
 namespace {
 
-constexpr char kImageHelp[] = "Firmware image (.dat)";
-constexpr char kManifestHelp[] =
-    "Take the newest image for the controller's product id from this firmware manifest (JSON), checked "
-    "against its SHA-256 and header; instead of IMAGE";
-constexpr char kListManifestHelp[] = "Also show the newest version in this firmware manifest (JSON) for each controller";
+constexpr const char* kImageHelp = N_("Firmware image (.dat)");
+constexpr const char* kManifestHelp =
+    N_("Take the newest image for the controller's product id from this firmware manifest (JSON), checked "
+    "against its SHA-256 and header; instead of IMAGE");
+constexpr const char* kListManifestHelp =
+    N_("Also show the newest version in this firmware manifest (JSON) for each controller");
 constexpr char kOneOfThem[] = "IMAGE or --manifest";
 
 }  // namespace
 
 void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest) {
-  CLI::Option* imageOption = command.add_option("IMAGE", image, kImageHelp);
+  CLI::Option* imageOption = command.add_option("IMAGE", image, _(kImageHelp));
   CLI::Option* manifestOption =
-      command.add_option("--manifest", manifest, kManifestHelp)->type_name("PATH")->excludes(imageOption);
+      command.add_option("--manifest", manifest, _(kManifestHelp))->type_name("PATH")->excludes(imageOption);
   command.callback([imageOption, manifestOption] {
     if (imageOption->count() == 0 && manifestOption->count() == 0) throw CLI::RequiredError(kOneOfThem);
   });
 }
 
 void AddListManifest(CLI::App& command, std::string& manifest) {
-  command.add_option("--manifest", manifest, kListManifestHelp)->type_name("PATH");
+  command.add_option("--manifest", manifest, _(kListManifestHelp))->type_name("PATH");
 }
 
 int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+
+#include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 namespace {
@@ -13,15 +16,19 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 struct sigaction g_previousHangUp;
 
-constexpr char kWarning[] =
-    "\nThe controller is being updated: stopping now can leave it without working firmware.\n"
-    "Press Ctrl-C again to stop anyway.\n";
+constexpr const char* kWarning =
+    N_("\nThe controller is being updated: stopping now can leave it without working firmware.\n"
+       "Press Ctrl-C again to stop anyway.\n");
+// The warning in the user's language, looked up before the handler can need it: a handler may
+// not call into gettext.
+const char* g_warning = kWarning;
+std::size_t g_warningLength = 0;
 
 // Async-signal-safe only: a counter, write(), and re-raising with the default action.
 void OnInterrupt(int signalNumber) {
   if (g_interrupts == 0) {
     g_interrupts = 1;
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kWarning, sizeof kWarning - 1);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_warning, g_warningLength);
     return;
   }
   signal(signalNumber, SIG_DFL);
@@ -32,6 +39,8 @@ void OnInterrupt(int signalNumber) {
 
 InterruptGuard::InterruptGuard() {
   g_interrupts = 0;
+  g_warning = _(kWarning);
+  g_warningLength = std::strlen(g_warning);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
