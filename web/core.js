@@ -63,6 +63,36 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
+  // The manifest's text read by the core: { ok: true } or { ok: false, error }.
+  readManifest(text) {
+    return JSON.parse(this.module.ccall('ombrix_read_manifest', 'string', ['string'], [text]));
+  }
+
+  // What the connected controller reports: { found, answered, productId, version }, or null
+  // when the core could not take the call.
+  async controllerIdentity() {
+    const json = await this.waiting('ombrix_controller_identity', 'string', [], []);
+    return json ? JSON.parse(json) : null;
+  }
+
+  // The manifest's newest entry for that controller: { found, file, version, beta, notes, upToDate }.
+  manifestOffer(productId, versionValue) {
+    return JSON.parse(this.module.ccall('ombrix_manifest_offer', 'string', ['number', 'number'],
+      [productId, versionValue]));
+  }
+
+  // The downloaded image against the offered entry: 'matches', or why not ('other-digest', ...).
+  checkDownload(bytes) {
+    const module = this.module;
+    const at = module._malloc(Math.max(bytes.length, 1));
+    try {
+      module.HEAPU8.set(bytes, at);
+      return module.ccall('ombrix_check_download', 'string', ['number', 'number'], [at, bytes.length]);
+    } finally {
+      module._free(at);
+    }
+  }
+
   resultText() {
     return this.module.ccall('ombrix_result_text', 'string', [], []);
   }

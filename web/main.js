@@ -3,6 +3,8 @@
 // refusals and question, every error, the result) comes from the core; this file shows it.
 import { Core } from './core.js';
 import { ImageFiles } from './image_files.js';
+import { manifestUrl } from './firmware_download.js';
+import { ManifestOffer } from './manifest_offer.js';
 import { MessageBox } from './message_box.js';
 import { OneController } from './one_controller.js';
 import { fill, pageTexts } from './page_texts.js';
@@ -22,6 +24,7 @@ let oneController = null;
 let labels;
 let messageBox;
 let progressView;
+let offer = null;  // ?manifest=: the newest firmware for the controller on one button
 
 // The JavaScript halves of the core's ports (src/web/page_ports.h, src/platform/web/).
 const page = {
@@ -57,6 +60,8 @@ function refresh() {
   $('update').disabled = !(state.controllerReady && state.image && !state.updating);
   $('image-input').disabled = state.updating;
   $('sample-image').disabled = state.updating;
+  // One update at a time, whichever button starts it.
+  if (offer) $('offer-install').disabled = state.updating || offer.busy;
 }
 
 function showAdvice(text) {
@@ -69,6 +74,7 @@ function showController() {
   const refused = page.hid?.takeOpenRefused();
   if (!state.updating) showAdvice(!state.controllerReady && refused ? labels.controllerDenied : null);
   refresh();
+  offer?.refresh(state.controllerReady, state.updating);
 }
 
 async function detect() {
@@ -189,8 +195,25 @@ function fillTexts() {
     'label-beta': 'labelBeta', 'label-size': 'labelSize', 'label-product': 'labelProduct',
     'label-complete': 'labelComplete', 'controller-heading': 'controllerHeading', connect: 'connect',
     'update-heading': 'updateHeading', 'progress-label': 'progressLabel',
+    'offer-heading': 'offerHeading', 'label-now': 'labelNow', 'label-offer-size': 'labelSize', 'label-notes': 'labelNotes',
   };
   for (const [id, key] of Object.entries(byId)) $(id).textContent = labels[key];
+}
+
+// The offer's checked download goes the way of a chosen file: shown, then the usual update
+// with its checks, confirmation and result.
+async function installDownloaded(file) {
+  await chooseImage(file);
+  if (state.image) await runUpdate();
+}
+
+async function openOffer(url) {
+  offer = new ManifestOffer(core, labels, {
+    section: $('offer'), state: $('offer-state'), details: $('offer-details'), now: $('offer-now'),
+    size: $('offer-size'), notes: $('offer-notes'), label: { notes: $('label-notes') }, install: $('offer-install'),
+    progress: $('offer-progress'), figures: $('offer-figures'), problem: $('offer-problem'),
+  }, installDownloaded, showController);
+  await offer.load(url);
 }
 
 function wire() {
@@ -253,6 +276,8 @@ async function start() {
     },
     labels);
   wire();
+  const asked = manifestUrl(location.search, location);
+  if (asked !== undefined) await openOffer(asked);
   $('app').hidden = false;
   // As the dialog does at start-up; devices the browser kept permission for count too.
   await detect();

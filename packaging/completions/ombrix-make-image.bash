@@ -7,16 +7,20 @@ _ombrix_make_image() {
   _init_completion -s || return
 
   case $prev in
-    -o | --output)
+    -o | --output | --add)
       _filedir dat
       return
       ;;
-    --image-version | --beta | --size | --product-id) return ;;  # values of their own
+    --manifest)
+      _filedir json
+      return
+      ;;
+    --image-version | --beta | --size | --product-id | --notes) return ;;  # values of their own
   esac
   $split && return
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "-h --help --version -o --output --image-version --beta --size --product-id" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "-h --help --version -o --output --image-version --beta --size --product-id --manifest --notes --add" -- "$cur")
   fi
 } &&
   complete -F _ombrix_make_image ombrix-make-image

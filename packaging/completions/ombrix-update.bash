@@ -9,13 +9,13 @@ _ombrix_update() {
 
   local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose"
   local -A command_options=(
-    [list]="--json"
+    [list]="--json --manifest"
     [info]="--json"
-    [check]="--json --device --all"
-    [flash]="-y --yes -q --quiet --wait --device --all --json"
+    [check]="--json --device --all --manifest"
+    [flash]="-y --yes -q --quiet --wait --device --all --json --manifest"
   )
   # Options followed by a value of their own.
-  local valued="--sim-scenario|--sim-count|--wait|--device"
+  local valued="--sim-scenario|--sim-count|--wait|--device|--manifest"
 
   case $prev in
     --sim-scenario)
@@ -23,6 +23,10 @@ _ombrix_update() {
       return
       ;;
     --sim-count | --wait) return ;;  # numbers
+    --manifest)
+      _filedir json
+      return
+      ;;
     --device)
       # Locations as list shows them, or a node.
       mapfile -t COMPREPLY < <(compgen -f -X '!/dev/hidraw*' -- "${cur:-/dev/hidraw}")

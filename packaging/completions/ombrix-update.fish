@@ -19,6 +19,7 @@ complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
 
 complete -c ombrix-update -n '__fish_seen_subcommand_from list info check' -l json -d 'Print JSON'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l json -d 'Print the summary as JSON'
+complete -c ombrix-update -n '__fish_seen_subcommand_from list check flash' -l manifest -r -k -a '(__fish_complete_suffix .json)' -d 'A firmware manifest'
 complete -c ombrix-update -n '__fish_seen_subcommand_from check flash' -l device -x -a '(__fish_complete_path /dev/hidraw)' -d 'The controller: its location, or its node'
 complete -c ombrix-update -n '__fish_seen_subcommand_from check flash' -l all -d 'Every controller attached'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -s y -l yes -d 'Update without asking for confirmation'

@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=${OMBRIX_BUILD_ROOT:-$PWD/build}
 
+source scripts/lib/packages.sh
+ensure_packages locales
+ensure_locale zh_CN.UTF-8  # the installed program is run in Chinese too
+
 scripts/package deb windows
 packages=$root/packages
 tests/packaging/deb_package_test.sh "$(find "$packages" -maxdepth 1 -name '*.deb' -print -quit)"

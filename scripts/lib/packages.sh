@@ -47,3 +47,16 @@ ensure_package_lists() {
   done
   ensure_packages "${packages[@]}"
 }
+
+# ensure_locale NAME: generates the locale NAME (for example zh_CN.UTF-8) when this machine
+# has not got it, so the tests run the programs in it as a user of that language would (the
+# `locales` package holds the sources). Idempotent; as root, or through sudo.
+ensure_locale() {
+  local name=$1
+  local short=${name/UTF-8/utf8}
+  locale -a 2>/dev/null | grep -qx -e "$name" -e "$short" && return 0
+  echo "generating locale: $name"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+}

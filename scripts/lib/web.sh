@@ -28,6 +28,7 @@ build_web_test_site() {
   rm -rf "$WEB_TEST_SITE"
   cp -r "$WEB_SITE" "$WEB_TEST_SITE"
   cp "$build/src/web/ombrix_test_device.js" "$build/src/web/ombrix_test_device.wasm" "$WEB_TEST_SITE/"
+  add_sample_manifest "$WEB_TEST_SITE"
 }
 
 # install_web_test_tools: puppeteer-core from the npm registry, as package-lock.json pins it;
@@ -40,4 +41,19 @@ install_web_test_tools() {
   fi
   (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
   cp tests/web/package-lock.json "$stamp"
+}
+
+# add_sample_manifest SITE: a firmware manifest beside the page for ?manifest=sample/manifest.json,
+# SITE/sample/manifest.json naming the sample image SITE/sample/fw-2.31.dat (the firmware the
+# simulated controller of ?simulate does not have yet), both written by ombrix-make-image of
+# the demo build. Not part of the page a maker publishes: scripts/web and the tests add it.
+add_sample_manifest() {
+  local site=$1
+  local build=${OMBRIX_BUILD_ROOT:-$PWD/build}/demo
+  cmake --preset demo -B "$build" >/dev/null
+  cmake --build "$build" --target ombrix-make-image -j "$(nproc)" >/dev/null
+  rm -rf "$site/sample"
+  mkdir -p "$site/sample"
+  "$build/src/cli/ombrix-make-image" -o "$site/sample/fw-2.31.dat" --manifest "$site/sample/manifest.json" \
+    --notes "Sample firmware 2.31: three blocks differ from the simulated controller's 2.30." >/dev/null
 }

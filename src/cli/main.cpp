@@ -8,24 +8,27 @@
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/program_help.h"
+#include "cli/commands/manifest_option.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/terminal/utf8_path.h"
 #include "cli/controllers/simulated_source.h"
+#include "cli/translation/help_labels.h"
+#include "cli/translation/translate.h"
 
 namespace {
 
 using namespace ombrix::cli;
 
-constexpr char kDescription[] =
+constexpr const char* kDescription = N_(
     "Rewrites the firmware of a controller in boot mode (its HID boot loader, on hidraw).\n"
     "It compares the flash with the image block by block by CRC-16, rewrites only the blocks\n"
     "that differ, verifies every block, restarts the controller and checks the version it\n"
-    "comes back with. Texts follow the locale (zh_CN: Chinese).";
+    "comes back with. Texts follow the locale (zh_CN: Chinese).");
 
-constexpr char kDeviceHelp[] =
-    "The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)";
+constexpr const char* kDeviceHelp =
+    N_("The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)");
 
 // The options before the command, which every command may take.
 struct GlobalOptions {
@@ -33,6 +36,8 @@ struct GlobalOptions {
   std::string scenario = "ready";
   int simCount = 1;
   bool verbose = false;
+  // list's, check's or flash's --manifest (one command runs).
+  std::string manifest;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -54,61 +59,64 @@ void AddImageArgument(CLI::App& command, std::filesystem::path& image) {
 
 int main(int argc, char** argv) {
   ProgramEnvironment environment(argc, argv);
+  const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   GlobalOptions options;
   ListOptions listOptions;
   InfoOptions infoOptions;
   CheckOptions checkOptions;
   FlashOptions flashOptions;
   int waitSeconds = 0;
-  CLI::App app{kDescription, "ombrix-update"};
+  CLI::App app{_(kDescription), "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
-  app.footer(kExitCodeHelp);
+  app.footer(_(kExitCodeHelp));
   SetProgramHelp(app);
   CLI::Option* simulate =
-      app.add_flag("--simulate", options.simulate, "Talk to the built-in simulated controller instead of hidraw");
+      app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
-                 std::string("What the simulated controller does: ") + kSimScenarioNames)
+                 FormatText(_("What the simulated controller does: %s"), kSimScenarioNames))
       ->check([](const std::string& name) {
-        return SimScenarioFromName(name) ? std::string() : std::string("one of ") + kSimScenarioNames;
+        return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), kSimScenarioNames);
       })
       ->needs(simulate);
   app.add_option("--sim-count", options.simCount,
-                 "How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
-                 "absent and late applies to sim-1")
+                 _("How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
+                   "absent and late applies to sim-1"))
       ->type_name("N")
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
-  app.add_flag("-v,--verbose", options.verbose, "Also print the diagnostic lines (to stderr)");
+  app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
 
-  CLI::App* list = app.add_subcommand("list", "List the controllers in boot mode");
-  list->add_flag("--json", listOptions.json, "Print JSON");
+  CLI::App* list = app.add_subcommand("list", _("List the controllers in boot mode"));
+  list->add_flag("--json", listOptions.json, _("Print JSON"));
+  AddListManifest(*list, options.manifest);
 
-  CLI::App* info = app.add_subcommand("info", "Show an image's header and whether the file is complete");
+  CLI::App* info = app.add_subcommand("info", _("Show an image's header and whether the file is complete"));
   AddImageArgument(*info, infoOptions.image);
-  info->add_flag("--json", infoOptions.json, "Print JSON");
+  info->add_flag("--json", infoOptions.json, _("Print JSON"));
 
-  CLI::App* check = app.add_subcommand("check", "Compare the controller's flash with an image by CRC; writes nothing");
-  AddImageArgument(*check, checkOptions.image);
-  check->add_flag("--json", checkOptions.json, "Print JSON");
-  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
-  check->add_flag("--all", checkOptions.all, "Compare every controller attached, all at once")
+  CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
+  AddImageOrManifest(*check, checkOptions.image, options.manifest);
+  check->add_flag("--json", checkOptions.json, _("Print JSON"));
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  check->add_flag("--all", checkOptions.all, _("Compare every controller attached, all at once"))
       ->excludes(checkDevice);
 
-  CLI::App* flash = app.add_subcommand("flash", "Update the controller with an image");
-  AddImageArgument(*flash, flashOptions.image);
-  flash->add_flag("-y,--yes", flashOptions.assumeYes, "Update without asking for confirmation");
-  flash->add_flag("-q,--quiet", flashOptions.quiet, "Print only the result: no progress and no final line");
-  flash->add_option("--wait", waitSeconds, "Wait up to SECONDS for a controller to be plugged in")
+  CLI::App* flash = app.add_subcommand("flash", _("Update the controller with an image"));
+  AddImageOrManifest(*flash, flashOptions.image, options.manifest);
+  flash->add_flag("-y,--yes", flashOptions.assumeYes, _("Update without asking for confirmation"));
+  flash->add_flag("-q,--quiet", flashOptions.quiet, _("Print only the result: no progress and no final line"));
+  flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
       ->type_name("SECONDS")
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, kDeviceHelp)->type_name("LOCATION|NODE");
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
   flash->add_flag("--all", flashOptions.all,
-                  "Update every controller attached, all at once (one confirmation; a summary line each)")
+                  _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
-  flash->add_flag("--json", flashOptions.json, "Print the summary as JSON (one object per controller)");
+  flash->add_flag("--json", flashOptions.json, _("Print the summary as JSON (one object per controller)"));
 
+  TranslateHelpLabels(app);
   try {
     app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
@@ -117,11 +125,20 @@ int main(int argc, char** argv) {
   }
 
   Console console;
-  const CommandContext context{console, TextSetFromEnvironment(), options.verbose};
+  const CommandContext context{console, language, options.verbose};
   if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunList(context, *source, listOptions);
-  if (check->parsed()) return RunCheck(context, *source, checkOptions);
+  if (list->parsed()) return RunListWithManifest(context, *source, listOptions, options.manifest);
   flashOptions.wait = std::chrono::seconds{waitSeconds};
+  if (!options.manifest.empty()) {
+    const bool checking = check->parsed();
+    if (const int code = TakeImageFromManifest(context, *source, options.manifest,
+                                               checking ? checkOptions.device : flashOptions.device,
+                                               checking ? checkOptions.all : flashOptions.all,
+                                               checking ? std::chrono::seconds{0} : flashOptions.wait,
+                                               checking ? checkOptions.image : flashOptions.image))
+      return code;
+  }
+  if (check->parsed()) return RunCheck(context, *source, checkOptions);
   return RunFlash(context, *source, flashOptions);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "firmware/number_text.h"  // ParseHexId, and the readings these forward to
+
 namespace ombrix {
 
 // "2.31" for 231: the figure the dialog shows, exactly (integer arithmetic, two decimals).
@@ -23,8 +25,5 @@ std::string FormatId(std::uint32_t id);
 // Parses "2", "2.3" or "2.31" into hundredths (231); nullopt for anything else, for more than
 // two decimals, or above 655.35.
 std::optional<std::uint16_t> ParseVersion(std::string_view text);
-
-// Parses hexadecimal with or without "0x" (e.g. "c3be"); nullopt when not 1..8 hex digits.
-std::optional<std::uint32_t> ParseHexId(std::string_view text);
 
 }  // namespace ombrix

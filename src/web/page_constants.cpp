@@ -11,6 +11,7 @@
 
 #include "device/device_ids.h"
 #include "device/reports.h"
+#include "manifest/manifest_limits.h"
 #include "platform/web/browser_image_file.h"
 #include "platform/web/webhid_backend.h"
 #include "texts/localized_texts.h"
@@ -42,6 +43,11 @@ std::string PageConstants() {
           {"unreadable", Number(BrowserImageStatus::Unreadable)},
           {"short", Number(BrowserImageStatus::Short)},
           {"tooLarge", Number(BrowserImageStatus::TooLarge)}}}}},
+      {"manifest",
+       {{"maxManifestBytes", kMaxManifestBytes},
+        {"maxImageBytes", kMaxManifestImageBytes},
+        {"manifestTimeoutMs", kManifestFetchTimeoutMs},
+        {"imageTimeoutMs", kImageFetchTimeoutMs}}},
       {"texts",
        {{"title", TextIndex(TextId::Title)},
         {"hint", TextIndex(TextId::Hint)},
@@ -53,7 +59,7 @@ std::string PageConstants() {
 }  // namespace
 
 // The object above as JSON: {"hid":{...,"status":{"done":0,...}},"image":{"status":{...}},
-// "texts":{"title":6,...}}. Valid for the module's life.
+// "manifest":{"maxManifestBytes":...,"imageTimeoutMs":...},"texts":{"title":6,...}}. Valid for the module's life.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ombrix_page_constants() {
   static const std::string constants = PageConstants();
   return constants.c_str();

@@ -12,6 +12,7 @@
 
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
+#include "device/device_ids.h"
 #include "platform/web/webhid_backend.h"
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
@@ -143,6 +144,28 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   session.resultText = UpdateOutcomeText(outcome);
   session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));
+}
+
+// What the connected controller says of itself, by the core's own queries (the same search
+// as the update's): {"found":true,"answered":true,"productId":50110,"version":230} (version
+// value: version low, beta high), "answered":false when it did not tell its product id,
+// {"found":false} when there is none; empty when busy. Failed queries are not notes: the
+// page says what it could not learn. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_controller_identity() {
+  const Busy busy;
+  if (!busy) return Returned({});
+  DeviceLink link(g_session->parts.ports.hid, IgnoredDeviceNotices());
+  DeviceHandle handle = kNoDevice;
+  if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0]) != 1)
+    return Returned(nlohmann::json{{"found", false}}.dump());
+  const UniqueDevice device(link.m_hid, handle);
+  const ProductIdReply reply = link.GetDevicePid(device.Get());
+  if (!reply.exchange.Answered()) return Returned(nlohmann::json{{"found", true}, {"answered", false}}.dump());
+  return Returned(nlohmann::json{{"found", true},
+                                 {"answered", true},
+                                 {"productId", reply.productId},
+                                 {"version", link.GetDeviceVersion(device.Get()).version}}
+                      .dump());
 }
 
 // The worker's final text of the last update (empty when none ran).

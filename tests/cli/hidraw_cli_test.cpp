@@ -15,6 +15,7 @@
 #include "shared/sample_firmware.h"
 #include "cli/controllers/simulated_source.h"
 #include "fake_hidraw.h"
+#include "manifest/manifest_writer.h"
 #include "sim/sim_backend.h"
 #include "sim/virtual_clock.h"
 
@@ -382,6 +383,57 @@ TEST_F(TwoOverHidraw, OneFailingIsReportedForItWhileTheOtherSucceeds) {
   EXPECT_EQ(summary[1]["outcome"], "success");
   EXPECT_EQ(m_controller.RestartCount(), 0);
   EXPECT_TRUE(HoldsImage(m_second));
+}
+
+// --manifest over hidraw: the entry for the product id the controller reports is chosen, and an
+// image that is not the entry's never reaches the flash.
+class ManifestOverHidraw : public CliOverHidraw {
+ protected:
+  // A manifest beside the sample image naming it for `productId`, with the image's digest or,
+  // when `digestOf` is given, that file's.
+  std::filesystem::path Publish(std::uint32_t productId, const std::vector<std::uint8_t>& digestOf = {}) {
+    std::ifstream in(m_image, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ManifestEntry entry{.productId = productId, .version = kSampleImageVersion, .beta = 0,
+                        .file = m_image.filename().string(), .sha256 = Sha256Of(digestOf.empty() ? bytes : digestOf),
+                        .notes = {}};
+    const std::filesystem::path manifest = m_folder / "manifest.json";
+    std::ofstream(manifest) << PutManifestEntry("", entry).json;
+    return manifest;
+  }
+
+  ChildResult Run(const std::filesystem::path& manifest) {
+    if (!m_node) {
+      // One node for the whole test: the fake bed cannot give a number to a second one.
+      m_node = std::make_unique<SimulatedNode>(m_bed, m_controller, m_numbers);
+      m_node->Plug();
+    }
+    ChildProcess child(Program({"flash", "--yes", "--manifest", manifest.string()}));
+    m_node->Follow(child, kRunBound);
+    return child.Wait(1s);
+  }
+
+  std::unique_ptr<SimulatedNode> m_node;
+};
+
+TEST_F(ManifestOverHidraw, TheEntryForTheControllerIsInstalled) {
+  const ChildResult run = Run(Publish(kSampleProductId));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(FlashHoldsSample());
+}
+
+TEST_F(ManifestOverHidraw, NothingIsWrittenForAnImageOrManifestThatDoesNotMatch) {
+  const struct {
+    std::uint32_t productId;
+    std::vector<std::uint8_t> digestOf;
+  } cases[] = {{kSampleProductId, {1, 2, 3}}, {0x1234, {}}};  // another file's digest; another product only
+  for (const auto& c : cases) {
+    const ChildResult run = Run(Publish(c.productId, c.digestOf));
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_TRUE(m_controller.ErasedBlocks().empty());
+    EXPECT_EQ(m_controller.RestartCount(), 0);
+  }
 }
 
 }  // namespace

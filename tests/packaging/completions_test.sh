@@ -60,7 +60,7 @@ options_only() { grep -E '^-' | sort -u || true; }
 
 update_options=$(help_options "$update")
 commands=$(help_commands "$update")
-scenarios=$("$update" --help | sed -n 's/.*simulated controller does: //p' | tr -d ',' | tr ' ' '\n' | sort -u)
+scenarios=$(english_help "$update" | sed -n 's/.*simulated controller does: //p' | tr -d ',' | tr ' ' '\n' | sort -u)
 make_image_options=$(help_options "$make_image")
 
 # bash

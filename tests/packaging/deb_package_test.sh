@@ -25,6 +25,7 @@ expected_files="\
 /usr/share/doc/ombrix-update/copyright
 /usr/share/fish/vendor_completions.d/ombrix-make-image.fish
 /usr/share/fish/vendor_completions.d/ombrix-update.fish
+/usr/share/locale/zh_CN/LC_MESSAGES/ombrix-update.mo
 /usr/share/man/man1/ombrix-make-image.1.gz
 /usr/share/man/man1/ombrix-update.1.gz
 /usr/share/zsh/vendor-completions/_ombrix-make-image
@@ -62,6 +63,10 @@ image="$work/an image.dat"
 "$root/usr/bin/ombrix-make-image" -o "$image" --image-version 2.31 >/dev/null || fail "ombrix-make-image failed"
 result=$("$update" --simulate flash --yes "$image" 2>&1) || fail "flash of the simulated controller failed: $result"
 [[ $result == *" update success "* ]] || fail "flash did not end with the success text: $result"
+# In Chinese from the installed tree: the catalog found in /usr/share/locale beside /usr/bin.
+result=$(LANGUAGE= LC_ALL=zh_CN.UTF-8 "$update" --simulate flash --yes "$image" 2>&1) ||
+  fail "the Chinese flash of the simulated controller failed: $result"
+[[ $result == *"16 块中重写了 3 块"* ]] || fail "the installed program did not speak Chinese: $result"
 
 # Compressed with -9n: no file name and no time in the gzip header (flags byte without
 # FNAME, MTIME zero), so the same source gives the same bytes.

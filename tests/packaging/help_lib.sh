@@ -11,20 +11,26 @@ help_section() {
     inside && /^  [^ ]/ { print $1 }'
 }
 
+# english_help PROGRAM [COMMAND]: its --help in English whatever the caller's locale (the
+# headings read below are the English ones).
+english_help() {
+  LC_ALL=C LANGUAGE= "$@" --help
+}
+
 # help_options PROGRAM [COMMAND]: the options of the program (or of its command), one a line:
 # "-y" and "--yes" for "-y,--yes". Sorted.
 help_options() {
-  "$@" --help | help_section Options | tr ',' '\n' | sort -u
+  english_help "$@" | help_section Options | tr ',' '\n' | sort -u
 }
 
 # help_commands PROGRAM: its commands, sorted.
 help_commands() {
-  "$1" --help | help_section Subcommands | sort -u
+  english_help "$1" | help_section Subcommands | sort -u
 }
 
 # help_exit_codes PROGRAM: the exit codes its help documents, sorted.
 help_exit_codes() {
-  "$1" --help | help_section "Exit codes" | sort -u
+  english_help "$1" | help_section "Exit codes" | sort -u
 }
 
 # same_set WHAT LEFT_NAME LEFT RIGHT_NAME RIGHT: compares two sorted lists (one item a line);

@@ -36,9 +36,10 @@ export async function startBrowser() {
     },
     // A new page at `query` (e.g. '?simulate'): locale 'zh-CN' or default; standIn: the
     // navigator.hid stand-in; noWebHid: a browser without navigator.hid; insecure: the page
-    // from a host that is not a secure context. Collects console errors, page errors and
+    // from a host that is not a secure context; routes: answers of the page's server by path,
+    // { body, status } or 'hang' (never answered). Collects console errors, page errors and
     // failed requests in page.problems.
-    async open(query = '', { locale, standIn = false, noWebHid = false, insecure = false, size } = {}) {
+    async open(query = '', { locale, standIn = false, noWebHid = false, insecure = false, size, routes } = {}) {
       const page = await browser.newPage();
       page.problems = [];
       page.on('console', (message) => {
@@ -53,6 +54,15 @@ export async function startBrowser() {
         const session = await page.createCDPSession();
         await session.send('Emulation.setLocaleOverride', { locale });
         await session.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: locale });
+      }
+      if (routes) {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          const route = routes[new URL(request.url()).pathname];
+          if (route === undefined) return request.continue();
+          if (route === 'hang') return undefined;
+          return request.respond({ status: route.status ?? 200, contentType: 'application/octet-stream', body: route.body });
+        });
       }
       if (standIn) await page.evaluateOnNewDocument(STAND_IN);
       if (noWebHid) await page.evaluateOnNewDocument(() => { delete Navigator.prototype.hid; });

@@ -52,8 +52,8 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
     if (stopped->result.kind == BlockEnd::ImageUnreadable) {
       parts.ports.messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
     } else {  // its exchange failed; the notices have printed "crc error"
-      context.console.Err("The comparison stopped at block " + std::to_string(stopped->block.index) +
-                          ": the controller did not answer.");
+      context.console.Err(FormatText(_("The comparison stopped at block %u: the controller did not answer."),
+                                     static_cast<unsigned>(stopped->block.index)));
     }
     return kExitUpdateFailed;
   }
@@ -73,19 +73,19 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
     result = out.dump(2);
     return kExitSuccess;
   }
-  std::string text = "controller " + FormatVersionValue(controllerVersion) + ", image " +
-                     FormatVersionWithBeta(header.version, header.beta) + "\n";
+  std::string text = FormatText(_("controller %s, image %s\n"), FormatVersionValue(controllerVersion).c_str(),
+                                FormatVersionWithBeta(header.version, header.beta).c_str());
   for (const Block& block : differing) {
     char line[80];
-    std::snprintf(line, sizeof line, "block %4u  at 0x%06x  %4u bytes  differs\n", block.index, block.address,
+    std::snprintf(line, sizeof line, _("block %4u  at 0x%06x  %4u bytes  differs\n"), block.index, block.address,
                   static_cast<unsigned>(block.length));
     text += line;
   }
   if (differing.empty())
-    text += "all " + std::to_string(blocks) + " blocks match the image";
+    text += FormatText(_("all %u blocks match the image"), blocks);
   else
-    text += std::to_string(differing.size()) + " of " + std::to_string(blocks) + " blocks differ (" +
-            std::to_string(bytesToRewrite) + " bytes to rewrite)";
+    text += FormatText(_("%zu of %u blocks differ (%llu bytes to rewrite)"), differing.size(), blocks,
+                       static_cast<unsigned long long>(bytesToRewrite));
   result = text;
   return kExitSuccess;
 }

@@ -6,6 +6,7 @@
 
 #include "cli/terminal/console.h"
 #include "cli/controllers/device_source.h"
+#include "manifest/firmware_manifest.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::cli {
@@ -18,6 +19,8 @@ struct CommandContext {
 
 struct ListOptions {
   bool json = false;
+  // With a manifest, also the newest version it has for each controller's product id.
+  const FirmwareManifest* manifest = nullptr;
 };
 
 // The controllers in boot mode, as the detection sees them: every interface 2 with the boot

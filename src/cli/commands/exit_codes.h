@@ -1,5 +1,6 @@
 #pragma once
 // What ombrix-update returns to the shell. Scripts rely on these numbers: never renumber them.
+#include "cli/translation/translate.h"
 #include "update/update_outcome.h"
 
 namespace ombrix::cli {
@@ -19,12 +20,12 @@ int ExitCodeFor(const UpdateOutcome& outcome);
 int ExitCodeFor(const PreflightOutcome& outcome);
 
 // The table as --help and the README show it.
-inline constexpr char kExitCodeHelp[] =
+inline constexpr const char* kExitCodeHelp = N_(
     "Exit codes:\n"
     "  0  success\n"
     "  1  update failed (or the comparison could not be completed)\n"
     "  2  usage error, or an image that is refused (unreadable, too short, other product)\n"
     "  3  no controller in boot mode found\n"
-    "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n";
+    "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n");
 
 }  // namespace ombrix::cli

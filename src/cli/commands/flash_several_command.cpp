@@ -12,23 +12,24 @@
 #include "cli/controllers/parallel_update.h"
 #include "cli/terminal/terminal_ports.h"
 #include "shared/version_text.h"
+#include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
 #include "update/image_description.h"
 
 namespace ombrix::cli {
 namespace {
 
-constexpr char kPrompt[] = "Update these controllers now? [y/N] ";
+constexpr const char* kPrompt = N_("Update these controllers now? [y/N] ");
 
 std::string Confirmation(const std::vector<AttachedController>& controllers,
                          const std::vector<PreflightOutcome>& checked, const FirmwareHeader& header) {
   const std::string imageVersion = FormatVersionWithBeta(header.version, header.beta);
-  std::string text = "Firmware " + imageVersion + " for:\n";
+  std::string text = FormatText(_("Firmware %s for:\n"), imageVersion.c_str());
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     text += "  " + DisplayName(controllers[i]) + "  ";
     text += checked[i].kind == PreflightOutcomeKind::Passed
                 ? FormatVersionValue(checked[i].deviceVersion) + " -> " + imageVersion
-                : std::string("not updated: ") + OutcomeWord(checked[i].kind);
+                : FormatText(_("not updated: %s"), std::string(OutcomeWord(checked[i].kind)).c_str());
     text += "\n";
   }
   return text;
@@ -40,7 +41,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   Console& console = context.console;
   // With --json, stdout carries the JSON alone; everything else goes to stderr.
   TerminalMessages messages(
-      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = kPrompt, .quiet = options.quiet});
+      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // An image that cannot be used is refused once, as a single flash refuses it.
@@ -80,7 +81,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   std::vector<ControllerSummary> summaries;
   {
     for (std::size_t i = 0; i < checked.size(); ++i)
-      if (!passed(checked[i])) progress.Skip(i, std::string("not updated: ") + OutcomeWord(checked[i].kind));
+      if (!passed(checked[i])) progress.Skip(i, FormatText(_("not updated: %s"), std::string(OutcomeWord(checked[i].kind)).c_str()));
     std::optional<InterruptGuard> guard;  // a stray Ctrl-C must not break any of them off half way
     if (anyPassed) {
       guard.emplace();

@@ -5,6 +5,7 @@
 
 #include "shared/version_text.h"
 #include "update/outcome_texts.h"
+#include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 namespace {
@@ -68,8 +69,9 @@ ControllerSummary SummaryOfPreflight(std::string location, std::string path, con
 
 std::string FormatSummaryLine(const ControllerSummary& summary) {
   char figures[96];
-  std::snprintf(figures, sizeof figures, "  %u block%s rewritten  %.1f s", summary.blocksRewritten,
-                summary.blocksRewritten == 1 ? "" : "s", summary.seconds);
+  std::snprintf(figures, sizeof figures,
+                _n("  %u block rewritten  %.1f s", "  %u blocks rewritten  %.1f s", summary.blocksRewritten),
+                summary.blocksRewritten, summary.seconds);
   std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " + summary.outcome + "  " +
                      VersionOrUnknown(summary.fromVersion) + " -> " + VersionOrUnknown(summary.toVersion) + figures;
   const std::string text = OneLine(summary.text);

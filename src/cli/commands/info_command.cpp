@@ -6,6 +6,7 @@
 #include "cli/commands/open_failure.h"
 #include "cli/terminal/utf8_path.h"
 #include "shared/version_text.h"
+#include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
 #include "update/image_description.h"
 
@@ -22,9 +23,9 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
     return kExitUsage;
   }
   if (summary.read != ImageRead::Ok) {
-    context.console.Err(Utf8FromPath(image) + ": " + std::to_string(summary.fileSize) +
-                        " bytes, shorter than the " + std::to_string(kFirmwareHeaderSize) +
-                        "-byte header of a firmware image");
+    context.console.Err(FormatText(_("%s: %llu bytes, shorter than the %zu-byte header of a firmware image"),
+                                   Utf8FromPath(image).c_str(), static_cast<unsigned long long>(summary.fileSize),
+                                   static_cast<std::size_t>(kFirmwareHeaderSize)));
     return kExitUsage;
   }
   const FirmwareHeader& header = summary.header;
@@ -45,17 +46,19 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
     context.console.Out(out.dump(2));
   } else {
     std::string text;
-    text += "file        " + Utf8FromPath(image) + " (" + std::to_string(summary.fileSize) + " bytes)\n";
-    text += "version     " + FormatVersion(header.version) + "\n";
-    text += "beta        " + std::to_string(std::uint16_t{header.beta}) +
-            (header.beta == 0 ? " (a release)\n" : "\n");
-    text += "image size  " + std::to_string(std::uint32_t{header.imageSize}) + " bytes (" + std::to_string(blocks) +
-            " blocks of up to " + std::to_string(kBlockSize) + ")\n";
-    text += "product id  " + FormatId(header.productId) + "\n";
-    text += summary.Complete() ? "complete    yes\n"
-                               : "complete    no: " + std::to_string(summary.NeededSize()) +
-                                     " bytes needed (" + std::to_string(kFirmwareHeaderSize) +
-                                     " + image size), the update would refuse it\n";
+    text += FormatText(_("file        %s (%llu bytes)\n"), Utf8FromPath(image).c_str(),
+                       static_cast<unsigned long long>(summary.fileSize));
+    text += FormatText(_("version     %s\n"), FormatVersion(header.version).c_str());
+    text += header.beta == 0 ? FormatText(_("beta        %u (a release)\n"), unsigned{header.beta})
+                             : FormatText(_("beta        %u\n"), unsigned{header.beta});
+    text += FormatText(_("image size  %u bytes (%u blocks of up to %u)\n"), unsigned{header.imageSize}, blocks,
+                       static_cast<unsigned>(kBlockSize));
+    text += FormatText(_("product id  %s\n"), FormatId(header.productId).c_str());
+    text += summary.Complete() ? std::string(_("complete    yes\n"))
+                               : FormatText(_("complete    no: %llu bytes needed (%zu + image size), the update "
+                                              "would refuse it\n"),
+                                            static_cast<unsigned long long>(summary.NeededSize()),
+                                            static_cast<std::size_t>(kFirmwareHeaderSize));
     context.console.Out(text);
   }
   return summary.Complete() ? kExitSuccess : kExitUsage;

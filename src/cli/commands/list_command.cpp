@@ -8,6 +8,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
+#include "cli/translation/translate.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
 
@@ -49,10 +50,15 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
   return found;
 }
 
-nlohmann::json ToJson(const ListedController& controller) {
+// The newest version the manifest has for the controller, when there is a manifest.
+const ManifestEntry* Newest(const FirmwareManifest* manifest, const ListedController& controller) {
+  return manifest && controller.answered ? NewestFor(*manifest, controller.reportedProductId) : nullptr;
+}
+
+nlohmann::json ToJson(const ListedController& controller, const FirmwareManifest* manifest) {
   const AttachedController& attached = controller.attached;
   const bool hasVersion = controller.version != 0;
-  return {
+  nlohmann::json out = {
       {"location", attached.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(attached.location)},
       {"path", attached.path},
       {"vendorId", FormatId(attached.vendorId)},
@@ -64,19 +70,32 @@ nlohmann::json ToJson(const ListedController& controller) {
       {"versionValue", hasVersion ? nlohmann::json(controller.version) : nullptr},
       {"flashTarget", controller.flashTarget},
   };
+  if (manifest) {
+    const ManifestEntry* newest = Newest(manifest, controller);
+    out["newest"] = newest ? nlohmann::json{{"version", FormatVersion(newest->version)}, {"beta", newest->beta},
+                                            {"versionValue", newest->VersionValue()}}
+                           : nlohmann::json(nullptr);
+  }
+  return out;
 }
 
 // The location first (padded to `width`; "-" when unknown), as --device takes it.
-std::string ToText(const ListedController& controller, std::size_t width) {
+std::string ToText(const ListedController& controller, std::size_t width, const FirmwareManifest* manifest) {
   const AttachedController& attached = controller.attached;
   const std::string location = attached.location.empty() ? "-" : attached.location;
   std::string line = controller.flashTarget ? "* " : "  ";
   line += location + std::string(width - std::min(width, location.size()), ' ') + "  " + attached.path + "  usb " +
           FormatId(attached.vendorId) + ":" + FormatId(attached.productId);
-  if (!controller.answered) return line + "  does not answer";
-  line += "  reports " + FormatId(controller.reportedProductId);
-  if (controller.reportedProductId != kExpectedProductIdAnswer) line += " (not supported)";
-  line += "  version " + (controller.version != 0 ? FormatVersionValue(controller.version) : std::string("unknown"));
+  if (!controller.answered) return line + _("  does not answer");
+  line += FormatText(_("  reports %s"), FormatId(controller.reportedProductId).c_str());
+  if (controller.reportedProductId != kExpectedProductIdAnswer) line += _(" (not supported)");
+  line += FormatText(_("  version %s"),
+                     controller.version != 0 ? FormatVersionValue(controller.version).c_str() : _("unknown"));
+  if (manifest) {
+    const ManifestEntry* newest = Newest(manifest, controller);
+    line += FormatText(_("  newest %s"),
+                       newest ? FormatVersionWithBeta(newest->version, newest->beta).c_str() : _("none"));
+  }
   return line;
 }
 
@@ -84,25 +103,26 @@ std::string ToText(const ListedController& controller, std::size_t width) {
 
 int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
   const bool json = options.json;
+  const FirmwareManifest* manifest = options.manifest;
   const std::vector<ListedController> controllers = FindControllers(source.Hid());
   const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
   if (json) {
     nlohmann::json out = nlohmann::json::array();
-    for (const ListedController& controller : controllers) out.push_back(ToJson(controller));
+    for (const ListedController& controller : controllers) out.push_back(ToJson(controller, manifest));
     context.console.Out(out.dump(2));
   } else {
     std::size_t width = 1;
     for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());
     std::string text;
-    for (const ListedController& controller : controllers) text += ToText(controller, width) + "\n";
+    for (const ListedController& controller : controllers) text += ToText(controller, width, manifest) + "\n";
     if (!controllers.empty()) {
-      text += "(* the controller that flash and check use without --device)";
+      text += _("(* the controller that flash and check use without --device)");
       context.console.Out(text);
     }
   }
   if (!advice.empty()) context.console.Err(advice);
   if (controllers.empty()) {
-    if (!json) context.console.Err("No controller in boot mode found.");
+    if (!json) context.console.Err(_("No controller in boot mode found."));
     return kExitNoController;
   }
   return kExitSuccess;

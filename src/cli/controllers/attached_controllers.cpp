@@ -1,5 +1,7 @@
 #include "cli/controllers/attached_controllers.h"
 
+#include "cli/translation/translate.h"
+
 namespace ombrix::cli {
 
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
@@ -31,17 +33,18 @@ std::string DisplayName(const AttachedController& controller) {
 }
 
 std::string DescribeMissing(std::string_view asked, const std::vector<AttachedController>& attached) {
-  std::string text = "No controller in boot mode at " + std::string(asked) + ". Attached:";
-  if (attached.empty()) return text + " none.";
+  const std::string where(asked);
+  if (attached.empty()) return FormatText(_("No controller in boot mode at %s. Attached: none."), where.c_str());
+  std::string text;
   for (std::size_t i = 0; i < attached.size(); ++i) {
-    text += i == 0 ? " " : ", ";
+    if (i != 0) text += _(", ");
     text += DisplayName(attached[i]);
     // The path too, when it tells more than the location (a device node, not a name made of
     // the location).
     if (!attached[i].location.empty() && !attached[i].path.starts_with(attached[i].location))
       text += " (" + attached[i].path + ")";
   }
-  return text + ".";
+  return FormatText(_("No controller in boot mode at %1$s. Attached: %2$s."), where.c_str(), text.c_str());
 }
 
 }  // namespace ombrix::cli

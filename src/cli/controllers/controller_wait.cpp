@@ -1,5 +1,6 @@
 #include "cli/controllers/controller_wait.h"
 
+#include "cli/translation/translate.h"
 #include "device/device_ids.h"
 
 namespace ombrix::cli {
@@ -16,8 +17,8 @@ bool ControllerPresent(CHid& hid) {
 
 bool WaitForController(DeviceSource& source, CHid& hid, Console& console, std::chrono::seconds bound) {
   if (ControllerPresent(hid)) return true;
-  console.Out("Waiting up to " + std::to_string(bound.count()) +
-              " s for a controller in boot mode to be plugged in...");
+  console.Out(FormatText(_("Waiting up to %lld s for a controller in boot mode to be plugged in..."),
+                         static_cast<long long>(bound.count())));
   Clock& clock = source.Time();
   const std::chrono::milliseconds deadline = clock.Now() + bound;
   for (;;) {
@@ -31,7 +32,7 @@ bool WaitForController(DeviceSource& source, CHid& hid, Console& console, std::c
         // Without a udev daemon no event ever comes: look once more at the end.
         return ControllerPresent(hid);
       case ChangeWait::Failed:
-        console.Err("Cannot watch for devices being plugged in (no udev monitor); not waiting.");
+        console.Err(_("Cannot watch for devices being plugged in (no udev monitor); not waiting."));
         return ControllerPresent(hid);
     }
   }

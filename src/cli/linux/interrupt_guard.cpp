@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+
+#include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 namespace {
@@ -13,11 +16,16 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 struct sigaction g_previousHangUp;
 
+// The warning in the user's language, looked up before the handler can need it: a handler may
+// not call into gettext.
+const char* g_warning = kInterruptWarning;
+std::size_t g_warningLength = 0;
+
 // Async-signal-safe only: a counter, write(), and re-raising with the default action.
 void OnInterrupt(int signalNumber) {
   if (g_interrupts == 0) {
     g_interrupts = 1;
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kInterruptWarning, sizeof kInterruptWarning - 1);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_warning, g_warningLength);
     return;
   }
   signal(signalNumber, SIG_DFL);
@@ -28,6 +36,8 @@ void OnInterrupt(int signalNumber) {
 
 InterruptGuard::InterruptGuard() {
   g_interrupts = 0;
+  g_warning = _(kInterruptWarning);
+  g_warningLength = std::strlen(g_warning);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

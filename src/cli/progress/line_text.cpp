@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/translation/translate.h"
 #include "update/progress_meter.h"
 
 namespace ombrix::cli {
@@ -39,17 +40,21 @@ std::string MinutesSeconds(std::chrono::milliseconds time) {
 }  // namespace
 
 std::string PhaseText(const ProgressView& view) {
-  const std::string at = view.block ? Format(" block %u/%u", *view.block, view.blocks) : std::string();
+  const unsigned block = view.block.value_or(0);
   switch (view.phase) {
-    case LinePhase::Comparing: return "comparing" + at;
-    case LinePhase::Writing: return "writing" + at;
-    case LinePhase::Verifying: return "verifying" + at;
-    case LinePhase::Restarting: return "restarting";
-    case LinePhase::Waiting: return Format("waiting for the controller, probe %d", view.attempt);
+    case LinePhase::Comparing:
+      return view.block ? FormatText(_("comparing block %u/%u"), block, view.blocks) : _("comparing");
+    case LinePhase::Writing:
+      return view.block ? FormatText(_("writing block %u/%u"), block, view.blocks) : _("writing");
+    case LinePhase::Verifying:
+      return view.block ? FormatText(_("verifying block %u/%u"), block, view.blocks) : _("verifying");
+    case LinePhase::Restarting: return _("restarting");
+    case LinePhase::Waiting: return FormatText(_("waiting for the controller, probe %d"), view.attempt);
     case LinePhase::NotAnswering:
-      return view.attempt < view.tries ? Format("controller not answering, attempt %d of %d", view.attempt + 1, view.tries)
-                                       : Format("controller not answering after %d attempts", view.tries);
-    case LinePhase::CheckingVersion: return "checking the version";
+      return view.attempt < view.tries
+                 ? FormatText(_("controller not answering, attempt %d of %d"), view.attempt + 1, view.tries)
+                 : FormatText(_("controller not answering after %d attempts"), view.tries);
+    case LinePhase::CheckingVersion: return _("checking the version");
   }
   return "";
 }
@@ -60,7 +65,7 @@ std::string BarLine(const ProgressView& view) {
   std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
                      Format("%3d%%", percent) + "  " + PhaseText(view);
   if (view.bytesPerSecond) line += "  " + Kibs(*view.bytesPerSecond) + " KiB/s";
-  if (view.timeLeft) line += "  " + MinutesSeconds(*view.timeLeft) + " left";
+  if (view.timeLeft) line += "  " + FormatText(_("%s left"), MinutesSeconds(*view.timeLeft).c_str());
   return line;
 }
 
@@ -78,8 +83,8 @@ std::string PlainLine(const ProgressView& view) {
 
 std::string FinalLine(std::uint32_t blocksRewritten, std::uint32_t blocks, std::uint64_t bytes,
                       std::chrono::milliseconds took) {
-  return Format("rewrote %u of %u blocks, %llu bytes, in %.1f s", blocksRewritten, blocks,
-                static_cast<unsigned long long>(bytes), static_cast<double>(took.count()) / 1000.0);
+  return FormatText(_("rewrote %u of %u blocks, %llu bytes, in %.1f s"), blocksRewritten, blocks,
+                    static_cast<unsigned long long>(bytes), static_cast<double>(took.count()) / 1000.0);
 }
 
 }  // namespace ombrix::cli

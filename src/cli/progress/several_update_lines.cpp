@@ -7,6 +7,7 @@
 #include "cli/progress/line_tracker.h"
 #include "cli/terminal/line_fit.h"
 #include "device/command_texts.h"
+#include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 namespace {
@@ -209,7 +210,7 @@ void ParallelProgress::Draw() {
       std::string line = prefix;
       if (!slot->skipped.empty()) line += slot->skipped;
       else if (final) line += *final;
-      else if (slot->Waiting()) line += "waiting";
+      else if (slot->Waiting()) line += _("waiting");
       else line += BarLine(slot->Current());
       // Back to the first of our lines (below), then each one cleared and written again.
       text += "\r\x1b[2K" + FitToColumns(line, columns) + "\n";

@@ -3,14 +3,15 @@
 #include <cctype>
 #include <utility>
 
+#include "cli/translation/translate.h"
 #include "device/command_texts.h"
 #include "ui/debugger_line.h"
 
 namespace ombrix::cli {
 namespace {
 
-constexpr char kNoTerminal[] =
-    "Not confirmed: there is no terminal to ask on. Run with --yes to update without asking.";
+constexpr const char* kNoTerminal =
+    N_("Not confirmed: there is no terminal to ask on. Run with --yes to update without asking.");
 
 bool IsYes(std::string answer) {
   for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,7 +42,7 @@ MessageAnswer TerminalMessages::ShowMessageBox(std::string_view text, const std:
 MessageAnswer TerminalMessages::Confirm() {
   if (m_options.assumeYes) return MessageAnswer::Ok;
   if (!Console::StdinIsTerminal()) {
-    m_console.Err(kNoTerminal);
+    m_console.Err(_(kNoTerminal));
     return MessageAnswer::Cancel;
   }
   std::string answer;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/terminal/console.h"
+#include "cli/translation/translate.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
 #include "ports/file_chooser.h"
@@ -22,7 +23,7 @@ namespace ombrix::cli {
 struct MessageOptions {
   bool assumeYes = false;  // --yes: an OK/Cancel box is answered OK without asking
   bool toStderr = false;   // stdout carries JSON: every box and the question go to stderr
-  std::string prompt = "Update the controller now? [y/N] ";
+  std::string prompt = _("Update the controller now? [y/N] ");
   bool quiet = false;      // an OK/Cancel box that assumeYes answers is not printed
 };
 

@@ -10,8 +10,25 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/terminal/utf8_path.h"
+#include "cli/tools/image_manifest.h"
 #include "shared/sample_firmware.h"
 #include "shared/version_text.h"
+
+namespace {
+
+int PutInManifest(const std::string& manifest, const std::string& image, const std::string& notes) {
+  using namespace ombrix::cli;
+  const ManifestWrite written = PutImageInManifest(manifest, image, notes);
+  if (!written.failure.empty()) {
+    std::fprintf(stderr, "%s\n", written.failure.c_str());
+    return kExitUpdateFailed;
+  }
+  std::printf("%s: %s the entry for %s\n", manifest.c_str(), written.replaced ? "replaced" : "added",
+              written.entryFile.c_str());
+  return kExitSuccess;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace ombrix;
@@ -22,10 +39,26 @@ int main(int argc, char** argv) {
   unsigned beta = 0;
   std::uint32_t size = kSampleImageSize;
   std::string productId = FormatId(kSampleProductId);
+  std::string manifest;
+  std::string notes;
+  std::string existingImage;
 
   CLI::App app{"Writes a sample firmware image: a 28-byte header, then the payload.", "ombrix-make-image"};
   app.set_version_flag("--version", VersionLine("ombrix-make-image"));
-  app.add_option("-o,--output", output, "The .dat file to write")->required();
+  CLI::Option* outputOption = app.add_option("-o,--output", output, "The .dat file to write");
+  CLI::Option* manifestOption =
+      app.add_option("--manifest", manifest,
+                     "Also put the image's entry, with its SHA-256, into this firmware manifest (created when missing)")
+          ->type_name("PATH");
+  app.add_option("--notes", notes, "The notes of the manifest entry")->needs(manifestOption);
+  CLI::Option* addOption = app.add_option("--add", existingImage,
+                                          "Put this existing image into the manifest instead of writing one")
+                               ->type_name("IMAGE")
+                               ->needs(manifestOption)
+                               ->excludes(outputOption);
+  app.callback([outputOption, addOption] {
+    if (outputOption->count() == 0 && addOption->count() == 0) throw CLI::RequiredError("--output");
+  });
   app.add_option("--image-version", version, "Version, e.g. 2.31")->capture_default_str();
   app.add_option("--beta", beta, "Beta number, 0 for a release")->check(CLI::Range(0, 65535))->capture_default_str();
   app.add_option("--size", size, "Payload bytes")->check(CLI::Range(0u, kMaxSampleImageSize))->capture_default_str();
@@ -36,6 +69,7 @@ int main(int argc, char** argv) {
     const int code = app.exit(error);
     return code == 0 ? kExitSuccess : kExitUsage;
   }
+  if (!existingImage.empty()) return PutInManifest(manifest, existingImage, notes);
   const std::optional<std::uint16_t> hundredths = ParseVersion(version);
   const std::optional<std::uint32_t> product = ParseHexId(productId);
   if (!hundredths || !product) {
@@ -52,5 +86,5 @@ int main(int argc, char** argv) {
   std::printf("%s: version %s, %u bytes, product id %s\n", output.c_str(),
               FormatVersionWithBeta(*hundredths, static_cast<std::uint16_t>(beta)).c_str(), size,
               FormatId(*product).c_str());
-  return kExitSuccess;
+  return manifest.empty() ? kExitSuccess : PutInManifest(manifest, output, notes);
 }

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace ombrix::cli {
 namespace {
 
 std::atomic<int> g_interrupts{0};
+// The warning in the user's language, looked up before the handler can need it.
+const char* g_warning = kInterruptWarning;
 
 // The system calls this on a thread of its own. Ctrl-C and Ctrl-Break: the first is only
 // warned about, the second goes on to the default handler, which ends the process. Closing
@@ -17,7 +20,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   if (g_interrupts.exchange(1) != 0) return FALSE;
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kInterruptWarning, sizeof kInterruptWarning - 1, &written, nullptr);
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_warning, static_cast<DWORD>(std::strlen(g_warning)), &written,
+              nullptr);
   return TRUE;
 }
 
@@ -25,6 +29,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 InterruptGuard::InterruptGuard() {
   g_interrupts = 0;
+  g_warning = _(kInterruptWarning);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

@@ -1,0 +1,169 @@
+#include "cli/commands/manifest_choice.h"
+
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "cli/controllers/controller_selection.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/open_failure.h"
+#include "cli/translation/translate.h"
+#include "shared/version_text.h"
+#include "device/device_ids.h"
+#include "device/device_link.h"
+#include "manifest/image_check.h"
+#include "manifest/manifest_limits.h"
+
+namespace ombrix::cli {
+namespace {
+
+// The texts of --manifest, all of them here.
+namespace text {
+std::string Unusable(const std::filesystem::path& path, const std::string& why) {
+  return FormatText(_("The manifest %s cannot be used: %s"), path.string().c_str(), why.c_str());
+}
+const char* TooLarge() { return _("it is larger than a manifest can be"); }
+std::string NoEntry(std::uint32_t productId) {
+  return FormatText(_("The manifest has no firmware for product id %s."), FormatId(productId).c_str());
+}
+const char* NoAnswer() { return _("The controller did not tell its product id, so no firmware can be chosen for it."); }
+std::string Mixed(const std::string& a, const std::string& b) {
+  return FormatText(_("The controllers need different images (%s, %s): flash them one at a time with --device."),
+                    a.c_str(), b.c_str());
+}
+std::string ImageRefused(const std::filesystem::path& image, const char* why) {
+  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), why);
+}
+std::string UpToDate(const std::string& who, std::uint32_t version) {
+  return FormatText(_("%s already has %s, the newest in the manifest; it is installed again only if you go on."),
+                    who.c_str(), FormatVersionValue(version).c_str());
+}
+std::string Chosen(const ManifestEntry& entry) {
+  return FormatText(_("From the manifest: %s, version %s."), entry.file.c_str(),
+                    FormatVersionWithBeta(entry.version, entry.beta).c_str());
+}
+}  // namespace text
+
+// The whole file, when it is no larger than `limit`; nullopt when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& path, std::uint64_t limit,
+                                                   bool& tooLarge) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  char chunk[65536];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > limit) {
+      tooLarge = true;
+      return std::nullopt;
+    }
+  }
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+struct Asked {
+  std::string name;
+  bool answered = false;
+  std::uint16_t productId = 0;
+  std::uint32_t version = 0;
+};
+
+// The product id and version of each controller the command takes.
+std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, DeviceSource& source,
+                                                 const std::string& device, bool all, int& exitCode) {
+  const Selection selection = SelectControllers(context, source, device, SelectionScope{.all = all, .toStderr = true});
+  if (selection.controllers.empty()) {
+    exitCode = selection.exitCode;
+    return std::nullopt;
+  }
+  DeviceLink link(source.Hid(), IgnoredDeviceNotices());
+  std::vector<Asked> asked;
+  for (const AttachedController& controller : selection.controllers) {
+    Asked one{.name = DisplayName(controller)};
+    DeviceHandle handle = kNoDevice;
+    if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)) == 1) {
+      const UniqueDevice open(link.m_hid, handle);
+      const ProductIdReply reply = link.GetDevicePid(open.Get());
+      one.answered = reply.exchange.Answered();
+      one.productId = reply.productId;
+      if (one.answered) one.version = link.GetDeviceVersion(open.Get()).version;
+    }
+    asked.push_back(std::move(one));
+  }
+  return asked;
+}
+
+}  // namespace
+
+std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path) {
+  bool tooLarge = false;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path, kMaxManifestBytes, tooLarge);
+  if (!bytes) {
+    console.Err(tooLarge ? text::Unusable(path, text::TooLarge()) : DescribeOpenFailure(path));
+    return std::nullopt;
+  }
+  ManifestReading reading = ReadManifest(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!reading.manifest) {
+    console.Err(text::Unusable(path, reading.error.Text()));
+    return std::nullopt;
+  }
+  return std::move(reading.manifest);
+}
+
+ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all) {
+  Console& console = context.console;
+  const std::optional<FirmwareManifest> manifest = LoadManifest(console, manifestPath);
+  if (!manifest) return {kExitUsage};
+  int exitCode = 0;
+  const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, exitCode);
+  if (!asked) return {exitCode};
+
+  // The entry for each controller's own product id. A controller that does not answer, or has
+  // none, is left to the update's own check, which refuses it; but one of them must have one.
+  const ManifestEntry* chosen = nullptr;
+  std::optional<std::string> refusal;
+  for (const Asked& controller : *asked) {
+    if (!controller.answered) {
+      refusal = text::NoAnswer();
+      continue;
+    }
+    const ManifestEntry* entry = NewestFor(*manifest, controller.productId);
+    if (!entry) {
+      refusal = text::NoEntry(controller.productId);
+      continue;
+    }
+    if (chosen && chosen != entry) {
+      console.Err(text::Mixed(chosen->file, entry->file));
+      return {kExitUsage};
+    }
+    chosen = entry;
+  }
+  if (!chosen) {
+    console.Err(*refusal);
+    return {kExitUsage};
+  }
+
+  const std::filesystem::path image = std::filesystem::absolute(manifestPath).parent_path() / chosen->file;
+  bool tooLarge = false;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
+  if (!bytes && !tooLarge) {
+    console.Err(DescribeOpenFailure(image));
+    return {kExitUsage};
+  }
+  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *chosen);
+  if (match != ImageMatch::Matches) {
+    console.Err(text::ImageRefused(image, ImageMatchProblem(match)));
+    return {kExitUsage};
+  }
+  console.Err(text::Chosen(*chosen));
+  for (const Asked& controller : *asked)
+    if (controller.answered && controller.productId == chosen->productId &&
+        controller.version == chosen->VersionValue())
+      console.Err(text::UpToDate(controller.name, controller.version));
+  return {kExitSuccess, image};
+}
+
+}  // namespace ombrix::cli

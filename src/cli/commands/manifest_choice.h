@@ -1,0 +1,31 @@
+#pragma once
+// --manifest: the image for the controllers a command takes, chosen from a firmware manifest
+// (docs/manifest.md) by the product id each reports, and checked against its entry (SHA-256 of
+// the whole file, the header's product id and version) before the command goes on with it as
+// if the user had named the file.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/commands/commands.h"
+#include "manifest/firmware_manifest.h"
+
+namespace ombrix::cli {
+
+// Reads and checks the manifest at `path`. nullopt after saying on stderr why it cannot be
+// used (kExitUsage is then the command's code).
+std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path);
+
+struct ManifestImage {
+  int exitCode = 0;               // not 0: the command ends with it, the reason printed
+  std::filesystem::path image{};  // the checked image, when exitCode is 0
+};
+
+// The newest image in the manifest at `manifestPath` for the controller flash or check would
+// take (`device` as --device has it; with `all`, every controller attached: they must all be
+// given the same image). Asks each its product id and version, and notes on stderr a
+// controller that already runs the chosen version (it may still be reinstalled).
+ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all);
+
+}  // namespace ombrix::cli

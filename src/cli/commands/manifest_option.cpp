@@ -1,0 +1,57 @@
+#include "cli/commands/manifest_option.h"
+
+#include "cli/controllers/controller_wait.h"
+#include "cli/commands/exit_codes.h"
+#include "cli/commands/manifest_choice.h"
+#include "cli/translation/translate.h"
+#include "device/chid.h"
+
+namespace ombrix::cli {
+namespace {
+
+constexpr const char* kImageHelp = N_("Firmware image (.dat)");
+constexpr const char* kManifestHelp =
+    N_("Take the newest image for the controller's product id from this firmware manifest (JSON), checked "
+    "against its SHA-256 and header; instead of IMAGE");
+constexpr const char* kListManifestHelp =
+    N_("Also show the newest version in this firmware manifest (JSON) for each controller");
+constexpr char kOneOfThem[] = "IMAGE or --manifest";
+
+}  // namespace
+
+void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest) {
+  CLI::Option* imageOption = command.add_option("IMAGE", image, _(kImageHelp));
+  CLI::Option* manifestOption =
+      command.add_option("--manifest", manifest, _(kManifestHelp))->type_name("PATH")->excludes(imageOption);
+  command.callback([imageOption, manifestOption] {
+    if (imageOption->count() == 0 && manifestOption->count() == 0) throw CLI::RequiredError(kOneOfThem);
+  });
+}
+
+void AddListManifest(CLI::App& command, std::string& manifest) {
+  command.add_option("--manifest", manifest, _(kListManifestHelp))->type_name("PATH");
+}
+
+int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
+                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image) {
+  if (wait.count() > 0) {
+    source.StartWatching();
+    CHid hid(source.Hid());
+    WaitForController(source, hid, context.console, wait);
+  }
+  const ManifestImage chosen = ChooseManifestImage(context, source, manifest, device, all);
+  if (chosen.exitCode != kExitSuccess) return chosen.exitCode;
+  image = chosen.image;
+  return kExitSuccess;
+}
+
+int RunListWithManifest(const CommandContext& context, DeviceSource& source, ListOptions options,
+                        const std::string& manifest) {
+  if (manifest.empty()) return RunList(context, source, options);
+  const std::optional<FirmwareManifest> read = LoadManifest(context.console, manifest);
+  if (!read) return kExitUsage;
+  options.manifest = &*read;
+  return RunList(context, source, options);
+}
+
+}  // namespace ombrix::cli

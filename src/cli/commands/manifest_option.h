@@ -1,0 +1,28 @@
+#pragma once
+// The --manifest option of list, check and flash, and what the command line does with it
+// before the command runs. Its help texts stand here, in one place.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands/commands.h"
+
+namespace ombrix::cli {
+
+// IMAGE (positional) or --manifest PATH on `command`: one of the two, not both.
+void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest);
+// list's --manifest: the newest version available beside each controller.
+void AddListManifest(CLI::App& command, std::string& manifest);
+
+// For check and flash given --manifest: waits for a controller first when `wait` is not 0,
+// then puts the checked image from the manifest into `image`. 0, or the code to end with.
+int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
+                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image);
+
+// list --manifest: reads the manifest (when given) and lists. The code to end with.
+int RunListWithManifest(const CommandContext& context, DeviceSource& source, ListOptions options,
+                        const std::string& manifest);
+
+}  // namespace ombrix::cli

@@ -1,0 +1,90 @@
+#include "cli/tools/image_manifest.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "firmware/firmware_header.h"
+#include "manifest/manifest_limits.h"
+#include "manifest/manifest_writer.h"
+
+namespace ombrix::cli {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = ok && !in.bad();
+  return bytes;
+}
+
+}  // namespace
+
+ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const std::filesystem::path& image,
+                                 const std::string& notes) {
+  ManifestWrite result;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(image, error);
+  if (error || size > kMaxManifestImageBytes || size < kFirmwareHeaderSize) {
+    result.failure = image.string() + ": " + (error ? error.message() : std::string("not a firmware image"));
+    return result;
+  }
+  bool ok = false;
+  const std::string bytes = ReadAll(image, ok);
+  if (!ok || bytes.size() < kFirmwareHeaderSize) {
+    result.failure = image.string() + ": cannot be read";
+    return result;
+  }
+  FirmwareHeader header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(manifest)).parent_path();
+  result.entryFile = std::filesystem::weakly_canonical(std::filesystem::absolute(image)).lexically_relative(folder).generic_string();
+  ManifestEntry entry{.productId = header.productId,
+                      .version = header.version,
+                      .beta = header.beta,
+                      .file = result.entryFile,
+                      .sha256 = Sha256Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+                      .notes = notes,
+                      .size = bytes.size()};
+
+  std::string existing;
+  if (std::filesystem::exists(manifest, error)) {
+    existing = ReadAll(manifest, ok);
+    if (!ok) {
+      result.failure = manifest.string() + ": cannot be read";
+      return result;
+    }
+  }
+  const ManifestUpdate update = PutManifestEntry(existing, entry);
+  if (!update.error.problem.empty()) {
+    result.failure = update.error.field == "file"
+                         ? image.string() + ": must lie in the manifest's folder or below it (" + update.error.problem + ")"
+                         : manifest.string() + ": " + update.error.Text();
+    return result;
+  }
+  result.replaced = update.replaced;
+  // Written beside it, then renamed over it: the old manifest stays whole until the new one is.
+  std::filesystem::path temporary = manifest;
+  temporary += ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << update.json;
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, error);
+      result.failure = temporary.string() + ": cannot be written";
+      return result;
+    }
+  }
+  std::filesystem::rename(temporary, manifest, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    result.failure = manifest.string() + ": cannot be written";
+  }
+  return result;
+}
+
+}  // namespace ombrix::cli

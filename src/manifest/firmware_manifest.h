@@ -1,0 +1,62 @@
+#pragma once
+// The firmware manifest: a small JSON file a maker publishes beside the images, naming for each
+// product id the versions that exist, their files and their SHA-256 (docs/manifest.md).
+// Reading it never throws: a manifest that cannot be used comes back as the field at fault and
+// what is wrong with it.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manifest/sha256.h"
+
+namespace ombrix {
+
+struct ManifestEntry {
+  std::uint32_t productId = 0;  // the id the controller reports for itself
+  std::uint16_t version = 0;    // hundredths, as in the image's header
+  std::uint16_t beta = 0;       // 0: a release
+  std::string file{};           // relative to the manifest (ManifestFileProblem holds)
+  Sha256Digest sha256{};        // of the whole image file
+  std::string notes{};          // may be empty
+  std::optional<std::uint64_t> size{};  // the file's length in bytes, when the manifest gives it
+
+  // The image header's form: version low, beta high.
+  std::uint32_t VersionValue() const { return std::uint32_t{version} | std::uint32_t{beta} << 16; }
+};
+
+struct FirmwareManifest {
+  std::string name{};  // may be empty
+  std::vector<ManifestEntry> firmware;
+};
+
+struct ManifestError {
+  std::string field;    // "firmware[2].sha256"; empty for the document as a whole
+  std::string problem;  // "must be 64 hex digits"
+  std::string Text() const { return field.empty() ? problem : field + ": " + problem; }
+};
+
+struct ManifestReading {
+  std::optional<FirmwareManifest> manifest;  // set when it can be used
+  ManifestError error;                       // else what is wrong
+};
+
+ManifestReading ReadManifest(std::string_view json);
+
+// Orders versions as releases go: by version, then by beta, where a release (beta 0) stands
+// above every beta of its version.
+std::strong_ordering CompareVersions(std::uint16_t version, std::uint16_t beta, std::uint16_t otherVersion,
+                                     std::uint16_t otherBeta);
+std::strong_ordering CompareVersionValues(std::uint32_t value, std::uint32_t otherValue);
+
+// The newest entry for a controller that reports `productId`; nullptr when there is none.
+const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t productId);
+
+// Why `file` may not be used, or empty when it may: a plain relative path of letters, digits
+// and . _ - + ~ in segments separated by '/', none of them empty, "." or "..". So a file never
+// leaves the manifest's folder (or, for the page, its origin), whatever resolves it.
+std::string ManifestFileProblem(std::string_view file);
+
+}  // namespace ombrix

@@ -1,0 +1,85 @@
+// ?manifest= on the page: the manifest's rules are the core's (src/manifest/), the same that
+// ombrix-update applies. The page fetches; these exports read the manifest, name the entry to
+// offer for the controller's product id and version, and check the downloaded image against
+// that entry before the page lets the usual update see it.
+#include <emscripten.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/version_text.h"
+#include "manifest/firmware_manifest.h"
+#include "manifest/image_check.h"
+
+namespace {
+
+using namespace ombrix;
+
+std::optional<FirmwareManifest> g_manifest;
+std::optional<ManifestEntry> g_offered;  // the entry the page's button installs
+std::string g_returned;
+
+const char* Returned(std::string text) {
+  g_returned = std::move(text);
+  return g_returned.c_str();
+}
+
+// The words of ombrix_check_download; the page's texts are keyed by them.
+const char* ImageMatchWord(ImageMatch match) {
+  switch (match) {
+    case ImageMatch::Matches: return "matches";
+    case ImageMatch::TooLarge: return "too-large";
+    case ImageMatch::OtherSize: return "other-size";
+    case ImageMatch::OtherDigest: return "other-digest";
+    case ImageMatch::TooShort: return "too-short";
+    case ImageMatch::OtherProduct: return "other-product";
+    case ImageMatch::OtherVersion: return "other-version";
+  }
+  return "other-digest";
+}
+
+}  // namespace
+
+extern "C" {
+
+// Reads the manifest's text: {"ok":true}, or {"ok":false,"error":"firmware[0].sha256: must be
+// 64 hex digits"}. A manifest that cannot be used replaces any earlier one with none.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_read_manifest(const char* text) {
+  ManifestReading reading = ReadManifest(text);
+  g_manifest = std::move(reading.manifest);
+  g_offered.reset();
+  if (!g_manifest) return Returned(nlohmann::json{{"ok", false}, {"error", reading.error.Text()}}.dump());
+  return Returned(nlohmann::json{{"ok", true}}.dump());
+}
+
+// The newest entry for a controller that reports `productId` and `versionValue` (version low,
+// beta high): {"found":true,"file":...,"version":"2.31 beta 2","now":"2.30","notes":...,
+// "size":65564 (null when the manifest does not say),"upToDate":false}
+// or {"found":false}. The entry found is the one ombrix_check_download checks against.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_manifest_offer(unsigned productId, unsigned versionValue) {
+  g_offered.reset();
+  const ManifestEntry* entry = g_manifest ? NewestFor(*g_manifest, productId) : nullptr;
+  if (!entry) return Returned(nlohmann::json{{"found", false}}.dump());
+  g_offered = *entry;
+  return Returned(nlohmann::json{{"found", true},
+                                 {"file", entry->file},
+                                 {"version", FormatVersionWithBeta(entry->version, entry->beta)},
+                                 {"now", FormatVersionValue(versionValue)},
+                                 {"notes", entry->notes},
+                                 {"size", entry->size ? nlohmann::json(*entry->size) : nlohmann::json(nullptr)},
+                                 {"upToDate", CompareVersionValues(versionValue, entry->VersionValue()) >= 0}}
+                      .dump());
+}
+
+// Checks `size` bytes at `bytes` (the downloaded image) against the offered entry: its SHA-256,
+// then its header's product id and version. One of the words of ImageMatchWord; "other-digest"
+// when nothing is offered.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size) {
+  if (!g_offered || size < 0) return ImageMatchWord(ImageMatch::OtherDigest);
+  return ImageMatchWord(CheckImage(std::span(bytes, static_cast<std::size_t>(size)), *g_offered));
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+#!/bin/bash
+# Every text ombrix-update can print has its translation: the texts marked in the sources are
+# extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
+# missing, empty or fuzzy); the template in po/ must hold them all; and no sentence may reach
+# the console without passing through the catalog.
+# Usage: translations_test.sh SOURCE_ROOT
+set -uo pipefail
+root=$1
+source "$root/scripts/lib/messages.sh"
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+extract_messages "$root" "$work/extracted.pot" || exit 1
+count=$(grep -c '^msgid ' "$work/extracted.pot")
+[ "$count" -gt 50 ] || fail "only $count texts extracted from src/cli: is the marking (_, _n, N_) still read?"
+
+languages=()
+while IFS= read -r language; do
+  [[ -z $language || $language == \#* ]] || languages+=("$language")
+done <"$root/po/LINGUAS"
+[ ${#languages[@]} -gt 0 ] || fail "po/LINGUAS names no language"
+
+for language in "${languages[@]}"; do
+  # msgcmp counts an untranslated (empty) or fuzzy entry as missing.
+  msgcmp "$root/po/$language.po" "$work/extracted.pot" 2>"$work/missing.txt" ||
+    fail "po/$language.po does not translate every text (scripts/update-translations, then translate):
+$(cat "$work/missing.txt")"
+  msgfmt --check -o /dev/null "$root/po/$language.po" 2>"$work/format.txt" || fail "po/$language.po: $(cat "$work/format.txt")"
+done
+
+msgcmp --use-untranslated "$root/po/ombrix-update.pot" "$work/extracted.pot" 2>"$work/template.txt" ||
+  fail "po/ombrix-update.pot is behind the sources (run scripts/update-translations):
+$(cat "$work/template.txt")"
+
+# A literal handed straight to the console or a message box is a text no catalog can reach.
+if grep -rnE '\b(Out|Err|Skip|ShowMessageBox)\("' "$root/src/cli" >"$work/raw.txt"; then
+  fail "texts printed without _():
+$(cat "$work/raw.txt")"
+fi
+
+[ "$failed" -eq 0 ] && echo "every one of $count texts translated in: ${languages[*]}"
+exit "$failed"

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Every JSON example in the manifest's documentation validates against its JSON Schema, and the
+schema refuses what the readers refuse. Usage: manifest_examples_test.py DOCS_DIR"""
+import copy
+import json
+import pathlib
+import re
+import sys
+
+import jsonschema
+
+
+def main(docs: pathlib.Path) -> int:
+    schema = json.loads((docs / "manifest.schema.json").read_text(encoding="utf-8"))
+    validator_class = jsonschema.validators.validator_for(schema)
+    validator_class.check_schema(schema)
+    validator = validator_class(schema)
+
+    failures = []
+    examples = []
+    for doc in [docs / "manifest.md", docs.parent / "README.md"]:
+        for block in re.findall(r"```json\n(.*?)```", doc.read_text(encoding="utf-8"), re.S):
+            document = json.loads(block)
+            if isinstance(document, dict) and "firmware" in document:
+                examples.append(document)
+                for error in validator.iter_errors(document):
+                    failures.append(f"{doc.name}: {error.message} at {list(error.path)}")
+    if not examples:
+        failures.append("no manifest example found in the docs")
+
+    # What the readers refuse, the schema refuses too: one change to a valid example each.
+    refused = {
+        "file climbs out": ("file", "../fw.dat"),
+        "file absolute": ("file", "/srv/fw.dat"),
+        "file on another origin": ("file", "https://elsewhere.example/fw.dat"),
+        "file with an empty part": ("file", "a//fw.dat"),
+        "short digest": ("sha256", "abc"),
+        "product id with prefix": ("productId", "0xc3be"),
+        "three decimals": ("version", "2.315"),
+        "beta too large": ("beta", 65536),
+        "size below a header": ("size", 27),
+    }
+    base = examples[0]["firmware"][0] if examples else {}
+    for name, (field, value) in refused.items():
+        document = {"firmware": [dict(copy.deepcopy(base), **{field: value})]}
+        if validator.is_valid(document):
+            failures.append(f"the schema accepts {name}: {value!r}")
+    for required in ["productId", "version", "file", "sha256"]:
+        entry = {k: v for k, v in base.items() if k != required}
+        if validator.is_valid({"firmware": [entry]}):
+            failures.append(f"the schema accepts an entry without {required}")
+
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    print(f"{len(examples)} manifest examples checked")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(pathlib.Path(sys.argv[1])))

@@ -1,0 +1,72 @@
+#include "manifest/image_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "firmware/firmware_header.h"
+
+namespace ombrix {
+namespace {
+
+// An image of `payload` bytes for product `productId`, version `version` beta `beta`.
+std::vector<std::uint8_t> Image(std::uint32_t productId, std::uint16_t version, std::uint16_t beta) {
+  std::vector<std::uint8_t> bytes(28 + 300);
+  PutLe16(bytes.data(), version);
+  PutLe16(bytes.data() + 2, beta);
+  PutLe32(bytes.data() + 8, 300);
+  PutLe32(bytes.data() + 12, productId);
+  for (std::size_t i = 28; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  return bytes;
+}
+
+ManifestEntry EntryFor(const std::vector<std::uint8_t>& file) {
+  ManifestEntry entry{.productId = 0xC3BE, .version = 231, .beta = 2, .file = "fw.dat", .sha256 = Sha256Of(file)};
+  return entry;
+}
+
+TEST(ImageCheck, TheFileTheEntryNames) {
+  const std::vector<std::uint8_t> file = Image(0xC3BE, 231, 2);
+  EXPECT_EQ(CheckImage(file, EntryFor(file)), ImageMatch::Matches);
+}
+
+TEST(ImageCheck, ChangedBytesAreRefusedWhereverTheyAre) {
+  const std::vector<std::uint8_t> published = Image(0xC3BE, 231, 2);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{20}, published.size() - 1}) {
+    std::vector<std::uint8_t> tampered = published;
+    tampered[at] ^= 1;
+    EXPECT_EQ(CheckImage(tampered, EntryFor(published)), ImageMatch::OtherDigest) << at;
+  }
+  std::vector<std::uint8_t> cut = published;
+  cut.pop_back();
+  EXPECT_EQ(CheckImage(cut, EntryFor(published)), ImageMatch::OtherDigest);
+  // With its length in the entry, a cut file is known by that first.
+  ManifestEntry sized = EntryFor(published);
+  sized.size = published.size();
+  EXPECT_EQ(CheckImage(cut, sized), ImageMatch::OtherSize);
+  EXPECT_EQ(CheckImage(published, sized), ImageMatch::Matches);
+}
+
+// The maker's digest is right, but the file is not what the entry says it is.
+TEST(ImageCheck, HeaderMustBeTheEntrys) {
+  const struct {
+    std::vector<std::uint8_t> file;
+    ImageMatch match;
+  } cases[] = {
+      {Image(0xC3B2, 231, 2), ImageMatch::OtherProduct},
+      {Image(0x1C3BE, 231, 2), ImageMatch::OtherProduct},
+      {Image(0xC3BE, 230, 2), ImageMatch::OtherVersion},
+      {Image(0xC3BE, 231, 0), ImageMatch::OtherVersion},
+      {std::vector<std::uint8_t>(27, 0), ImageMatch::TooShort},
+  };
+  for (const auto& c : cases) {
+    ManifestEntry entry = EntryFor(Image(0xC3BE, 231, 2));
+    entry.sha256 = Sha256Of(c.file);
+    EXPECT_EQ(CheckImage(c.file, entry), c.match);
+    EXPECT_STRNE(ImageMatchProblem(c.match), "");
+  }
+}
+
+}  // namespace
+}  // namespace ombrix

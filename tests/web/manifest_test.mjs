@@ -1,0 +1,145 @@
+// ?manifest=: the newest firmware for the connected controller on one button, on the simulated
+// controller and through the WebHID stand-in. The sample manifest is the one scripts/web
+// serves (sample/manifest.json naming sample/fw-2.31.dat); the other manifests are answered by
+// the test in place of the server.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { after, before, describe, test } from 'node:test';
+import { WAIT_MS, answerBox, answerUntilResult, openBox, startBrowser, text, waitForBox } from './harness.mjs';
+
+const SUCCESS = ' update success \n';
+const BEGIN_UPDATE = 0xc1;
+const WRITE_FIRMWARE = 3;
+const SAMPLE = '?manifest=sample/manifest.json';
+
+describe('the page with a firmware manifest', () => {
+  let browser;
+  let image;  // the sample image's bytes, as the server has them
+  before(async () => {
+    browser = await startBrowser();
+    image = Buffer.from(await (await fetch(new URL('sample/fw-2.31.dat', browser.url))).arrayBuffer());
+  });
+  after(() => browser.close());
+
+  const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+  const entry = (fields) => ({ productId: 'c3be', version: '2.31', beta: 0, file: 'fw.dat', sha256: sha256(image), ...fields });
+  const manifest = (...entries) => ({ body: JSON.stringify({ name: 'test', firmware: entries }) });
+
+  // The page at `query`, connected; `settings` for the stand-in (none: the simulated controller).
+  async function connected(query, { settings, routes, locale } = {}) {
+    const standIn = settings !== undefined;
+    const page = await browser.open(standIn ? query : `?simulate&${query.slice(1)}`, { standIn, routes, locale });
+    if (standIn) await page.evaluate((s) => window.hidStandIn.configure({ record: true, ...s }), settings);
+    await page.click('#connect');
+    // The stand-in's controller exists once the page has asked for a device.
+    if (standIn) await page.waitForFunction(() => window.hidStandIn.state().version != null, { timeout: WAIT_MS });
+    await page.waitForFunction(() => document.querySelector('#offer-state').textContent !== '' ||
+      !document.querySelector('#offer-problem').hidden, { timeout: WAIT_MS });
+    return page;
+  }
+
+  const offerButton = (page) => page.$eval('#offer-install', (button) => (button.hidden ? null : button.textContent));
+
+  // What the stand-in's controller was sent that changes its flash: nothing for a refusal.
+  async function writesSent(page) {
+    const { sent, version, restarts } = await page.evaluate(() => ({
+      sent: window.hidStandIn.sent().map((report) =>
+        report.bytes[2] | (report.bytes[3] << 8) | (report.bytes[4] << 16) | (report.bytes[5] << 24)),
+      ...window.hidStandIn.state(),
+    }));
+    return { programming: sent.filter((code) => code === BEGIN_UPDATE || code === WRITE_FIRMWARE).length, version, restarts };
+  }
+
+  test('the simulated controller: the offer, the usual confirmation and result, then up to date', async () => {
+    const page = await connected(SAMPLE);
+    assert.equal(await offerButton(page), 'Install 2.31');
+    assert.equal(await text(page, '#offer-state'), 'Firmware 2.31 is available for this controller.');
+    assert.equal(await text(page, '#offer-now'), '2.30');
+    assert.match(await text(page, '#offer-notes'), /^Sample firmware 2\.31/);
+    assert.equal(await text(page, '#offer-size'), `${image.length} bytes`);
+
+    await page.click('#offer-install');
+    const box = await waitForBox(page);
+    assert.equal(box.text, 'Firmware Version:  2.31 and current is 2.30 \n');
+    await answerBox(page, 'ok');
+    assert.equal((await answerUntilResult(page)).result, `Result: ${SUCCESS}`);
+    await page.waitForFunction(() => document.querySelector('#offer-now').textContent === '2.31', { timeout: WAIT_MS });
+    assert.equal(await text(page, '#offer-state'),
+      'This controller already has the newest firmware, 2.31. You may install it again.');
+    assert.equal(await offerButton(page), 'Install 2.31 again');
+    // Choosing a file by hand stays.
+    assert.equal(await page.$eval('#image-input', (input) => input.disabled), false);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('through WebHID: the newest entry for the product id is installed, in the page\'s language', async () => {
+    const routes = {
+      '/m.json': manifest(entry({ version: '2.29', sha256: '0'.repeat(64), file: 'old.dat' }),
+        entry({ beta: 1, file: 'beta.dat', sha256: '1'.repeat(64) }), entry({}),
+        entry({ productId: '1234', version: '9.99', file: 'other.dat' })),
+      '/fw.dat': { body: image },
+    };
+    const page = await connected('?manifest=/m.json', { settings: {}, routes, locale: 'zh-CN' });
+    assert.equal(await offerButton(page), '安装 2.31');
+    await page.click('#offer-install');
+    await waitForBox(page);
+    await answerBox(page, 'ok');
+    await answerUntilResult(page);
+    const sent = await writesSent(page);
+    assert.equal(sent.version, 231);
+    assert.equal(sent.restarts, 1);
+  });
+
+  // Nothing is offered, or what is downloaded is refused: no box, nothing written.
+  const refusals = [
+    { name: 'a tampered image', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { body: Buffer.from(image).fill(0x55, 1000, 1001) } }),
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: it is not the file the list names (its SHA-256 differs).' },
+    { name: 'an image whose header is not the entry\'s', routes: () => ({ '/m.json': manifest(entry({ version: '2.35' })), '/fw.dat': { body: image } }),
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its header names another version than the list says.' },
+    { name: 'an image the server does not have', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { status: 404, body: '' } }),
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: the server answered HTTP 404.' },
+  ];
+  for (const { name, routes, problem } of refusals) {
+    test(`${name} is refused before anything is sent`, async () => {
+      const page = await connected('?manifest=/m.json', { settings: {}, routes: routes() });
+      await page.click('#offer-install');
+      await page.waitForSelector('#offer-problem:not([hidden])', { timeout: WAIT_MS });
+      assert.equal(await text(page, '#offer-problem'), problem);
+      assert.equal(await openBox(page), null);
+      assert.deepEqual(await writesSent(page), { programming: 0, version: 230, restarts: 0 });
+    });
+  }
+
+  const unusable = [
+    { name: 'a manifest for another product only', query: '?manifest=/m.json', routes: () => ({ '/m.json': manifest(entry({ productId: '1234' })) }),
+      state: 'The firmware list has no firmware for this controller (product id c3be).' },
+    { name: 'a malformed manifest', query: '?manifest=/m.json', routes: () => ({ '/m.json': { body: '{"firmware": [' } }),
+      problem: 'The firmware list cannot be used: is not valid JSON' },
+    { name: 'a manifest with a file outside its folder', query: '?manifest=/m.json',
+      routes: () => ({ '/m.json': manifest(entry({ file: '../fw.dat' })) }),
+      problem: 'The firmware list cannot be used: firmware[0].file: must be a path relative to the manifest, without empty, "." or ".." parts' },
+    { name: 'a manifest on another origin', query: '?manifest=http://ombrix.test/m.json', routes: () => ({}),
+      problem: 'The firmware list must come from this page\'s own site; this one cannot be used.' },
+  ];
+  for (const { name, query, routes, state, problem } of unusable) {
+    test(`${name}: nothing is offered`, async () => {
+      const page = await connected(query, { settings: {}, routes: routes() });
+      assert.equal(await offerButton(page), null);
+      if (state) assert.equal(await text(page, '#offer-state'), state);
+      if (problem) assert.equal(await text(page, '#offer-problem'), problem);
+      // Choosing a file by hand stays.
+      assert.equal(await page.$eval('#image-input', (input) => input.disabled), false);
+      assert.deepEqual(await writesSent(page), { programming: 0, version: 230, restarts: 0 });
+    });
+  }
+
+  test('a download that never ends keeps the button busy and writes nothing', async () => {
+    const page = await connected('?manifest=/m.json', { settings: {}, routes: { '/m.json': manifest(entry({})), '/fw.dat': 'hang' } });
+    await page.click('#offer-install');
+    await page.waitForSelector('#offer-progress:not([hidden])', { timeout: WAIT_MS });
+    await new Promise((done) => setTimeout(done, 1500));
+    assert.equal(await page.$eval('#offer-install', (button) => button.disabled), true);
+    assert.equal(await openBox(page), null);
+    assert.deepEqual(await writesSent(page), { programming: 0, version: 230, restarts: 0 });
+  });
+});
