@@ -12,7 +12,6 @@
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
-#include "cli/terminal/utf8_path.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/help_labels.h"
 #include "cli/translation/translate.h"
@@ -45,14 +44,6 @@ std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
   if (options.simulate)
     return std::make_unique<SimulatedSource>(*SimScenarioFromName(options.scenario), options.simCount);
   return MakeSystemSource();
-}
-
-// IMAGE, taken as UTF-8 whatever the system's code page (utf8_path.h).
-void AddImageArgument(CLI::App& command, std::filesystem::path& image) {
-  command
-      .add_option_function<std::string>(
-          "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, "Firmware image (.dat)")
-      ->required();
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
   AddListManifest(*list, options.manifest);
 
   CLI::App* info = app.add_subcommand("info", _("Show an image's header and whether the file is complete"));
-  AddImageArgument(*info, infoOptions.image);
+  AddImageArgument(*info, infoOptions.image)->required();
   info->add_flag("--json", infoOptions.json, _("Print JSON"));
 
   CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
