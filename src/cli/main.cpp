@@ -2,15 +2,16 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <memory>
 
 #include "cli/commands/commands.h"
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
+#include "cli/terminal/program_environment.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/help_labels.h"
 #include "cli/translation/translate.h"
@@ -48,6 +49,7 @@ std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ProgramEnvironment environment(argc, argv);
   const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   GlobalOptions options;
   ListOptions listOptions;
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(_(kExitCodeHelp));
+  SetProgramHelp(app);
   CLI::Option* simulate =
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
   AddListManifest(*list, options.manifest);
 
   CLI::App* info = app.add_subcommand("info", _("Show an image's header and whether the file is complete"));
-  info->add_option("IMAGE", infoOptions.image, _("Firmware image (.dat)"))->required();
+  AddImageArgument(*info, infoOptions.image)->required();
   info->add_flag("--json", infoOptions.json, _("Print JSON"));
 
   CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
@@ -106,15 +109,12 @@ int main(int argc, char** argv) {
 
   TranslateHelpLabels(app);
   try {
-    app.parse(argc, argv);
+    app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);  // prints the help, the version or the error
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
-  // Output into a pipe whose reader has gone (| head) must not end the program, least of all
-  // in the middle of an update: the write fails and we go on.
-  std::signal(SIGPIPE, SIG_IGN);
   Console console;
   const CommandContext context{console, language, options.verbose};
   if (info->parsed()) return RunInfo(context, infoOptions);

@@ -3,7 +3,7 @@
 #include "platform/win32/win32_image_file.h"
 #include "ui/device_services.h"
 #include "ui/update_app.h"
-#include "ui/win32_clock.h"
+#include "platform/win32/win32_clock.h"
 
 const DeviceServices& DefaultDeviceServices() {
   static ombrix::Win32HidBackend hid;

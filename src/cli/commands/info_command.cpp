@@ -4,6 +4,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/terminal/utf8_path.h"
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
@@ -23,7 +24,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
   }
   if (summary.read != ImageRead::Ok) {
     context.console.Err(FormatText(_("%s: %llu bytes, shorter than the %zu-byte header of a firmware image"),
-                                   image.string().c_str(), static_cast<unsigned long long>(summary.fileSize),
+                                   Utf8FromPath(image).c_str(), static_cast<unsigned long long>(summary.fileSize),
                                    static_cast<std::size_t>(kFirmwareHeaderSize)));
     return kExitUsage;
   }
@@ -31,7 +32,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
   const std::uint32_t blocks = summary.Blocks();
   if (json) {
     const nlohmann::json out = {
-        {"path", image.string()},
+        {"path", Utf8FromPath(image)},
         {"version", FormatVersion(header.version)},
         {"beta", std::uint16_t{header.beta}},
         {"versionValue", header.VersionValue()},
@@ -45,7 +46,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
     context.console.Out(out.dump(2));
   } else {
     std::string text;
-    text += FormatText(_("file        %s (%llu bytes)\n"), image.string().c_str(),
+    text += FormatText(_("file        %s (%llu bytes)\n"), Utf8FromPath(image).c_str(),
                        static_cast<unsigned long long>(summary.fileSize));
     text += FormatText(_("version     %s\n"), FormatVersion(header.version).c_str());
     text += header.beta == 0 ? FormatText(_("beta        %u (a release)\n"), unsigned{header.beta})

@@ -3,6 +3,7 @@
 #include "cli/controllers/controller_wait.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/manifest_choice.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
 #include "device/chid.h"
 
@@ -19,8 +20,13 @@ constexpr char kOneOfThem[] = "IMAGE or --manifest";
 
 }  // namespace
 
+CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image) {
+  return command.add_option_function<std::string>(
+      "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp));
+}
+
 void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest) {
-  CLI::Option* imageOption = command.add_option("IMAGE", image, _(kImageHelp));
+  CLI::Option* imageOption = AddImageArgument(command, image);
   CLI::Option* manifestOption =
       command.add_option("--manifest", manifest, _(kManifestHelp))->type_name("PATH")->excludes(imageOption);
   command.callback([imageOption, manifestOption] {

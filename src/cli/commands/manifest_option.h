@@ -11,6 +11,8 @@
 
 namespace ombrix::cli {
 
+// IMAGE (positional), taken as UTF-8 whatever the system's code page (utf8_path.h).
+CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image);
 // IMAGE (positional) or --manifest PATH on `command`: one of the two, not both.
 void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest);
 // list's --manifest: the newest version available beside each controller.

@@ -1,10 +1,10 @@
 #include "cli/commands/open_failure.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+
+#include "cli/terminal/utf8_path.h"
 
 #include "cli/translation/translate.h"
 
@@ -12,12 +12,12 @@ namespace ombrix::cli {
 
 std::string DescribeOpenFailure(const std::filesystem::path& path) {
   std::string reason = _("it cannot be read");
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) reason = std::strerror(errno);
-  else close(fd);
+  errno = 0;
+  // The stream opens with the C library's fopen (_wfopen on Windows), which says why in errno.
+  if (!std::ifstream(path, std::ios::binary) && errno != 0) reason = std::strerror(errno);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) reason = _("it is a folder");
-  return FormatText(_("cannot open %s: %s"), path.string().c_str(), reason.c_str());
+  return FormatText(_("cannot open %s: %s"), Utf8FromPath(path).c_str(), reason.c_str());
 }
 
 }  // namespace ombrix::cli

@@ -1,6 +1,6 @@
 #pragma once
 // The controllers of this machine, as its system reaches them (cli/linux/hidraw_source.h on
-// Linux).
+// Linux, cli/win32/win32_source.h on Windows).
 #include <memory>
 
 #include "cli/controllers/device_source.h"

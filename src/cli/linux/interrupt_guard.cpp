@@ -16,12 +16,9 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 struct sigaction g_previousHangUp;
 
-constexpr const char* kWarning =
-    N_("\nThe controller is being updated: stopping now can leave it without working firmware.\n"
-       "Press Ctrl-C again to stop anyway.\n");
 // The warning in the user's language, looked up before the handler can need it: a handler may
 // not call into gettext.
-const char* g_warning = kWarning;
+const char* g_warning = kInterruptWarning;
 std::size_t g_warningLength = 0;
 
 // Async-signal-safe only: a counter, write(), and re-raising with the default action.
@@ -39,7 +36,7 @@ void OnInterrupt(int signalNumber) {
 
 InterruptGuard::InterruptGuard() {
   g_interrupts = 0;
-  g_warning = _(kWarning);
+  g_warning = _(kInterruptWarning);
   g_warningLength = std::strlen(g_warning);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;

@@ -1,12 +1,14 @@
 #pragma once
-// The interface language on Linux. The dialog takes the Chinese texts for exactly one
-// language, Chinese (PRC); here that is a message locale of zh_CN. The same decision picks the
-// catalog of the tool's own texts (translation/translate.h), so both speak one language.
+// The interface language. The dialog takes the Chinese texts for exactly one language,
+// Chinese (PRC): on Linux that is a message locale of zh_CN (cli/linux/language.cpp); on
+// Windows the user's interface language, asked as the dialog asks it (cli/win32/language.cpp).
+// The same decision picks the catalog of the tool's own texts (translation/translate.h), so
+// both speak one language.
 #include "texts/localized_texts.h"
 
 namespace ombrix::cli {
 
-// The set the environment selects, by gettext's rules. The message locale is the first of
+// The set the environment selects. On Linux by gettext's rules. The message locale is the first of
 // LC_ALL, LC_MESSAGES and LANG that is set and not empty; "C", "POSIX" or none of them gives
 // English. Otherwise LANGUAGE, when set, is a list of languages in order of preference: the
 // first entry we have texts for wins (zh_CN, with or without .codeset or @modifier), an entry

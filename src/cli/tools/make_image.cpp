@@ -8,6 +8,8 @@
 
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/terminal/program_environment.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/tools/image_manifest.h"
 #include "shared/sample_firmware.h"
 #include "shared/version_text.h"
@@ -31,6 +33,7 @@ int PutInManifest(const std::string& manifest, const std::string& image, const s
 int main(int argc, char** argv) {
   using namespace ombrix;
   using namespace ombrix::cli;
+  ProgramEnvironment environment(argc, argv);
   std::string output;
   std::string version = FormatVersion(kSampleImageVersion);
   unsigned beta = 0;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
   app.add_option("--size", size, "Payload bytes")->check(CLI::Range(0u, kMaxSampleImageSize))->capture_default_str();
   app.add_option("--product-id", productId, "Product id the image is for (hex)")->capture_default_str();
   try {
-    app.parse(argc, argv);
+    app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitSuccess : kExitUsage;
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
   }
   const ombrix::FirmwareHeader header =
       MakeSampleHeader(*hundredths, static_cast<std::uint16_t>(beta), size, *product);
-  if (const std::string failure = WriteSampleImage(output, header); !failure.empty()) {
+  if (const std::string failure = WriteSampleImage(PathFromUtf8(output), header); !failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return kExitUpdateFailed;
   }

@@ -1,6 +1,8 @@
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/translation/positional_format.h"
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
@@ -8,6 +10,14 @@ namespace ombrix::cli {
 std::string FormatText(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
+#ifdef _WIN32
+  // Windows' C library knows no positions; a translation that reorders goes the long way.
+  if (std::strchr(format, '$') != nullptr) {
+    std::string text = FormatPositional(format, args);
+    va_end(args);
+    return text;
+  }
+#endif
   std::va_list again;
   va_copy(again, args);
   const int length = std::vsnprintf(nullptr, 0, format, args);

@@ -30,7 +30,13 @@ TextSet StartTranslation(TextSet language);
 constexpr const char* N_(const char* text) { return text; }
 
 // printf into a string, for a translated sentence with its figures in place: the translator may
-// reorder them with %1$s, %2$u, ...
-[[gnu::format(printf, 1, 2)]] std::string FormatText(const char* format, ...);
+// reorder them with %1$s, %2$u, ... On Windows the C99 printf of mingw-w64 does it (%zu, %llu
+// and positions included), not the system's.
+#ifdef _WIN32
+[[gnu::format(gnu_printf, 1, 2)]]
+#else
+[[gnu::format(printf, 1, 2)]]
+#endif
+std::string FormatText(const char* format, ...);
 
 }  // namespace ombrix::cli

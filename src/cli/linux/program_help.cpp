@@ -1,0 +1,7 @@
+#include "cli/commands/program_help.h"
+
+namespace ombrix::cli {
+
+void SetProgramHelp(CLI::App&) {}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,38 @@
+#include "cli/terminal/interrupt_guard.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace ombrix::cli {
+namespace {
+
+std::atomic<int> g_interrupts{0};
+// The warning in the user's language, looked up before the handler can need it.
+const char* g_warning = kInterruptWarning;
+
+// The system calls this on a thread of its own. Ctrl-C and Ctrl-Break: the first is only
+// warned about, the second goes on to the default handler, which ends the process. Closing
+// the console window, logging off and shutting down cannot be refused (the system ends the
+// process soon after in any case), so those go on at once.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (g_interrupts.exchange(1) != 0) return FALSE;
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_warning, static_cast<DWORD>(std::strlen(g_warning)), &written,
+              nullptr);
+  return TRUE;
+}
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  g_interrupts = 0;
+  g_warning = _(kInterruptWarning);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+InterruptGuard::~InterruptGuard() { ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
+
+}  // namespace ombrix::cli

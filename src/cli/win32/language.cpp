@@ -1,0 +1,10 @@
+#include "cli/terminal/language.h"
+
+#include <windows.h>
+
+namespace ombrix::cli {
+
+// As the dialog decides: the user's interface language, Chinese (PRC) or not.
+TextSet TextSetFromEnvironment() { return TextSetForLanguage(::GetUserDefaultUILanguage()); }
+
+}  // namespace ombrix::cli
