@@ -16,7 +16,7 @@ using Argument = std::variant<std::monostate, long long, unsigned long long, dou
 struct Conversion {
   std::size_t start = 0, end = 0;  // the whole "%...x" in the format
   int position = 0;                // 1-based
-  std::string spec;                // the conversion without its position: "%-5.1f"
+  std::string conversion;          // the conversion without its position: "%-5.1f"
   char type = 0;
   std::string length;              // "", "h", "l", "ll", "z"
 };
@@ -32,9 +32,9 @@ bool Read(const char* format, std::size_t i, int nextPosition, Conversion& c) {
     j = digits + 1;
   }
   c.start = i;
-  c.spec = "%";
-  while (std::strchr("-+ #0", format[j]) != nullptr && format[j] != '\0') c.spec += format[j++];
-  while ((format[j] >= '0' && format[j] <= '9') || format[j] == '.') c.spec += format[j++];
+  c.conversion = "%";
+  while (std::strchr("-+ #0", format[j]) != nullptr && format[j] != '\0') c.conversion += format[j++];
+  while ((format[j] >= '0' && format[j] <= '9') || format[j] == '.') c.conversion += format[j++];
   for (const char* length : {"ll", "l", "z"}) {
     if (std::strncmp(format + j, length, std::strlen(length)) == 0) {
       c.length = length;
@@ -44,8 +44,8 @@ bool Read(const char* format, std::size_t i, int nextPosition, Conversion& c) {
   }
   c.type = format[j];
   if (c.type == '\0' || std::strchr("scdiuxXfge", c.type) == nullptr || c.position <= 0) return false;
-  c.spec += c.length == "z" ? "ll" : c.length;  // taken as the widest, printed as the widest
-  c.spec += c.type;
+  c.conversion += c.length == "z" ? "ll" : c.length;  // taken as the widest, printed as the widest
+  c.conversion += c.type;
   c.end = j + 1;
   return true;
 }
@@ -69,23 +69,29 @@ Argument Take(const Conversion& c, std::va_list* args) {
   }
 }
 
+// The conversion of a whole number as "ll", the width its argument was taken at.
+std::string Widest(const Conversion& c) {
+  std::string conversion = c.conversion;
+  if (c.length.empty()) conversion.insert(conversion.size() - 1, "ll");
+  else if (c.length == "l") conversion.replace(conversion.size() - 2, 1, "ll");
+  return conversion;
+}
+
 std::string Print(const Conversion& c, const Argument& argument) {
-  std::string spec = c.spec;
+  std::string conversion = c.conversion;
   char buffer[512];
   int n = -1;
   if (const auto* text = std::get_if<const char*>(&argument)) {
     return std::string(*text == nullptr ? "(null)" : *text);  // our texts give no width to %s
   } else if (const auto* real = std::get_if<double>(&argument)) {
-    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), *real);
+    n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), *real);
   } else if (const auto* whole = std::get_if<long long>(&argument)) {
-    if (c.length.empty()) spec.insert(spec.size() - 1, "ll");
-    else if (c.length == "l") spec.replace(spec.size() - 2, 1, "ll");
+    conversion = Widest(c);
     n = c.type == 'c' ? std::snprintf(buffer, sizeof buffer, "%c", static_cast<int>(*whole))
-                      : std::snprintf(buffer, sizeof buffer, spec.c_str(), *whole);
+                      : std::snprintf(buffer, sizeof buffer, conversion.c_str(), *whole);
   } else if (const auto* count = std::get_if<unsigned long long>(&argument)) {
-    if (c.length.empty()) spec.insert(spec.size() - 1, "ll");
-    else if (c.length == "l") spec.replace(spec.size() - 2, 1, "ll");
-    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), *count);
+    conversion = Widest(c);
+    n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), *count);
   }
   return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
