@@ -1,6 +1,7 @@
 # cmake -DINPUT=file -DOUTPUT=file.cpp -DNAME=kName -P OmbrixBytesToCpp.cmake: a C++ file that
 # defines `extern const unsigned char NAME[]` and `extern const unsigned long NAMESize`
-# (namespace ombrix::cli) holding the bytes of INPUT.
+# (namespace ombrix::cli) holding the bytes of INPUT, then a 0 (so a text can be read as a C string;
+# the size leaves it out).
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")

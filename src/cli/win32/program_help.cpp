@@ -4,14 +4,14 @@
 
 namespace ombrix::cli {
 
-extern const char kManualText[];  // manual_text.cpp, made at build time
+extern const unsigned char kManualText[];  // manual_text.cpp, made at build time (ends in 0)
 
 namespace {
 
 class ManualFormatter final : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
-    if (app->get_parent() == nullptr) return kManualText;
+    if (app->get_parent() == nullptr) return reinterpret_cast<const char*>(kManualText);
     return CLI::Formatter::make_help(app, std::move(name), mode);
   }
 };
