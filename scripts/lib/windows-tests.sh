@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows builds and their tests: builds the i686 release and the x86_64 build, then runs
-# the x86_64 tests under Wine in a prefix of our own, headless on an Xvfb display of our own.
+# the x86_64 tests under Wine in a prefix of our own, headless on an Xvfb display of our own
+# (the HID tests make a second prefix, tests/win/hid/run_wine_hid.sh).
 # Never touches ~/.wine: WINEPREFIX is set before anything of Wine runs.
 #
 # OMBRIX_BUILD_ROOT: where the build trees and the prefix go (default: build/ of the checkout).
@@ -79,6 +80,12 @@ check_release
 
 log win64
 build win64
+
+# The HID tests under Wine serve fake hidraw nodes from a Linux program of the native tree
+# (tests/win/hid): only that program is built here.
+log "native harness of the HID tests under Wine"
+run cmake --preset native -B "$root/native" >/dev/null
+run cmake --build "$root/native" -j "$(nproc)" --target wine_hid_tests
 
 # --- the prefix -----------------------------------------------------------------------------
 export WINEPREFIX=$root/wineprefix

@@ -15,6 +15,7 @@
 #include "shared/sample_firmware.h"
 #include "cli/controllers/simulated_source.h"
 #include "fake_hidraw.h"
+#include "simulated_node.h"
 #include "manifest/manifest_writer.h"
 #include "sim/sim_backend.h"
 #include "sim/virtual_clock.h"
@@ -25,113 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kRunBound = 40s;
-
-// Node numbers as the kernel hands them out: never the same twice in one test.
-struct NodeNumbers {
-  unsigned next = 0;
-};
-
-// The simulated controller behind fake hidraw nodes: each report the program writes to the
-// node goes to the boot loader through a handle of the simulator's backend, and its answer
-// comes back through the node. Every node it gets is on the same USB port, as a controller's
-// are when it restarts where it is plugged in.
-class SimulatedNode {
- public:
-  SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller, NodeNumbers& numbers, std::string port = "1-1")
-      : m_bed(bed), m_controller(controller), m_numbers(numbers), m_port(std::move(port)), m_backend(m_clock) {
-    m_backend.AddController(controller, m_path);
-  }
-  ~SimulatedNode() {
-    if (m_number) Unplug();
-    for (const int fd : m_heldTerminals) close(fd);
-  }
-
-  // /dev/hidraw<next number> appears, with the boot loader behind it.
-  void Plug() {
-    const unsigned number = m_numbers.next++;
-    ++m_plugs;
-    ASSERT_TRUE(m_bed.Add({.number = number, .port = m_port}));
-    m_handle = m_backend.Open(m_path);
-    ASSERT_NE(m_handle, kNoDevice);
-    m_loader = std::make_unique<FakeBootLoader>(m_bed.DeviceEnd(number),
-                                                [this, handle = m_handle](const Report& request) {
-                                                  return Answer(handle, request);
-                                                });
-    m_number = number;
-    // udev announces a node once it is complete; the testbed announces it before it answers
-    // HIDIOCGRAWINFO. Announce it again now that it does, as a program waiting for it needs.
-    m_bed.Uevent(number, "add");
-  }
-
-  void Unplug() {
-    m_loader.reset();  // stops answering before the node goes
-    HoldTerminal(*m_number);
-    m_bed.Unplug(*m_number);
-    m_backend.Close(m_handle);
-    m_number.reset();
-  }
-
-  // Keeps the nodes in step with their controllers' presence on the bus (each leaves and comes
-  // back on a restart) until the child ends or the bound passes.
-  static void Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!child.Ended() && std::chrono::steady_clock::now() < deadline) {
-      for (SimulatedNode* node : nodes) node->Step();
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-  void Follow(ChildProcess& child, std::chrono::milliseconds bound) { Follow(child, {this}, bound); }
-
-  int Plugs() const { return m_plugs; }
-
- private:
-  void Step() {
-    const bool present = m_controller.Present();
-    if (m_number && !present) Unplug();
-    if (!m_number && present) Plug();
-  }
-
-  // A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
-  // out again, and umockdev cannot make a new node on a terminal number it has used: keep the
-  // terminal's other end open until the test ends.
-  void HoldTerminal(unsigned number) {
-    const char* root = std::getenv("UMOCKDEV_DIR");
-    if (root == nullptr) return;
-    const std::string node = std::string(root) + "/dev/hidraw" + std::to_string(number);
-    char terminal[256];
-    const ssize_t length = readlink(node.c_str(), terminal, sizeof terminal - 1);
-    if (length <= 0) return;
-    terminal[length] = '\0';
-    const int fd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) m_heldTerminals.push_back(fd);
-  }
-
-  // The answer, and every further report that reached the handle with it (a stray one), all
-  // written to the node together, as they would wait in the kernel's queue.
-  std::optional<Report> Answer(DeviceHandle handle, const Report& request) {
-    std::unique_ptr<PendingWrite> pending;
-    if (m_backend.Write(handle, request, 100ms, pending) != IoStatus::Done) return std::nullopt;
-    Report answer(64);
-    if (m_backend.Read(handle, answer, 1s) != IoStatus::Done) return std::nullopt;
-    Report further(64);
-    while (m_backend.Read(handle, further, 0ms) == IoStatus::Done)
-      answer.insert(answer.end(), further.begin(), further.end());
-    return answer;
-  }
-
-  FakeHidrawBed& m_bed;
-  sim::SimController& m_controller;
-  NodeNumbers& m_numbers;
-  const std::string m_port;
-  sim::SteadyClock m_clock;
-  sim::SimBackend m_backend;
-  const std::string m_path = "sim";
-  int m_plugs = 0;
-  std::optional<unsigned> m_number;
-  DeviceHandle m_handle = kNoDevice;
-  std::unique_ptr<FakeBootLoader> m_loader;
-  std::vector<int> m_heldTerminals;
-};
 
 class CliOverHidraw : public ::testing::Test {
  protected:
@@ -309,8 +203,8 @@ class TwoOverHidraw : public CliOverHidraw {
     m_second.SetFlash(0, SimulatedFlash(m_second.Config().flashSize, 1));
   }
   ChildResult Run(std::vector<std::string> args) {
-    SimulatedNode first(m_bed, m_controller, m_numbers, "1-1");
-    SimulatedNode second(m_bed, m_second, m_numbers, "1-2");
+    SimulatedNode first(m_bed, m_controller, m_numbers, {.port = "1-1"});
+    SimulatedNode second(m_bed, m_second, m_numbers, {.port = "1-2"});
     first.Plug();
     second.Plug();
     ChildProcess child(Program(std::move(args)));

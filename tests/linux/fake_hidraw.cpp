@@ -6,7 +6,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -53,8 +55,15 @@ std::string Tree(const FakeNode& node, const std::vector<std::string>& paths, bo
     tree += "P: " + paths[at++] + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=" +
             *node.usbInterface + "\n\n";
   }
+  // HID_PHYS ends in the interface number, as the kernel writes it for USB; programs that have
+  // no usb_interface parent to read (Wine's bus driver) take it from there.
+  const std::string phys = node.usbInterface
+                               ? "usb-0000:00:14.0-" + std::to_string(node.number + 1) + "/input" +
+                                     std::to_string(std::stoul(*node.usbInterface, nullptr, 16))
+                               : "00:00:00:00:00:00";
   tree += "P: " + paths[at++] + "\nE: SUBSYSTEM=hid\nE: HID_ID=" + (node.usbInterface ? "0003" : "0005") + ":0000" +
-          Hex4(node.vendorId, true) + ":0000" + Hex4(node.productId, true) + "\nE: HID_NAME=Fake " + n + "\n\n";
+          Hex4(node.vendorId, true) + ":0000" + Hex4(node.productId, true) + "\nE: HID_NAME=Fake " + n +
+          "\nE: HID_PHYS=" + phys + "\nE: HID_UNIQ=" + Hex4(node.number + 1, false) + "\n\n";
   tree += "P: " + paths[at] + "\nN: hidraw" + n + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" + n +
           "\nA: dev=241:" + n + "\nL: device=../..\n";
   return tree;
@@ -67,25 +76,62 @@ gpointer PackRawInfo(std::uint32_t bus, std::uint16_t vendorId, std::uint16_t pr
                                     static_cast<std::uintptr_t>(vendorId) << 16 | productId);
 }
 
-// Runs on the testbed's own thread for every ioctl on the node; answers HIDIOCGRAWINFO.
-gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer userData) {
-  if (umockdev_ioctl_client_get_request(client) != HIDIOCGRAWINFO) return FALSE;
-  const auto packed = reinterpret_cast<std::uintptr_t>(userData);
+// The boot interface's report descriptor: one vendor-defined collection with input report 2
+// and output report 0x81, 63 data bytes each (64-byte reports with their id).
+constexpr std::uint8_t kReportDescriptor[] = {
+    0x06, 0x00, 0xFF,  // usage page (vendor-defined 0xFF00)
+    0x09, 0x01,        // usage 1
+    0xA1, 0x01,        // collection (application)
+    0x15, 0x00,        //   logical minimum 0
+    0x26, 0xFF, 0x00,  //   logical maximum 255
+    0x75, 0x08,        //   report size 8
+    0x95, 0x3F,        //   report count 63
+    0x85, 0x02,        //   report id 2
+    0x09, 0x02,        //   usage 2
+    0x81, 0x02,        //   input (data, variable, absolute)
+    0x85, 0x81,        //   report id 0x81
+    0x09, 0x03,        //   usage 3
+    0x91, 0x02,        //   output (data, variable, absolute)
+    0xC0,              // end collection
+};
+
+// Copies `bytes` to the ioctl's argument and completes it; EFAULT when the argument is unreadable.
+void CompleteWith(UMockdevIoctlClient* client, const void* bytes, std::size_t size) {
   GError* error = nullptr;
-  UMockdevIoctlData* info =
-      umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(hidraw_devinfo), &error);
-  if (info == nullptr) {
+  UMockdevIoctlData* data = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
+  if (data == nullptr) {
     g_clear_error(&error);
     umockdev_ioctl_client_complete(client, -1, EFAULT);
+    return;
+  }
+  std::memcpy(data->data, bytes, size);
+  umockdev_ioctl_client_complete(client, 0, 0);
+  g_object_unref(data);
+}
+
+// Runs on the testbed's own thread for every ioctl on the node; answers HIDIOCGRAWINFO and the
+// report descriptor's size and bytes.
+gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer userData) {
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  if (request == HIDIOCGRDESCSIZE) {
+    const int size = sizeof kReportDescriptor;
+    CompleteWith(client, &size, sizeof size);
     return TRUE;
   }
+  if (request == HIDIOCGRDESC) {
+    hidraw_report_descriptor descriptor{};
+    descriptor.size = sizeof kReportDescriptor;
+    std::memcpy(descriptor.value, kReportDescriptor, sizeof kReportDescriptor);
+    CompleteWith(client, &descriptor, sizeof descriptor);
+    return TRUE;
+  }
+  if (request != HIDIOCGRAWINFO) return FALSE;
+  const auto packed = reinterpret_cast<std::uintptr_t>(userData);
   hidraw_devinfo answer{};
   answer.bustype = static_cast<__u32>(packed >> 32);
   answer.vendor = static_cast<__s16>(packed >> 16 & 0xFFFF);
   answer.product = static_cast<__s16>(packed & 0xFFFF);
-  std::memcpy(info->data, &answer, sizeof answer);
-  umockdev_ioctl_client_complete(client, 0, 0);
-  g_object_unref(info);
+  CompleteWith(client, &answer, sizeof answer);
   return TRUE;
 }
 
@@ -133,11 +179,11 @@ void FakeHidrawBed::Uevent(unsigned number, const char* action) {
   umockdev_testbed_uevent(m_bed, m_sysPaths.at(number).back().c_str(), action);
 }
 
-void FakeHidrawBed::Unplug(unsigned number) {
+void FakeHidrawBed::Unplug(unsigned number, bool hangUp) {
   // The device end goes first: the program's descriptor then sees the hang-up, as an open
   // hidraw node does when its device leaves. The testbed keeps the descriptor number and
   // closes it at its end, so the number is kept taken, by /dev/null, rather than freed.
-  const int deviceEnd = DeviceEnd(number);
+  const int deviceEnd = hangUp ? DeviceEnd(number) : -1;
   if (deviceEnd >= 0) {
     const int placeholder = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (placeholder >= 0) {
@@ -170,8 +216,8 @@ bool FakeHidrawBed::AddOtherDevice() {
   return added;
 }
 
-FakeBootLoader::FakeBootLoader(int deviceEnd, Answer answer)
-    : m_fd(deviceEnd), m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
+FakeBootLoader::FakeBootLoader(int deviceEnd, Answer answer, int readerEnd)
+    : m_fd(deviceEnd), m_readerEnd(readerEnd), m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
 
 FakeBootLoader::~FakeBootLoader() {
   m_stop = true;
@@ -211,15 +257,34 @@ void FakeBootLoader::Run() {
     }
     // One answer at a time, whole: two answers written together could be read as one.
     if (const std::optional<Report> answer = m_answer(request)) {
-      std::size_t written = 0;
-      while (written < answer->size() && !m_stop) {
-        const ssize_t w = write(m_fd, answer->data() + written, answer->size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        else if (errno != EINTR && errno != EAGAIN) break;
+      if (m_readerEnd < 0) {
+        Write(answer->data(), answer->size());
+      } else {
+        for (std::size_t at = 0; at < answer->size() && !m_stop; at += kReportSize) {
+          // Bounded: a reader that takes nothing more gets the rest all the same.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+          while (!ReaderHasTakenAll() && !m_stop && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          Write(answer->data() + at, std::min(kReportSize, answer->size() - at));
+        }
       }
     }
     request.clear();
   }
+}
+
+void FakeBootLoader::Write(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size && !m_stop) {
+    const ssize_t w = write(m_fd, bytes + written, size - written);
+    if (w > 0) written += static_cast<std::size_t>(w);
+    else if (errno != EINTR && errno != EAGAIN) break;
+  }
+}
+
+bool FakeBootLoader::ReaderHasTakenAll() const {
+  int waiting = 0;
+  return ioctl(m_readerEnd, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 }  // namespace ombrix::testing

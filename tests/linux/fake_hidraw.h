@@ -29,7 +29,7 @@ struct FakeNode {
   std::uint16_t productId = 0xC3A7;
   // bInterfaceNumber as sysfs writes it (hexadecimal text); nullopt: not on USB (Bluetooth).
   std::optional<std::string> usbInterface = "02";
-  // Whether the testbed answers HIDIOCGRAWINFO on the node.
+  // Whether the testbed answers HIDIOCGRAWINFO and the report descriptor's ioctls on the node.
   bool answersRawInfo = true;
   // The USB device's name in sysfs, its port path; empty: "1-<number + 1>". Nodes on the same
   // port are interfaces of one USB device; it goes when the node that added it is unplugged.
@@ -49,7 +49,9 @@ class FakeHidrawBed {
   void Uevent(unsigned number, const char* action);
   // Takes the node away as an unplug does: its device end hangs up, udev hears "remove",
   // the node and its parents leave sysfs. Stop a FakeBootLoader on the node first.
-  void Unplug(unsigned number);
+  // Without `hangUp` the device end stays open and quiet until the testbed goes: a reader
+  // learns of the unplug from udev alone (Wine's bus driver must not see a hang-up).
+  void Unplug(unsigned number, bool hangUp = true);
   // The device end of the node (owned by the testbed).
   int DeviceEnd(unsigned number);
   // Adds a device of another subsystem (an input device) to check filters.
@@ -65,10 +67,14 @@ class FakeHidrawBed {
 
 // The boot loader on the device end of a node: reads 64-byte requests and writes what
 // `answer` returns for each (nothing for nullopt). Stops and joins when it goes.
+//
+// An answer of several reports is written at once, unless `readerEnd` (an open descriptor of
+// the node's terminal) is given: then each report waits until the reader has taken the one
+// before, so that every read returns one report, as hidraw's do.
 class FakeBootLoader {
  public:
   using Answer = std::function<std::optional<Report>(const Report& request)>;
-  FakeBootLoader(int deviceEnd, Answer answer);
+  FakeBootLoader(int deviceEnd, Answer answer, int readerEnd = -1);
   ~FakeBootLoader();
   FakeBootLoader(const FakeBootLoader&) = delete;
   FakeBootLoader& operator=(const FakeBootLoader&) = delete;
@@ -81,7 +87,10 @@ class FakeBootLoader {
 
  private:
   void Run();
+  void Write(const std::uint8_t* bytes, std::size_t size);
+  bool ReaderHasTakenAll() const;
   int m_fd;
+  int m_readerEnd;
   Answer m_answer;
   std::atomic<bool> m_stop{false};
   mutable std::mutex m_mutex;

@@ -16,6 +16,7 @@ constexpr int kFileNameComboId = 1148;
 
 struct Search {
   HWND owner;
+  DWORD process;
   const std::function<bool(HWND)>* accept;
   HWND found;
 };
@@ -68,13 +69,16 @@ HWND FindOwnerlessDialog(DWORD threadId) {
 }
 
 HWND FindOwnedDialog(HWND owner, const std::function<bool(HWND)>& accept) {
-  Search search{owner, &accept, nullptr};
+  // An owned window is always of its owner's process, which may be another than ours.
+  DWORD ownerProcess = 0;
+  ::GetWindowThreadProcessId(owner, &ownerProcess);
+  Search search{owner, ownerProcess, &accept, nullptr};
   ::EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         DWORD process = 0;
         ::GetWindowThreadProcessId(window, &process);
-        if (process != ::GetCurrentProcessId() || ClassOf(window) != L"#32770") return TRUE;
+        if (process != s->process || ClassOf(window) != L"#32770") return TRUE;
         if (::GetWindow(window, GW_OWNER) != s->owner || !::IsWindowVisible(window)) return TRUE;
         if (!(*s->accept)(window)) return TRUE;
         s->found = window;

@@ -22,7 +22,7 @@ std::wstring TextOf(HWND window);
 
 // The first top-level dialog (#32770) of `threadId` without an owner, visible or not.
 HWND FindOwnerlessDialog(DWORD threadId);
-// A visible top-level dialog of this process owned by `owner` that `accept` takes.
+// A visible top-level dialog owned by `owner` (of this process or another) that `accept` takes.
 HWND FindOwnedDialog(HWND owner, const std::function<bool(HWND)>& accept);
 
 bool IsMessageBox(HWND dialog);  // has the message text control (0xFFFF)

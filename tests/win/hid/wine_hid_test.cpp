@@ -1,0 +1,343 @@
+// The Windows programs, exactly as built, on Wine's own HID stack: the simulated boot loader
+// answers on the device end of fake hidraw nodes (umockdev), Wine's bus driver finds the nodes
+// through udev and presents them through hidclass, SetupAPI and hid.dll, and update.exe and
+// ombrix-update.exe reach them with their own unchanged calls, as on Windows.
+//
+// One Wine server for the whole run, started inside the testbed's preload so that its device
+// host sees the fake nodes; every test plugs nodes with numbers of its own and leaves none.
+// The launcher (run_wine_hid.sh) makes the prefix and names the programs in the environment.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "cli/controllers/simulated_source.h"
+#include "fake_hidraw.h"
+#include "shared/sample_firmware.h"
+#include "sim/sim_controller.h"
+#include "sim/virtual_clock.h"
+#include "simulated_node.h"
+
+namespace ombrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// A run that ends normally takes a few seconds; these bound one that does not.
+constexpr std::chrono::milliseconds kRunBound = 60s;
+constexpr std::chrono::milliseconds kDialogBound = 150s;
+
+std::string FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+struct Programs {
+  std::string wine = FromEnvironment("OMBRIX_WINE");
+  std::string wineserver = FromEnvironment("OMBRIX_WINESERVER");
+  std::string cli = FromEnvironment("OMBRIX_CLI_EXE");
+  std::string dialog = FromEnvironment("OMBRIX_DIALOG_EXE");
+  std::string driver = FromEnvironment("OMBRIX_DIALOG_DRIVER_EXE");
+  std::string keepalive = FromEnvironment("OMBRIX_KEEPALIVE_EXE");
+};
+
+// Runs a shell command, its output dropped. Wine's system processes (services, the device
+// host, the desktop) inherit the output of the program that starts them and keep it open:
+// they must be started here, never by a test's child, whose output the test reads to its end.
+int Quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The testbed and the Wine server, for the whole run.
+class WineSession : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    for (const std::string* value : {&programs.wine, &programs.wineserver, &programs.cli, &programs.dialog,
+                                     &programs.driver, &programs.keepalive})
+      ASSERT_FALSE(value->empty()) << "run through run_wine_hid.sh, which names the programs";
+    ASSERT_FALSE(FromEnvironment("WINEPREFIX").empty());
+    bed = std::make_unique<FakeHidrawBed>();  // sets UMOCKDEV_DIR, which the server inherits
+    ASSERT_EQ(Quietly(Quoted(programs.wineserver) + " -p"), 0);
+    started = true;
+    // The desktop, and the system processes with the device host, which finds the (no) nodes.
+    ASSERT_EQ(Quietly(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
+    Quietly(Quoted(programs.wine) + " " + Quoted(programs.cli) + " list");
+  }
+  void TearDown() override {
+    if (started) Quietly(Quoted(programs.wineserver) + " -k; " + Quoted(programs.wineserver) + " -w");
+    bed.reset();
+  }
+
+  static inline Programs programs;
+  static inline std::unique_ptr<FakeHidrawBed> bed;
+  static inline NodeNumbers numbers;
+  bool started = false;
+};
+
+const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WineSession);
+
+// The options every node here needs: one report per read, and an unplug told by udev alone.
+constexpr SimulatedNode::Options WineNode(const char* port) {
+  return {.port = port, .oneReportPerRead = true, .hangUpOnUnplug = false};
+}
+
+// A HID interface that is not the boot loader's: it records what reaches it and answers nothing.
+class QuietInterface {
+ public:
+  QuietInterface(std::uint16_t vendorId, std::uint16_t productId, const char* usbInterface, const char* port)
+      : m_number(WineSession::numbers.next++) {
+    m_added = WineSession::bed->Add(
+        {.number = m_number, .vendorId = vendorId, .productId = productId, .usbInterface = usbInterface, .port = port});
+    if (m_added) m_device = std::make_unique<FakeBootLoader>(WineSession::bed->DeviceEnd(m_number), [](const Report&) {
+      return std::optional<Report>();
+    });
+  }
+  ~QuietInterface() {
+    m_device.reset();
+    if (m_added) WineSession::bed->Unplug(m_number, false);
+  }
+  QuietInterface(const QuietInterface&) = delete;
+  QuietInterface& operator=(const QuietInterface&) = delete;
+
+  bool Added() const { return m_added; }
+  std::size_t Requests() const { return m_device ? m_device->Requests().size() : 0; }
+
+ private:
+  unsigned m_number;
+  bool m_added = false;
+  std::unique_ptr<FakeBootLoader> m_device;
+};
+
+class WineHid : public ::testing::Test {
+ protected:
+  WineHid() : m_controller(m_clock, Config()), m_second(m_clock, Config()) {
+    m_controller.SetFlash(0, SimulatedFlash(m_controller.Config().flashSize));
+    m_second.SetFlash(0, SimulatedFlash(m_second.Config().flashSize, 1));
+    std::string folder = FromEnvironment("TMPDIR") + "/image.XXXXXX";
+    if (mkdtemp(folder.data()) != nullptr) m_folder = folder;
+    m_image = m_folder / "sample.dat";
+    EXPECT_EQ(WriteSampleImage(m_image, MakeSampleHeader(kSampleImageVersion, 0, kSampleImageSize, kSampleProductId)),
+              "");
+  }
+
+  // Every node goes, and the test waits until Wine has let the last of them go: the next test
+  // starts with no controller attached.
+  void TearDown() override {
+    m_nodes.clear();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (RunCli({"list"}).exitCode == 3) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+  }
+
+  static sim::SimConfig Config() {
+    sim::SimConfig config;
+    config.version = kSimulatedVersion;
+    config.restartDelay = 300ms;
+    return config;
+  }
+
+  SimulatedNode& Node(sim::SimController& controller, const char* port) {
+    m_nodes.push_back(std::make_unique<SimulatedNode>(*WineSession::bed, controller, WineSession::numbers,
+                                                      WineNode(port)));
+    return *m_nodes.back();
+  }
+
+  static ChildOptions Windows(const std::string& program, const std::vector<std::string>& args) {
+    ChildOptions options;
+    options.args = {WineSession::programs.wine, program};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.env = {{"LC_ALL", "C.UTF-8"}};  // English
+    return options;
+  }
+
+  // ombrix-update.exe with `args`, the nodes kept in step with their controllers till it ends.
+  ChildResult RunCli(const std::vector<std::string>& args) {
+    ChildProcess child(Windows(WineSession::programs.cli, args));
+    std::vector<SimulatedNode*> nodes;
+    for (const auto& node : m_nodes) nodes.push_back(node.get());
+    SimulatedNode::Follow(child, nodes, kRunBound);
+    return child.Wait(1s);
+  }
+
+  // The image as the Windows side names it: Wine maps the Unix root to Z:.
+  std::string WindowsImage() const { return "Z:" + m_image.string(); }
+
+  bool HoldsSample(const sim::SimController& controller) const {
+    const std::vector<std::uint8_t> flash = controller.Flash();
+    const std::vector<std::uint8_t> image = SampleFirmware(kSampleImageSize);
+    return std::equal(image.begin(), image.end(), flash.begin());
+  }
+
+  sim::SteadyClock m_clock;
+  sim::SimController m_controller;
+  sim::SimController m_second;
+  std::filesystem::path m_folder;
+  std::filesystem::path m_image;
+  std::vector<std::unique_ptr<SimulatedNode>> m_nodes;
+};
+
+// The boot interface is found by its ids and its interface number among a decoy with the same
+// ids on interface 0 and another vendor's interface 2 of the same port layout; neither decoy
+// is ever written to. Wine names the interface as Windows does and gives its ids through
+// HidD_GetAttributes; it knows no location (CM_Get_Parent is a stub).
+TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
+  QuietInterface decoy(0xE7A3, 0xC3A7, "00", "1-3");
+  QuietInterface otherVendor(0x1234, 0xC3A7, "02", "1-4");
+  ASSERT_TRUE(decoy.Added() && otherVendor.Added());
+  Node(m_controller, "1-3").Plug();
+
+  const ChildResult listed = RunCli({"list", "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+  const json controllers = json::parse(listed.out);
+  ASSERT_EQ(controllers.size(), 1U) << listed.out;
+  const std::string path = controllers[0]["path"];
+  EXPECT_EQ(path.rfind(R"(\\?\hid#vid_e7a3&pid_c3a7&mi_02#)", 0), 0U) << path;
+  EXPECT_EQ(controllers[0]["version"], "2.30");
+  EXPECT_EQ(controllers[0]["supported"], true);
+  EXPECT_EQ(controllers[0]["location"], nullptr);
+  // The ids as HidD_GetAttributes gives them, and the product id the boot loader reports.
+  EXPECT_EQ(controllers[0]["vendorId"], "e7a3");
+  EXPECT_EQ(controllers[0]["productId"], "c3a7");
+  EXPECT_EQ(controllers[0]["reportedProductId"], "c3be");
+
+  const ChildResult text = RunCli({"list"});
+  ASSERT_EQ(text.exitCode, 0) << text.out << text.err;
+  EXPECT_NE(text.out.find("* -  " + path + "  usb e7a3:c3a7  reports c3be  version 2.30\n"), std::string::npos)
+      << text.out;
+
+  EXPECT_EQ(decoy.Requests(), 0U);
+  EXPECT_EQ(otherVendor.Requests(), 0U);
+}
+
+// A whole update: every block compared, the ones that differ erased and written over
+// overlapped I/O on the HID handle, the restart, the node taken away and plugged in again as a
+// new device, found again and asked its version.
+TEST_F(WineHid, FlashUpdatesThroughTheRestartAndTheReturn) {
+  SimulatedNode& node = Node(m_controller, "1-1");
+  node.Plug();
+  const ChildResult run = RunCli({"flash", "--yes", WindowsImage()});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Firmware Version:  2.31 and current is 2.30 \n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rewrote 3 of 16 blocks, 12288 bytes, in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
+  EXPECT_TRUE(HoldsSample(m_controller));
+  EXPECT_EQ(m_controller.RestartCount(), 1);
+  EXPECT_EQ(node.Plugs(), 2);
+}
+
+// An answer that never comes and a request that never arrives: each exchange waits its bound
+// on the overlapped read, cancels it, and sends the request again.
+TEST_F(WineHid, LostAnswerAndLostRequestAreSentAgain) {
+  m_controller.AddFault({.kind = sim::FaultKind::NoAnswer, .command = 3u, .after = 4});
+  m_controller.AddFault({.kind = sim::FaultKind::WriteStaysPending, .command = 3u, .after = 20});
+  Node(m_controller, "1-1").Plug();
+  const ChildResult run = RunCli({"flash", "--yes", WindowsImage()});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(HoldsSample(m_controller));
+  // Two writes of one piece reached the boot loader for the answer lost; the request lost never did.
+  const std::vector<Report> writes = m_controller.Sent(3u);
+  ASSERT_GT(writes.size(), 5U);
+  EXPECT_EQ(writes[4], writes[5]);
+}
+
+// No boot loader attached (Wine's own virtual HID devices are there): exit code 3, and the
+// user is told to put the controller in boot mode.
+TEST_F(WineHid, NoControllerEndsWithExitCode3) {
+  QuietInterface decoy(0xE7A3, 0xC3A7, "00", "1-2");
+  ASSERT_TRUE(decoy.Added());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"flash", "--yes", WindowsImage()}, std::vector<std::string>{"list"}}) {
+    const ChildResult run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 3) << ::testing::PrintToString(args) << "\n" << run.out << run.err;
+  }
+  const ChildResult flash = RunCli({"check", WindowsImage()});
+  EXPECT_NE(flash.out.find("Firmware update failure, please handle work in BOOT mode\n"), std::string::npos)
+      << flash.out << flash.err;
+  EXPECT_EQ(decoy.Requests(), 0U);
+}
+
+// Two boot loaders with the same ids and no location to tell them apart: updating both at
+// once could take one for the other after its restart. Refused before anything is sent, with
+// the reason and the way to do it one at a time.
+TEST_F(WineHid, AllWithTwoControllersWithoutLocationsIsRefused) {
+  Node(m_controller, "1-1").Plug();
+  Node(m_second, "1-2").Plug();
+  const ChildResult run = RunCli({"flash", "--all", "--yes", WindowsImage()});
+
+  EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("--device"), std::string::npos) << run.err;
+  for (const sim::SimController* controller : {&m_controller, &m_second}) {
+    EXPECT_EQ(controller->BeginCount(), 0);
+    EXPECT_EQ(controller->EraseCount(), 0);
+    EXPECT_EQ(controller->RestartCount(), 0);
+  }
+}
+
+// `flash --wait` registers for the system's device notifications; the controller plugged in
+// while it waits ends the wait at once, long before its bound.
+TEST_F(WineHid, FlashWaitTakesAControllerPluggedInLater) {
+  SimulatedNode& node = Node(m_controller, "1-1");
+  ChildProcess child(Windows(WineSession::programs.cli, {"flash", "--yes", "--wait", "600", WindowsImage()}));
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (child.OutSoFar().find("Waiting up to 600 s") == std::string::npos && !child.Ended() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  node.Plug();
+  SimulatedNode::Follow(child, {&node}, kRunBound);
+  const ChildResult run = child.Wait(1s);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+  EXPECT_TRUE(HoldsSample(m_controller));
+}
+
+// update.exe's whole flow, driven as its user would (wine-hid-dialog-driver.exe): no controller
+// at the start, the button enabled on its arrival, the image chosen, the confirmation, the
+// result, and the button enabled again once the controller is back from its restart.
+TEST_F(WineHid, TheDialogUpdatesAControllerThatArrivesWhileItShows) {
+  SimulatedNode& node = Node(m_controller, "1-1");
+  ChildProcess driver(Windows(WineSession::programs.driver, {WineSession::programs.dialog, WindowsImage()}));
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (driver.OutSoFar().find("waiting for a controller: now\n") == std::string::npos && !driver.Ended() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  node.Plug();
+  SimulatedNode::Follow(driver, {&node}, kDialogBound);
+  const ChildResult run = driver.Wait(1s);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const char* line : {
+           "title: Ombrix Update v2.31\n",
+           "button: USB Update\n",
+           "enabled without a controller: no\n",
+           "enabled on arrival: yes\n",
+           "confirmation title: Ombrix Update v2.31\n",
+           "confirmation: Firmware Version:  2.31 and current is 2.30 \\n\n",
+           "result:  update success \\n\n",
+           "progress: 100\n",
+           "enabled under the result: no\n",
+           "enabled again: yes\n",
+           "exit code: 0\n",
+       })
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out << run.err;
+  EXPECT_TRUE(HoldsSample(m_controller));
+  EXPECT_EQ(node.Plugs(), 2);
+}
+
+}  // namespace
+}  // namespace ombrix::testing
