@@ -8,6 +8,7 @@
 // The launcher (run_wine_hid.sh) makes the prefix and names the programs in the environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -170,8 +171,12 @@ class WineHid : public ::testing::Test {
     return child.Wait(1s);
   }
 
-  // The image as the Windows side names it: Wine maps the Unix root to Z:.
-  std::string WindowsImage() const { return "Z:" + m_image.string(); }
+  // The image as a Windows user names it: Wine maps the Unix root to Z:.
+  std::string WindowsImage() const {
+    std::string path = "Z:" + m_image.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
 
   bool HoldsSample(const sim::SimController& controller) const {
     const std::vector<std::uint8_t> flash = controller.Flash();
@@ -250,7 +255,7 @@ TEST_F(WineHid, LostAnswerAndLostRequestAreSentAgain) {
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
   EXPECT_TRUE(HoldsSample(m_controller));
   // Two writes of one piece reached the boot loader for the answer lost; the request lost never did.
-  const std::vector<Report> writes = m_controller.Sent(3u);
+  const auto writes = m_controller.Sent(3u);
   ASSERT_GT(writes.size(), 5U);
   EXPECT_EQ(writes[4], writes[5]);
 }
