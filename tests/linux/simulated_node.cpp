@@ -36,9 +36,6 @@ void SimulatedNode::Plug() {
       [this, handle = m_handle](const Report& request) { return Answer(handle, request); },
       m_options.oneReportPerRead ? terminal : -1);
   m_number = number;
-  // udev announces a node once it is complete; the testbed announces it before it answers
-  // HIDIOCGRAWINFO. Announce it again now that it does, as a program waiting for it needs.
-  m_bed.Uevent(number, "add");
 }
 
 void SimulatedNode::Unplug() {

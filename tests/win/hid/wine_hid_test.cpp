@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "device/reports.h"
 #include "cli/controllers/simulated_source.h"
 #include "fake_hidraw.h"
 #include "shared/sample_firmware.h"
@@ -96,9 +97,9 @@ class QuietInterface {
       : m_number(WineSession::numbers.next++) {
     m_added = WineSession::bed->Add(
         {.number = m_number, .vendorId = vendorId, .productId = productId, .usbInterface = usbInterface, .port = port});
-    if (m_added) m_device = std::make_unique<FakeBootLoader>(WineSession::bed->DeviceEnd(m_number), [](const Report&) {
-      return std::optional<Report>();
-    });
+    if (!m_added) return;
+    m_device = std::make_unique<FakeBootLoader>(WineSession::bed->DeviceEnd(m_number),
+                                                [](const Report&) { return std::optional<Report>(); });
   }
   ~QuietInterface() {
     m_device.reset();
@@ -132,13 +133,32 @@ class WineHid : public ::testing::Test {
   // starts with no controller attached.
   void TearDown() override {
     m_nodes.clear();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (RunCli({"list"}).exitCode == 3) break;
-      std::this_thread::sleep_for(100ms);
-    }
+    m_quiet.clear();  // last: a decoy may hold the USB device a controller's node is on
+    EXPECT_TRUE(WaitUntilListed(0)) << "Wine kept a controller that was unplugged";
     std::error_code error;
     std::filesystem::remove_all(m_folder, error);
+  }
+
+  // Wine's bus driver hears of a node from udev and presents it a moment later, as Windows does
+  // with a device just plugged in: a test that runs a program on a controller it has just
+  // plugged in waits until `list` shows that many. False when it does not within the bound.
+  bool WaitUntilListed(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const ChildResult listed = RunCli({"list", "--json"});
+      const json controllers = json::parse(listed.out, nullptr, false);
+      if (controllers.is_array() && controllers.size() == count) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // A controller plugged in on a new node, once Wine presents it.
+  SimulatedNode& Plugged(sim::SimController& controller, const char* port, std::size_t listed = 1) {
+    SimulatedNode& node = Node(controller, port);
+    node.Plug();
+    EXPECT_TRUE(WaitUntilListed(listed)) << "Wine did not present the node plugged in";
+    return node;
   }
 
   static sim::SimConfig Config() {
@@ -146,6 +166,14 @@ class WineHid : public ::testing::Test {
     config.version = kSimulatedVersion;
     config.restartDelay = 300ms;
     return config;
+  }
+
+  // An interface that answers nothing, present until the test ends.
+  const QuietInterface& Quiet(std::uint16_t vendorId, std::uint16_t productId, const char* usbInterface,
+                              const char* port) {
+    m_quiet.push_back(std::make_unique<QuietInterface>(vendorId, productId, usbInterface, port));
+    EXPECT_TRUE(m_quiet.back()->Added());
+    return *m_quiet.back();
   }
 
   SimulatedNode& Node(sim::SimController& controller, const char* port) {
@@ -168,7 +196,18 @@ class WineHid : public ::testing::Test {
     std::vector<SimulatedNode*> nodes;
     for (const auto& node : m_nodes) nodes.push_back(node.get());
     SimulatedNode::Follow(child, nodes, kRunBound);
-    return child.Wait(1s);
+    return AsLines(child.Wait(1s));
+  }
+
+  // A Windows program's output in text mode ends its lines with "\r\n"; the tests compare lines.
+  static ChildResult AsLines(ChildResult result) {
+    for (std::string* text : {&result.out, &result.err}) {
+      std::string lines;
+      for (std::size_t at = 0; at < text->size(); ++at)
+        if (text->compare(at, 2, "\r\n") != 0) lines += (*text)[at];
+      *text = std::move(lines);
+    }
+    return result;
   }
 
   // The image as a Windows user names it: Wine maps the Unix root to Z:.
@@ -190,6 +229,7 @@ class WineHid : public ::testing::Test {
   std::filesystem::path m_folder;
   std::filesystem::path m_image;
   std::vector<std::unique_ptr<SimulatedNode>> m_nodes;
+  std::vector<std::unique_ptr<QuietInterface>> m_quiet;
 };
 
 // The boot interface is found by its ids and its interface number among a decoy with the same
@@ -197,10 +237,10 @@ class WineHid : public ::testing::Test {
 // is ever written to. Wine names the interface as Windows does and gives its ids through
 // HidD_GetAttributes; it knows no location (CM_Get_Parent is a stub).
 TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
-  QuietInterface decoy(0xE7A3, 0xC3A7, "00", "1-3");
-  QuietInterface otherVendor(0x1234, 0xC3A7, "02", "1-4");
-  ASSERT_TRUE(decoy.Added() && otherVendor.Added());
-  Node(m_controller, "1-3").Plug();
+  // Wine presents the nodes in the order udev told them: the boot interface last.
+  const QuietInterface& decoy = Quiet(0xE7A3, 0xC3A7, "00", "1-3");
+  const QuietInterface& otherVendor = Quiet(0x1234, 0xC3A7, "02", "1-4");
+  Plugged(m_controller, "1-3");
 
   const ChildResult listed = RunCli({"list", "--json"});
   ASSERT_EQ(listed.exitCode, 0) << listed.out << listed.err;
@@ -219,7 +259,7 @@ TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
   const ChildResult text = RunCli({"list"});
   ASSERT_EQ(text.exitCode, 0) << text.out << text.err;
   EXPECT_NE(text.out.find("* -  " + path + "  usb e7a3:c3a7  reports c3be  version 2.30\n"), std::string::npos)
-      << text.out;
+      << ::testing::PrintToString(text.out);
 
   EXPECT_EQ(decoy.Requests(), 0U);
   EXPECT_EQ(otherVendor.Requests(), 0U);
@@ -229,8 +269,7 @@ TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
 // overlapped I/O on the HID handle, the restart, the node taken away and plugged in again as a
 // new device, found again and asked its version.
 TEST_F(WineHid, FlashUpdatesThroughTheRestartAndTheReturn) {
-  SimulatedNode& node = Node(m_controller, "1-1");
-  node.Plug();
+  SimulatedNode& node = Plugged(m_controller, "1-1");
   const ChildResult run = RunCli({"flash", "--yes", WindowsImage()});
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -243,28 +282,30 @@ TEST_F(WineHid, FlashUpdatesThroughTheRestartAndTheReturn) {
   EXPECT_EQ(node.Plugs(), 2);
 }
 
-// An answer that never comes and a request that never arrives: each exchange waits its bound
-// on the overlapped read, cancels it, and sends the request again.
+// An answer that never comes (to a block's comparison) and a request that never arrives (an
+// erase): each exchange waits its bound on the overlapped read, cancels it, and sends the
+// request again.
 TEST_F(WineHid, LostAnswerAndLostRequestAreSentAgain) {
-  m_controller.AddFault({.kind = sim::FaultKind::NoAnswer, .command = 3u, .after = 4});
-  m_controller.AddFault({.kind = sim::FaultKind::WriteStaysPending, .command = 3u, .after = 20});
-  Node(m_controller, "1-1").Plug();
+  m_controller.AddFault({.kind = sim::FaultKind::NoAnswer, .command = command_code::kCompareBlockCrc, .after = 2});
+  m_controller.AddFault({.kind = sim::FaultKind::WriteStaysPending, .command = command_code::kEraseFlash});
+  Plugged(m_controller, "1-1");
   const ChildResult run = RunCli({"flash", "--yes", WindowsImage()});
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("phase=not-answering block=3/16 attempt=1 tries=3"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
   EXPECT_TRUE(HoldsSample(m_controller));
-  // Two writes of one piece reached the boot loader for the answer lost; the request lost never did.
-  const auto writes = m_controller.Sent(3u);
-  ASSERT_GT(writes.size(), 5U);
-  EXPECT_EQ(writes[4], writes[5]);
+  // The comparison reached the boot loader twice; the erase lost on the way, once.
+  const auto comparisons = m_controller.Sent(command_code::kCompareBlockCrc);
+  ASSERT_GT(comparisons.size(), 3U);
+  EXPECT_EQ(comparisons[2], comparisons[3]);
+  EXPECT_EQ(m_controller.ErasedBlocks(), (std::vector<std::uint32_t>{0x2000, 0x7000, 0xC000}));
 }
 
 // No boot loader attached (Wine's own virtual HID devices are there): exit code 3, and the
 // user is told to put the controller in boot mode.
 TEST_F(WineHid, NoControllerEndsWithExitCode3) {
-  QuietInterface decoy(0xE7A3, 0xC3A7, "00", "1-2");
-  ASSERT_TRUE(decoy.Added());
+  const QuietInterface& decoy = Quiet(0xE7A3, 0xC3A7, "00", "1-2");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"flash", "--yes", WindowsImage()}, std::vector<std::string>{"list"}}) {
     const ChildResult run = RunCli(args);
@@ -280,8 +321,8 @@ TEST_F(WineHid, NoControllerEndsWithExitCode3) {
 // once could take one for the other after its restart. Refused before anything is sent, with
 // the reason and the way to do it one at a time.
 TEST_F(WineHid, AllWithTwoControllersWithoutLocationsIsRefused) {
-  Node(m_controller, "1-1").Plug();
-  Node(m_second, "1-2").Plug();
+  Plugged(m_controller, "1-1");
+  Plugged(m_second, "1-2", 2);
   const ChildResult run = RunCli({"flash", "--all", "--yes", WindowsImage()});
 
   EXPECT_NE(run.exitCode, 0) << run.out << run.err;
@@ -304,7 +345,7 @@ TEST_F(WineHid, FlashWaitTakesAControllerPluggedInLater) {
     std::this_thread::sleep_for(10ms);
   node.Plug();
   SimulatedNode::Follow(child, {&node}, kRunBound);
-  const ChildResult run = child.Wait(1s);
+  const ChildResult run = AsLines(child.Wait(1s));
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
@@ -323,7 +364,7 @@ TEST_F(WineHid, TheDialogUpdatesAControllerThatArrivesWhileItShows) {
     std::this_thread::sleep_for(10ms);
   node.Plug();
   SimulatedNode::Follow(driver, {&node}, kDialogBound);
-  const ChildResult run = driver.Wait(1s);
+  const ChildResult run = AsLines(driver.Wait(1s));
 
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   for (const char* line : {
