@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
                                                checking ? checkOptions.device : flashOptions.device,
                                                checking ? checkOptions.all : flashOptions.all,
                                                checking ? std::chrono::seconds{0} : flashOptions.wait,
-                                               checking ? checkOptions.image : flashOptions.image))
+                                               checking ? checkOptions.image : flashOptions.image,
+                                               checking ? checkOptions.checkedImage : flashOptions.checkedImage))
       return code;
   }
   if (check->parsed()) return RunCheck(context, *source, checkOptions);

@@ -16,12 +16,13 @@ UpdateOutcome EndedAt(UpdateOutcome outcome, UpdateOutcomeKind kind, UpdatePhase
 // counted so far. Lives for one Run only, so nothing of one update reaches the next.
 class OneUpdate {
  public:
-  OneUpdate(DeviceLink& link, ImageFile& imageFile, ProgressSink& progress, Clock& clock, UpdateJob job)
+  OneUpdate(DeviceLink& link, ProgressSink& progress, Clock& clock, UpdateJob job)
       : m_link(link),
         m_progress(progress),
         m_clock(clock),
         m_job(std::move(job)),
-        m_image(imageFile, m_job.image),
+        m_header(m_job.Header()),
+        m_image(m_job.image),
         m_commands(link, m_image) {}
 
   // The update without its final box; every handle is closed when it returns.
@@ -42,13 +43,14 @@ class OneUpdate {
   // open handle of the one that answered with the job's productId, or an empty UniqueDevice
   // after the last probe.
   UniqueDevice AwaitReconnection();
-  std::uint32_t ImageSize() const { return m_job.header.imageSize; }
+  std::uint32_t ImageSize() const { return m_header.imageSize; }
 
   DeviceLink& m_link;
   ProgressSink& m_progress;
   Clock& m_clock;
   UpdateJob m_job;
-  FirmwareImage m_image;  // reads m_job.image
+  const FirmwareHeader m_header;  // the job's image's
+  FirmwareImage m_image;          // serves m_job.image
   FlashCommands m_commands;
   UpdateOutcome m_outcome;
   std::uint32_t m_bytesWritten = 0;
@@ -72,13 +74,16 @@ void OneUpdate::Step(UpdatePhase phase, const Block& block, int attempt, int pro
 
 UpdateOutcome OneUpdate::Update() {
   m_outcome.versionBefore = m_job.deviceVersion;
-  m_outcome.imageVersion = m_job.header.VersionValue();
+  m_outcome.imageVersion = m_header.VersionValue();
   m_outcome.blocks = BlockCount(ImageSize());
   if (m_job.device.Get() == kNoDevice) {
     m_outcome.kind = UpdateOutcomeKind::NoController;
     return m_outcome;  // nothing to update, and nothing to say
   }
   const DeviceHandle device = m_job.device.Get();
+  // A job always carries the image its check read; without one there is nothing to write, and
+  // the boot loader is not even told an update begins.
+  if (m_job.image.Empty()) return EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Beginning, 0);
 
   Step(UpdatePhase::Beginning);
   if (!m_commands.BeginUpdate(device).Answered())
@@ -90,10 +95,12 @@ UpdateOutcome OneUpdate::Update() {
   if (std::optional<UpdateOutcome> failed = VerificationPass(device)) return *failed;
 
   Step(UpdatePhase::Ending);
-  if (m_commands.EndUpdate(device, m_job.header).Answered()) {
-    Step(UpdatePhase::Restarting);
-    m_commands.RestartDevice(device);
-  }
+  // A boot loader that never heard the image is complete is not restarted, and is not looked
+  // for afterwards: whatever version it tells, the update has failed.
+  if (!m_commands.EndUpdate(device, m_header).Answered())
+    return EndedAt(m_outcome, UpdateOutcomeKind::EndRefused, UpdatePhase::Ending, 0);
+  Step(UpdatePhase::Restarting);
+  m_commands.RestartDevice(device);
   // No further command goes to this handle; after the restart it leads nowhere anyway.
   m_job.device.Reset();
 
@@ -186,7 +193,7 @@ UniqueDevice OneUpdate::AwaitReconnection() {
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.
     const ProductIdReply reported = m_link.GetDevicePid(candidate.Get());
-    if (std::uint32_t{reported.productId} == std::uint32_t{m_job.header.productId}) return candidate;
+    if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return candidate;
   }
   return {};
 }
@@ -194,7 +201,7 @@ UniqueDevice OneUpdate::AwaitReconnection() {
 }  // namespace
 
 UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
-  OneUpdate update(m_link, m_imageFile, m_progress, m_clock, std::move(job));
+  OneUpdate update(m_link, m_progress, m_clock, std::move(job));
   const UpdateOutcome outcome = update.Run();
   if (outcome.kind == UpdateOutcomeKind::NoController) return outcome;  // nothing to say
   // The controller is given back before the box holds this thread.

@@ -62,8 +62,7 @@ struct TwoControllers : FakeInterfaceSide {
     PreflightResult checked = parts.preflight.Examine(kImagePath);
     EXPECT_TRUE(checked.Passed());
     return parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
-                                         .image = checked.outcome.image,
-                                         .header = checked.outcome.header,
+                                         .image = std::move(checked.image),
                                          .deviceVersion = checked.outcome.deviceVersion,
                                          .location = checked.outcome.location});
   }

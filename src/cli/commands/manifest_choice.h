@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands/commands.h"
+#include "firmware/image_bytes.h"
 #include "manifest/firmware_manifest.h"
 
 namespace ombrix::cli {
@@ -18,7 +19,8 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
 
 struct ManifestImage {
   int exitCode = 0;               // not 0: the command ends with it, the reason printed
-  std::filesystem::path image{};  // the checked image, when exitCode is 0
+  std::filesystem::path image{};  // the checked image, when exitCode is 0 (an absolute path)
+  ImageBytes bytes{};             // and its bytes as read and checked: the command uses these
 };
 
 // The newest image in the manifest at `manifestPath` for the controller flash or check would

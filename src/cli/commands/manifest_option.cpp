@@ -39,7 +39,8 @@ void AddListManifest(CLI::App& command, std::string& manifest) {
 }
 
 int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
-                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image) {
+                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image,
+                          ImageBytes& bytes) {
   if (wait.count() > 0) {
     source.StartWatching();
     CHid hid(source.Hid());
@@ -48,6 +49,7 @@ int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, c
   const ManifestImage chosen = ChooseManifestImage(context, source, manifest, device, all);
   if (chosen.exitCode != kExitSuccess) return chosen.exitCode;
   image = chosen.image;
+  bytes = chosen.bytes;
   return kExitSuccess;
 }
 
