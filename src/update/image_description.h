@@ -26,7 +26,9 @@ struct ImageDescription {
 
   // The header and every payload byte it announces are in the file: otherwise the worker would
   // program bytes the file does not have, and the update refuses it.
-  bool Complete() const { return read == ImageRead::Ok && fileSize >= NeededSize(); }
+  bool Complete() const {
+    return read == ImageRead::Ok && fileSize >= NeededSize() && NeededSize() <= kLargestImageFile;
+  }
   // Why the update refuses it: None when complete, TooShort when not even the header could be
   // read (a file that could not be opened at all included: callers tell that apart by `read`),
   // Incomplete when the payload falls short.

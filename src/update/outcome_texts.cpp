@@ -31,6 +31,7 @@ std::string UpdateOutcomeText(const UpdateOutcome& outcome) {
     case UpdateOutcomeKind::BlockFailed:
     case UpdateOutcomeKind::VerifyMismatch:
     case UpdateOutcomeKind::EndRefused:
+    case UpdateOutcomeKind::SeveralControllers:
     case UpdateOutcomeKind::NotBack:
       return kUpdateErrorText;
     case UpdateOutcomeKind::NoController:

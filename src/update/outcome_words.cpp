@@ -13,6 +13,7 @@ const char* OutcomeWord(UpdateOutcomeKind kind) {
     case UpdateOutcomeKind::VersionMismatch: return "version-mismatch";
     case UpdateOutcomeKind::NoController: return "no-controller";
     case UpdateOutcomeKind::EndRefused: return "end-refused";
+    case UpdateOutcomeKind::SeveralControllers: return "several-controllers";
   }
   return "unknown";
 }

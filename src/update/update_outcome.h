@@ -22,6 +22,8 @@ enum class UpdateOutcomeKind : std::uint8_t {
   NoController,           // the job held no device handle: nothing was done or shown
   EndRefused,             // the boot loader refused (or did not answer) the end of the update:
                           // it never heard the image is complete, so it is not restarted
+  SeveralControllers,     // no location to know it by, and more than one controller in boot mode
+                          // answered after the restart: which one is the one updated is unknown
 };
 
 struct UpdateOutcome {
@@ -82,7 +84,8 @@ struct PreflightOutcome {
 
 // Stable lowercase words, one per kind, for JSON "outcome" and logs. Never translated.
 //   update:    success, initialization-refused, block-failed, verify-mismatch,
-//              image-unreadable, not-back, version-mismatch, no-controller, end-refused
+//              image-unreadable, not-back, version-mismatch, no-controller, end-refused,
+//              several-controllers
 //   pre-flight: started, worker-not-started, no-controller, file-not-opened, file-unreadable,
 //              image-refused, other-product, cancelled, nothing-chosen, update-running, passed
 const char* OutcomeWord(UpdateOutcomeKind kind);

@@ -43,6 +43,8 @@ class OneUpdate {
   // open handle of the one that answered with the job's productId, or an empty UniqueDevice
   // after the last probe.
   UniqueDevice AwaitReconnection();
+  // How many interfaces the reconnection's search could take: opened only to read their ids.
+  int BootControllersPresent();
   std::uint32_t ImageSize() const { return m_header.imageSize; }
 
   DeviceLink& m_link;
@@ -107,6 +109,10 @@ UpdateOutcome OneUpdate::Update() {
   UniqueDevice returned = AwaitReconnection();
   if (returned.Get() == kNoDevice)
     return EndedAt(m_outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0);
+  // Without a location the one found is only known to be the one updated while it is the only
+  // controller in boot mode there is: with another beside it, its version could be the other's.
+  if (m_job.location.empty() && BootControllersPresent() > 1)
+    return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.
   m_outcome.versionAfter = m_link.GetDeviceVersion(returned.Get()).version;
@@ -196,6 +202,16 @@ UniqueDevice OneUpdate::AwaitReconnection() {
     if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return candidate;
   }
   return {};
+}
+
+int OneUpdate::BootControllersPresent() {
+  int present = 0;
+  const std::uint16_t productIds[] = {g_bootProductIds[0]};
+  m_link.m_hid.WalkInterfaces({.vendorId = kBootVendorId, .productIds = productIds}, [&present](const OpenedInterface&) {
+    ++present;
+    return false;  // counted, and closed again
+  });
+  return present;
 }
 
 }  // namespace

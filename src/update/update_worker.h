@@ -46,6 +46,8 @@ class UpdateProcedure {
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
   //     the boot loader refused the end of the update (no restart, no reconnection: EndRefused),
+  //     the job has no location and more than one controller in boot mode is there once one
+  //     has answered after the restart (SeveralControllers: it could be the other one),
   //     or the controller did not come back with the image's product id within 20 probes (at
   //     job.location: another controller with the same ids is not it);
   //   - "firmware file error": job.image does not hold the payload its header announces (an

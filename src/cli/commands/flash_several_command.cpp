@@ -73,7 +73,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     source.StartWatching();
     WaitForController(source, hid, console, options.wait);
   }
-  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json});
+  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json, .distinct = options.all});
   if (selection.controllers.empty()) return selection.exitCode;
 
   std::vector<std::string> names;

@@ -73,8 +73,10 @@ struct Asked {
 
 // The product id and version of each controller the command takes.
 std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, DeviceSource& source,
-                                                 const std::string& device, bool all, int& exitCode) {
-  const Selection selection = SelectControllers(context, source, device, SelectionScope{.all = all, .toStderr = true});
+                                                 const std::string& device, bool all, bool updating,
+                                                 int& exitCode) {
+  const Selection selection = SelectControllers(
+      context, source, device, SelectionScope{.all = all, .toStderr = true, .distinct = all && updating});
   if (selection.controllers.empty()) {
     exitCode = selection.exitCode;
     return std::nullopt;
@@ -114,12 +116,13 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
 }
 
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
-                                  const std::filesystem::path& manifestPath, const std::string& device, bool all) {
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all,
+                                  bool updating) {
   Console& console = context.console;
   const std::optional<FirmwareManifest> manifest = LoadManifest(console, manifestPath);
   if (!manifest) return {kExitUsage};
   int exitCode = 0;
-  const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, exitCode);
+  const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, updating, exitCode);
   if (!asked) return {exitCode};
 
   // The entry for each controller's own product id. A controller that does not answer, or has

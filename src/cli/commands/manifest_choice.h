@@ -25,9 +25,11 @@ struct ManifestImage {
 
 // The newest image in the manifest at `manifestPath` for the controller flash or check would
 // take (`device` as --device has it; with `all`, every controller attached: they must all be
-// given the same image). Asks each its product id and version, and notes on stderr a
+// given the same image; with `updating` too, they must be told apart after their restart, or
+// none is asked anything). Asks each its product id and version, and notes on stderr a
 // controller that already runs the chosen version (it may still be reinstalled).
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
-                                  const std::filesystem::path& manifestPath, const std::string& device, bool all);
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all,
+                                  bool updating);
 
 }  // namespace ombrix::cli
