@@ -144,10 +144,26 @@ FakeHidrawBed::~FakeHidrawBed() {
   for (UMockdevIoctlBase* handler : m_handlers) g_object_unref(handler);
 }
 
+bool FakeHidrawBed::AttachIoctl(const FakeNode& node, GError*& error) {
+  UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+  m_handlers.push_back(handler);
+  const std::uint32_t bus = node.usbInterface ? 3 : 5;  // BUS_USB, BUS_BLUETOOTH
+  g_signal_connect(handler, "handle-ioctl", G_CALLBACK(HandleIoctl), PackRawInfo(bus, node.vendorId, node.productId));
+  const std::string devnode = "/dev/hidraw" + std::to_string(node.number);
+  if (umockdev_testbed_attach_ioctl(m_bed, devnode.c_str(), handler, &error)) return true;
+  std::fprintf(stderr, "testbed ioctl: %s\n", error ? error->message : "?");
+  g_clear_error(&error);
+  return false;
+}
+
 bool FakeHidrawBed::Add(const FakeNode& node) {
   std::vector<std::string> paths = DevicePaths(node);
   const bool withUsbDevice = node.usbInterface && m_usbDevices.insert("/sys" + paths.front()).second;
   GError* error = nullptr;
+  // The handler is attached before the node exists: the testbed announces a node as it adds it,
+  // and a program that opens it on that announcement (Wine's bus driver does, at once) would
+  // otherwise hold a descriptor the handler never sees.
+  if (node.answersRawInfo && !AttachIoctl(node, error)) return false;
   if (!umockdev_testbed_add_from_string(m_bed, Tree(node, paths, withUsbDevice).c_str(), &error)) {
     std::fprintf(stderr, "testbed: %s\n", error ? error->message : "?");
     g_clear_error(&error);
@@ -160,18 +176,6 @@ bool FakeHidrawBed::Add(const FakeNode& node) {
   // somewhere, taking the node away hangs nothing up.
   const int deviceEnd = DeviceEnd(node.number);
   if (deviceEnd >= 0) fcntl(deviceEnd, F_SETFD, fcntl(deviceEnd, F_GETFD) | FD_CLOEXEC);
-  if (!node.answersRawInfo) return true;
-
-  UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-  m_handlers.push_back(handler);
-  const std::uint32_t bus = node.usbInterface ? 3 : 5;  // BUS_USB, BUS_BLUETOOTH
-  g_signal_connect(handler, "handle-ioctl", G_CALLBACK(HandleIoctl), PackRawInfo(bus, node.vendorId, node.productId));
-  const std::string devnode = "/dev/hidraw" + std::to_string(node.number);
-  if (!umockdev_testbed_attach_ioctl(m_bed, devnode.c_str(), handler, &error)) {
-    std::fprintf(stderr, "testbed ioctl: %s\n", error ? error->message : "?");
-    g_clear_error(&error);
-    return false;
-  }
   return true;
 }
 

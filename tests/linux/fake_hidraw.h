@@ -58,6 +58,7 @@ class FakeHidrawBed {
   bool AddOtherDevice();
 
  private:
+  bool AttachIoctl(const FakeNode& node, GError*& error);
   UMockdevTestbed* m_bed;
   // Per node, the sysfs paths of the node and its parents, parents first.
   std::map<unsigned, std::vector<std::string>> m_sysPaths;
