@@ -61,8 +61,7 @@ describe('the page over WebHID', () => {
     // look different and be erased again).
     { name: 'an unsolicited report just before the answer to a CRC query: the update completes, each block erased once',
       standIn: { record: true, answerDelay: 1, unsolicited: { command: COMPARE_BLOCK_CRC, after: 2 } },
-      version: 231, restarts: 1, erased: SAMPLE_ERASED,
-      todo: 'the resent query\'s answer arrives after the next request\'s drain and is taken for its answer' },
+      version: 231, restarts: 1, erased: SAMPLE_ERASED },
     // The failed commands are notes beside the bar; the result is the only box.
     { name: 'unplugged mid-update: the commands fail at once, noted, and the update ends with its error',
       standIn: { faults: [{ name: 'unplug', command: WRITE_FIRMWARE, after: 40 }] },
@@ -78,7 +77,7 @@ describe('the page over WebHID', () => {
       version: 231, restarts: 1 },
   ];
   for (const scenario of updates) {
-    test(scenario.name, { todo: scenario.todo }, async () => {
+    test(scenario.name, async () => {
       const page = await startUpdate(scenario.standIn);
       assert.equal((await waitForBox(page)).text, 'Firmware Version:  2.31 and current is 2.30 \n');
       await answerBox(page, 'ok');
