@@ -75,19 +75,21 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
-  // The manifest's newest entry for that controller: { found, file, version, beta, notes, upToDate }.
+  // The manifest's newest entry for that controller: { found, entry, file, version, now, notes,
+  // size, step } (step: 'newer', 'same' or 'older', what installing it does).
   manifestOffer(productId, versionValue) {
     return JSON.parse(this.module.ccall('ombrix_manifest_offer', 'string', ['number', 'number'],
       [productId, versionValue]));
   }
 
-  // The downloaded image against the offered entry: 'matches', or why not ('other-digest', ...).
-  checkDownload(bytes) {
+  // The downloaded image against the entry it was downloaded for (an offer's `entry`):
+  // 'matches', or why not ('other-digest', ...).
+  checkDownload(bytes, entry) {
     const module = this.module;
     const at = module._malloc(Math.max(bytes.length, 1));
     try {
       module.HEAPU8.set(bytes, at);
-      return module.ccall('ombrix_check_download', 'string', ['number', 'number'], [at, bytes.length]);
+      return module.ccall('ombrix_check_download', 'string', ['number', 'number', 'number'], [at, bytes.length, entry]);
     } finally {
       module._free(at);
     }

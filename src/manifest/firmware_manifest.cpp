@@ -123,6 +123,12 @@ const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t p
   return newest;
 }
 
+InstallStep StepTo(const ManifestEntry& entry, std::uint32_t installed) {
+  const std::strong_ordering order = CompareVersionValues(entry.VersionValue(), installed);
+  if (order > 0) return InstallStep::Newer;
+  return order == 0 ? InstallStep::Same : InstallStep::Older;
+}
+
 std::string ManifestFileProblem(std::string_view file) {
   if (file.empty()) return "must not be empty";
   std::size_t start = 0;
