@@ -26,7 +26,7 @@ const Environment kEnglish = {{"LC_ALL", "C"}};
 constexpr char kEnglishConfirmation[] = "Firmware Version:  2.31 and current is 2.30";
 constexpr char kChineseConfirmation[] = "固件版本:  2.31 当前版本为 2.30";
 constexpr char kEnglishNotConfirmed[] = "Not confirmed: there is no terminal to ask on.";
-constexpr char kChineseNotConfirmed[] = "未确认：没有可以询问的终端。";
+constexpr char kChineseNotConfirmed[] = "未确认：没有可供询问的终端。";
 
 enum class Spoken { English, Chinese };
 
@@ -230,7 +230,7 @@ TEST_F(CliTest, PlainProgressLinesKeepTheirFieldsInChinese) {
   ASSERT_EQ(chinese.exitCode, 0) << chinese.err;
   EXPECT_FALSE(progressLines(english.out).empty());
   EXPECT_EQ(progressLines(chinese.out), progressLines(english.out));
-  EXPECT_TRUE(Contains(chinese.out, "16 块中重写了 3 块"));
+  EXPECT_TRUE(Contains(chinese.out, "共 16 个块，重写了其中 3 个"));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ result=$("$update" --simulate flash --yes "$image" 2>&1) || fail "flash of the s
 # In Chinese from the installed tree: the catalog found in /usr/share/locale beside /usr/bin.
 result=$(LANGUAGE= LC_ALL=zh_CN.UTF-8 "$update" --simulate flash --yes "$image" 2>&1) ||
   fail "the Chinese flash of the simulated controller failed: $result"
-[[ $result == *"16 块中重写了 3 块"* ]] || fail "the installed program did not speak Chinese: $result"
+[[ $result == *"共 16 个块，重写了其中 3 个"* ]] || fail "the installed program did not speak Chinese: $result"
 
 # Compressed with -9n: no file name and no time in the gzip header (flags byte without
 # FNAME, MTIME zero), so the same source gives the same bytes.

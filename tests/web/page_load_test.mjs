@@ -14,7 +14,7 @@ describe('the page as it loads', () => {
     { name: 'with the simulated controller', query: '?simulate', options: {},
       state: 'A controller in boot mode is connected.' },
     { name: 'in Chinese', query: '', options: { locale: 'zh-CN' },
-      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接 BOOT 模式的手柄，然后点击“连接手柄”。' },
+      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接处于 BOOT 模式的手柄，然后点击“连接手柄”。' },
   ];
   for (const load of loads) {
     test(`loads without console errors ${load.name}`, async () => {

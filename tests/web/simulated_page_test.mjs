@@ -21,9 +21,9 @@ describe('the page with ?simulate', () => {
       question: 'Firmware Version:  2.31 and current is 2.30 \n',
       figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/ },
     { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
-      hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
+      hint: /^1\. 选择升级文件（\.dat）。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
       question: '固件版本:  2.31 当前版本为 2.30 \n',
-      figures: /^100 % · 第 16 \/ 16 块 · \d+\.\d KiB\/秒$/ },
+      figures: /^100% · 第 16\/16 块 · \d+\.\d KiB\/s$/ },
   ];
   for (const language of languages) {
     test(`updates the simulated controller end to end (${language.locale})`, async () => {
