@@ -105,8 +105,8 @@ export class ManifestOffer {
       } catch (error) {
         return this.refuse(file, this.why(error, this.limits.imageTimeoutMs));
       }
-      const match = this.core.checkDownload(bytes);
-      if (match !== 'matches') return this.refuse(file, this.labels.why[match] ?? match);
+      const check = this.core.checkDownload(bytes);
+      if (check.match !== 'matches') return this.refuse(file, check.why);
       progress.value = 100;
       await this.install(new File([bytes], file));
     } finally {

@@ -9,7 +9,7 @@ namespace ombrix {
 ManifestUpdate PutManifestEntry(std::string_view existing, const ManifestEntry& entry) {
   using nlohmann::ordered_json;
   ManifestUpdate update;
-  if (std::string problem = ManifestFileProblem(entry.file); !problem.empty()) {
+  if (const ManifestProblem problem = ManifestFileProblem(entry.file); problem != ManifestProblem::None) {
     update.error = {"file", problem};
     return update;
   }

@@ -13,6 +13,7 @@
 #include "shared/version_text.h"
 #include "manifest/firmware_manifest.h"
 #include "manifest/image_check.h"
+#include "manifest/refusal_texts.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ using namespace ombrix;
 std::optional<FirmwareManifest> g_manifest;
 std::optional<ManifestEntry> g_offered;  // the entry the page's button installs
 std::string g_returned;
+
+TextSet TextSetOf(int chinese) { return chinese ? TextSet::Chinese : TextSet::English; }
 
 const char* Returned(std::string text) {
   g_returned = std::move(text);
@@ -46,12 +49,13 @@ const char* ImageMatchWord(ImageMatch match) {
 extern "C" {
 
 // Reads the manifest's text: {"ok":true}, or {"ok":false,"error":"firmware[0].sha256: must be
-// 64 hex digits"}. A manifest that cannot be used replaces any earlier one with none.
-EMSCRIPTEN_KEEPALIVE const char* ombrix_read_manifest(const char* text) {
+// 64 hex digits"} (in Chinese when `chinese`). A manifest that cannot be used replaces any
+// earlier one with none.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_read_manifest(const char* text, int chinese) {
   ManifestReading reading = ReadManifest(text);
   g_manifest = std::move(reading.manifest);
   g_offered.reset();
-  if (!g_manifest) return Returned(nlohmann::json{{"ok", false}, {"error", reading.error.Text()}}.dump());
+  if (!g_manifest) return Returned(nlohmann::json{{"ok", false}, {"error", reading.error.Text(TextSetOf(chinese))}}.dump());
   return Returned(nlohmann::json{{"ok", true}}.dump());
 }
 
@@ -75,11 +79,16 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_manifest_offer(unsigned productId, unsig
 }
 
 // Checks `size` bytes at `bytes` (the downloaded image) against the offered entry: its SHA-256,
-// then its header's product id and version. One of the words of ImageMatchWord; "other-digest"
-// when nothing is offered.
-EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size) {
-  if (!g_offered || size < 0) return ImageMatchWord(ImageMatch::OtherDigest);
-  return ImageMatchWord(CheckImage(std::span(bytes, static_cast<std::size_t>(size)), *g_offered));
+// then its header's product id and version: {"match":"matches"}, or {"match":"other-digest",
+// "why":"its SHA-256 is not the one the manifest gives"} (in Chinese when `chinese`), the same
+// reason ombrix-update gives; "other-digest" when nothing is offered.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size, int chinese) {
+  const ImageMatch match = !g_offered || size < 0
+                               ? ImageMatch::OtherDigest
+                               : CheckImage(std::span(bytes, static_cast<std::size_t>(size)), *g_offered);
+  nlohmann::json result{{"match", ImageMatchWord(match)}};
+  if (match != ImageMatch::Matches) result["why"] = ImageMatchText(match, TextSetOf(chinese));
+  return Returned(result.dump());
 }
 
 }  // extern "C"

@@ -56,7 +56,11 @@ TEST_F(CliTest, OneLanguageForTheDialogsTextsAndTheToolsOwn) {
       {{{"LANGUAGE", "zh_CN"}, {"LC_ALL", "C"}}, Spoken::English},              // C ignores the list
       {{{"LANGUAGE", "zh_CN"}}, Spoken::English},                               // and so does no locale
       {{{"LANGUAGE", ""}, {"LANG", "zh_CN.UTF-8"}}, Spoken::Chinese},
-      {{{"LANG", "zh_TW.UTF-8"}}, Spoken::English},
+      {{{"LANG", "zh_SG.UTF-8"}}, Spoken::Chinese},  // Simplified, as in the PRC
+      {{{"LANG", "zh.UTF-8"}}, Spoken::Chinese},
+      {{{"LANGUAGE", "fr:zh"}, {"LANG", "en_US.UTF-8"}}, Spoken::Chinese},
+      {{{"LANG", "zh_TW.UTF-8"}}, Spoken::English},  // Traditional: no table yet
+      {{{"LANG", "zh_HK"}}, Spoken::English},
       {{{"LANG", "zh_CNX"}}, Spoken::English},
   };
   for (const auto& [env, expected] : cases) {

@@ -87,18 +87,18 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
     const ManifestReading reading = ReadManifest(c.json);
     EXPECT_FALSE(reading.manifest) << c.json;
     EXPECT_EQ(reading.error.field, c.field) << c.json << " -> " << reading.error.Text();
-    EXPECT_FALSE(reading.error.problem.empty());
+    EXPECT_TRUE(reading.error.Failed());
   }
 }
 
 // A file stays inside the manifest's folder, and the same origin, however it is resolved.
 TEST(FirmwareManifest, FileMustStayBesideTheManifest) {
   for (const char* good : {"fw-2.31.dat", "images/fw_2.31+b1~x.DAT", ".hidden.dat"})
-    EXPECT_EQ(ManifestFileProblem(good), "") << good;
+    EXPECT_EQ(ManifestFileProblem(good), ManifestProblem::None) << good;
   for (const char* bad : {"", "../fw.dat", "a/../../fw.dat", "./fw.dat", "/etc/passwd", "a//b.dat", "dir/",
                           "https://elsewhere.example/fw.dat", "//elsewhere.example/fw.dat", "C:\\fw.dat",
                           "a\\..\\b.dat", "%2e%2e/fw.dat", "fw.dat?x=1", "fw.dat#x", "fw 2.dat", "f\xc3\xbc.dat"})
-    EXPECT_NE(ManifestFileProblem(bad), "") << bad;
+    EXPECT_NE(ManifestFileProblem(bad), ManifestProblem::None) << bad;
   const ManifestReading reading = ReadManifest("{\"firmware\": [" + Entry("c3be", "2.31", 0, "../fw.dat") + "]}");
   EXPECT_EQ(reading.error.field, "firmware[0].file");
 }

@@ -93,9 +93,9 @@ describe('the page with a firmware manifest', () => {
   // Nothing is offered, or what is downloaded is refused: no box, nothing written.
   const refusals = [
     { name: 'a tampered image', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { body: Buffer.from(image).fill(0x55, 1000, 1001) } }),
-      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: it is not the file the list names (its SHA-256 differs).' },
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its SHA-256 is not the one the manifest gives.' },
     { name: 'an image whose header is not the entry\'s', routes: () => ({ '/m.json': manifest(entry({ version: '2.35' })), '/fw.dat': { body: image } }),
-      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its header names another version than the list says.' },
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its header names another version than the manifest.' },
     { name: 'an image the server does not have', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { status: 404, body: '' } }),
       problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: the server answered HTTP 404.' },
   ];
@@ -114,10 +114,10 @@ describe('the page with a firmware manifest', () => {
     { name: 'a manifest for another product only', query: '?manifest=/m.json', routes: () => ({ '/m.json': manifest(entry({ productId: '1234' })) }),
       state: 'The firmware list has no firmware for this controller (product id c3be).' },
     { name: 'a malformed manifest', query: '?manifest=/m.json', routes: () => ({ '/m.json': { body: '{"firmware": [' } }),
-      problem: 'The firmware list cannot be used: is not valid JSON' },
+      problem: 'The firmware list cannot be used: is not valid JSON.' },
     { name: 'a manifest with a file outside its folder', query: '?manifest=/m.json',
       routes: () => ({ '/m.json': manifest(entry({ file: '../fw.dat' })) }),
-      problem: 'The firmware list cannot be used: firmware[0].file: must be a path relative to the manifest, without empty, "." or ".." parts' },
+      problem: 'The firmware list cannot be used: firmware[0].file: must be a path relative to the manifest, without empty, "." or ".." parts.' },
     { name: 'a manifest on another origin', query: '?manifest=http://ombrix.test/m.json', routes: () => ({}),
       problem: 'The firmware list must come from this page\'s own site; this one cannot be used.' },
   ];

@@ -18,6 +18,7 @@
 #include "cli/terminal/terminal_components.h"
 #include "cli/terminal/thread_worker.h"
 #include "update/firmware_selection.h"
+#include "update/outcome_meanings.h"
 
 namespace ombrix::cli {
 
@@ -82,8 +83,14 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   const PreflightOutcome preflight = selection.CheckAndStart();
   const bool ran = worker.Join();
   guard.reset();
-  if (ran) parts.session.OnUpdateEnded();
-  else ExplainPreflight(context, source, preflight, options.image);
+  if (ran) {
+    parts.session.OnUpdateEnded();
+    // The result box stays the product's English; a Chinese reader is told what it means.
+    if (updateOutcome && context.texts == TextSet::Chinese) {
+      const std::string meaning = OutcomeMeaning(*updateOutcome, TextSet::Chinese);
+      if (!meaning.empty()) options.json ? console.Err(meaning) : console.Out(meaning);
+    }
+  } else ExplainPreflight(context, source, preflight, options.image);
   const int exitCode = !ran ? ExitCodeFor(preflight) : updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
 
   if (options.json && chosen && (ran || SummaryDue(preflight.kind))) {

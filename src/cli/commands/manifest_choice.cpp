@@ -13,6 +13,7 @@
 #include "device/device_link.h"
 #include "manifest/image_check.h"
 #include "manifest/manifest_limits.h"
+#include "manifest/refusal_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -31,8 +32,8 @@ std::string Mixed(const std::string& a, const std::string& b) {
   return FormatText(_("The controllers need different images (%s, %s): flash them one at a time with --device."),
                     a.c_str(), b.c_str());
 }
-std::string ImageRefused(const std::filesystem::path& image, const char* why) {
-  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), why);
+std::string ImageRefused(const std::filesystem::path& image, std::string_view why) {
+  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), std::string(why).c_str());
 }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
   return FormatText(_("%s already has %s, the newest in the manifest; it is installed again only if you go on."),
@@ -97,7 +98,8 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
 
 }  // namespace
 
-std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path) {
+std::optional<FirmwareManifest> LoadManifest(const CommandContext& context, const std::filesystem::path& path) {
+  Console& console = context.console;
   bool tooLarge = false;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path, kMaxManifestBytes, tooLarge);
   if (!bytes) {
@@ -106,7 +108,7 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
   }
   ManifestReading reading = ReadManifest(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!reading.manifest) {
-    console.Err(text::Unusable(path, reading.error.Text()));
+    console.Err(text::Unusable(path, reading.error.Text(context.texts)));
     return std::nullopt;
   }
   return std::move(reading.manifest);
@@ -115,7 +117,7 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
                                   const std::filesystem::path& manifestPath, const std::string& device, bool all) {
   Console& console = context.console;
-  const std::optional<FirmwareManifest> manifest = LoadManifest(console, manifestPath);
+  const std::optional<FirmwareManifest> manifest = LoadManifest(context, manifestPath);
   if (!manifest) return {kExitUsage};
   int exitCode = 0;
   const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, exitCode);
@@ -155,7 +157,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   }
   const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *chosen);
   if (match != ImageMatch::Matches) {
-    console.Err(text::ImageRefused(image, ImageMatchProblem(match)));
+    console.Err(text::ImageRefused(image, ImageMatchText(match, context.texts)));
     return {kExitUsage};
   }
   console.Err(text::Chosen(*chosen));

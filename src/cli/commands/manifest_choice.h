@@ -14,7 +14,7 @@ namespace ombrix::cli {
 
 // Reads and checks the manifest at `path`. nullopt after saying on stderr why it cannot be
 // used (kExitUsage is then the command's code).
-std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path);
+std::optional<FirmwareManifest> LoadManifest(const CommandContext& context, const std::filesystem::path& path);
 
 struct ManifestImage {
   int exitCode = 0;               // not 0: the command ends with it, the reason printed

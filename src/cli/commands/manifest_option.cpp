@@ -54,7 +54,7 @@ int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, c
 int RunListWithManifest(const CommandContext& context, DeviceSource& source, ListOptions options,
                         const std::string& manifest) {
   if (manifest.empty()) return RunList(context, source, options);
-  const std::optional<FirmwareManifest> read = LoadManifest(context.console, manifest);
+  const std::optional<FirmwareManifest> read = LoadManifest(context, manifest);
   if (!read) return kExitUsage;
   options.manifest = &*read;
   return RunList(context, source, options);

@@ -59,9 +59,10 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
     }
   }
   const ManifestUpdate update = PutManifestEntry(existing, entry);
-  if (!update.error.problem.empty()) {
+  if (update.error.Failed()) {
     result.failure = update.error.field == "file"
-                         ? image.string() + ": must lie in the manifest's folder or below it (" + update.error.problem + ")"
+                         ? image.string() + ": must lie in the manifest's folder or below it (" +
+                               update.error.ProblemText() + ")"
                          : manifest.string() + ": " + update.error.Text();
     return result;
   }
