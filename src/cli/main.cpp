@@ -14,6 +14,7 @@
 #include "cli/terminal/program_environment.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/help_labels.h"
+#include "cli/translation/parse_errors.h"
 #include "cli/translation/translate.h"
 
 namespace {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   app.add_option("--sim-count", options.simCount,
                  _("How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
                    "absent and late applies to sim-1"))
-      ->type_name("N")
+      ->type_name(_("N"))
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
   AddImageOrManifest(*check, checkOptions.image, options.manifest);
   check->add_flag("--json", checkOptions.json, _("Print JSON"));
-  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
   check->add_flag("--all", checkOptions.all, _("Compare every controller attached, all at once"))
       ->excludes(checkDevice);
 
@@ -99,15 +100,16 @@ int main(int argc, char** argv) {
   flash->add_flag("-y,--yes", flashOptions.assumeYes, _("Update without asking for confirmation"));
   flash->add_flag("-q,--quiet", flashOptions.quiet, _("Print only the result: no progress and no final line"));
   flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
-      ->type_name("SECONDS")
+      ->type_name(_("SECONDS"))
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
   flash->add_flag("--all", flashOptions.all,
                   _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
   flash->add_flag("--json", flashOptions.json, _("Print the summary as JSON (one object per controller)"));
 
   TranslateHelpLabels(app);
+  TranslateParseErrors(app, language);
   try {
     app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {

@@ -50,7 +50,8 @@ for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 
 done
 if grep -qF 'BOOT 模式”' "$work/faults.txt"; then fail "the Chinese style check refuses a quotation of the dialog"; fi
 python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/windows/README.txt" \
-  "$root"/src/manifest/refusal_texts.cpp "$root"/docs/man/zh_CN/*.1 >"$work/style.txt" 2>&1 ||
+  "$root"/src/manifest/refusal_texts.cpp "$root"/src/update/outcome_meanings.cpp \
+  "$root"/docs/man/zh_CN/*.1 >"$work/style.txt" 2>&1 ||
   fail "Chinese that breaks docs/translation.md:
 $(cat "$work/style.txt")"
 

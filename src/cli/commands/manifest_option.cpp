@@ -28,14 +28,14 @@ CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image) {
 void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest) {
   CLI::Option* imageOption = AddImageArgument(command, image);
   CLI::Option* manifestOption =
-      command.add_option("--manifest", manifest, _(kManifestHelp))->type_name("PATH")->excludes(imageOption);
+      command.add_option("--manifest", manifest, _(kManifestHelp))->type_name(_("PATH"))->excludes(imageOption);
   command.callback([imageOption, manifestOption] {
     if (imageOption->count() == 0 && manifestOption->count() == 0) throw CLI::RequiredError(kOneOfThem);
   });
 }
 
 void AddListManifest(CLI::App& command, std::string& manifest) {
-  command.add_option("--manifest", manifest, _(kListManifestHelp))->type_name("PATH");
+  command.add_option("--manifest", manifest, _(kListManifestHelp))->type_name(_("PATH"));
 }
 
 int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
