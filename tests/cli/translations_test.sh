@@ -49,9 +49,10 @@ for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 
   grep -qF "$rule" "$work/faults.txt" || fail "the Chinese style check no longer finds: $rule"
 done
 if grep -qF 'BOOT 模式”' "$work/faults.txt"; then fail "the Chinese style check refuses a quotation of the dialog"; fi
+shopt -s nullglob
 python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/windows/README.txt" \
   "$root"/src/manifest/refusal_texts.cpp "$root"/src/update/outcome_meanings.cpp \
-  "$root"/docs/man/zh_CN/*.1 >"$work/style.txt" 2>&1 ||
+  "$root"/docs/man/*/*.1 >"$work/style.txt" 2>&1 ||
   fail "Chinese that breaks docs/translation.md:
 $(cat "$work/style.txt")"
 
