@@ -103,6 +103,27 @@ TEST(FirmwareManifest, FileMustStayBesideTheManifest) {
   EXPECT_EQ(reading.error.field, "firmware[0].file");
 }
 
+// What is wrong is a value; its text is said in the language asked for, the field the subject
+// of the Chinese sentence, the figures filled in.
+TEST(FirmwareManifest, ProblemsAreToldInEitherLanguage) {
+  const struct {
+    std::string json;
+    std::string english, chinese;
+  } cases[] = {
+      {"{\"firmware\": [", "is not valid JSON", "文件不是有效的 JSON"},
+      {"{\"firmware\": [" + Entry("c3be", "2.31", 0, "../fw.dat") + "]}",
+       "firmware[0].file: must be a path relative to the manifest, without empty, \".\" or \"..\" parts",
+       "firmware[0].file 必须是相对于固件清单所在文件夹的路径，路径中的每一段都不能为空，也不能是 . 或 .."},
+      {"{\"firmware\": [" + Entry("c3be", "2.31", 0, "a.dat") + ", " + Entry("c3be", "2.31", 0, "b.dat") + "]}",
+       "firmware[1]: names the same product id and version as firmware[0]", "firmware[1] 与 firmware[0] 的产品 ID 和版本相同"},
+  };
+  for (const auto& c : cases) {
+    const ManifestReading reading = ReadManifest(c.json);
+    EXPECT_EQ(reading.error.Text(TextSet::English), c.english);
+    EXPECT_EQ(reading.error.Text(TextSet::Chinese), c.chinese);
+  }
+}
+
 TEST(FirmwareManifest, VersionsOrderByVersionThenBetaWithTheReleaseLast) {
   const struct {
     std::uint16_t version, beta, otherVersion, otherBeta;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ports/text_source.h"
+#include "texts/localized_texts.h"
 #include "update/update_outcome.h"
 
 namespace ombrix::cli {
