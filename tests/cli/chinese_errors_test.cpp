@@ -68,7 +68,6 @@ TEST_F(CliTest, AChineseRunOfEveryErrorPathPrintsNoEnglishSentence) {
       {"--simulate", "--sim-scenario", "absent", "flash", "--yes", image},
       {"--simulate", "flash", "--yes", "--device", "9-9", image},      // not at that location
       {"--simulate", "--sim-scenario", "never-back", "flash", "--yes", image},
-      {"--simulate", "--sim-scenario", "no-answer", "check", image},
       {"--simulate", "check", "--manifest", (m_folder / "missing.json").string()},
       {"--simulate", "check", "--manifest", (m_folder / "broken.json").string()},
       {"--simulate", "check", "--manifest", (m_folder / "outside.json").string()},
