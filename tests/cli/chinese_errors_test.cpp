@@ -1,7 +1,7 @@
 // A Chinese run of every way ombrix-update can fail says it all in Chinese: no English
 // sentence of the command line library, of the manifest reader or of the tool itself. The
-// worker's fixed results (" update success ", " update error :e6 -- e7") are the product's and
-// stay, with their meaning in Chinese beside them.
+// worker's fixed results (" update success ", " update error :e6 -- e7", the refusal of another
+// product's image) are the product's and stay, with their meaning in Chinese beside them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,7 +21,7 @@ const std::regex kEnglishSentence(R"((^|[^\w./-])[A-Za-z][a-z']+( [A-Za-z][a-z']
 // What is left of a run's output once the product's fixed English results are taken out.
 std::string WithoutFixedResults(std::string text) {
   for (const std::regex& fixed : {std::regex(R"( update (success|error)[^\n]*)"), std::regex("Initialization error"),
-                                  std::regex("firmware file error")})
+                                  std::regex("firmware file error"), std::regex("The firmware is not supported")})
     text = std::regex_replace(text, fixed, "");
   return text;
 }
