@@ -74,7 +74,7 @@ def prose_lines(text):
         if line.startswith('.') and not re.search(HAN, line):
             continue
         line = re.sub(r'^\.(B|I|BR|IR|RB|RI|SH|SS|TP|IP)\s+', '', line)
-        line = re.sub(r'\\f[BIRP]|\\\(..|\\-|\\&|\\e|\\ ', lambda m: '-' if m.group() == '\\-' else '', line)
+        line = re.sub(r'\\f[BIRP]|\\\(..|\\-|\\&|\\:|\\e|\\ ', lambda m: '-' if m.group() == '\\-' else '', line)
         if re.search(HAN, line) and not line.startswith('  '):
             lines.append(line)
     return lines

@@ -28,6 +28,7 @@ expected_files="\
 /usr/share/locale/zh_CN/LC_MESSAGES/ombrix-update.mo
 /usr/share/man/man1/ombrix-make-image.1.gz
 /usr/share/man/man1/ombrix-update.1.gz
+/usr/share/man/zh_CN/man1/ombrix-update.1.gz
 /usr/share/zsh/vendor-completions/_ombrix-make-image
 /usr/share/zsh/vendor-completions/_ombrix-update"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p' | sort)
@@ -74,8 +75,8 @@ for gz in $(cd "$root" && find usr -name '*.gz'); do
   header=$(od -An -tx1 -N8 "$root/$gz" | tr -d ' \n')
   [ "${header:6:2}" = 00 ] && [ "${header:8:8}" = 00000000 ] || fail "$gz carries a name or a time: $header"
 done
-for page in "$root"/usr/share/man/man1/*.gz; do
-  warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
+for page in "$root"/usr/share/man/man1/*.gz "$root"/usr/share/man/zh_CN/man1/*.gz; do
+  warnings=$(zcat "$page" | preconv | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 
