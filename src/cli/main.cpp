@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(_(kExitCodeHelp));
-  SetProgramHelp(app);
+  SetProgramHelp(app, language);
   CLI::Option* simulate =
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
