@@ -1,5 +1,6 @@
 #include "cli/translation/parse_errors.h"
 
+#include <iterator>
 #include <regex>
 #include <string>
 

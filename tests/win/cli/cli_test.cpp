@@ -8,6 +8,7 @@
 #include <dbt.h>
 
 #include <filesystem>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/utf8_path.h"
