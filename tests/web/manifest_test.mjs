@@ -99,6 +99,17 @@ describe('the page with a firmware manifest', () => {
     { name: 'an image the server does not have', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { status: 404, body: '' } }),
       problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: the server answered HTTP 404.' },
   ];
+  test('a Chinese page gives the core\'s reason in Chinese', async () => {
+    const page = await connected('?manifest=/m.json', {
+      settings: {}, locale: 'zh-CN',
+      routes: { '/m.json': manifest(entry({})), '/fw.dat': { body: Buffer.from(image).fill(0x55, 1000, 1001) } },
+    });
+    await page.click('#offer-install');
+    await page.waitForSelector('#offer-problem:not([hidden])', { timeout: WAIT_MS });
+    assert.equal(await text(page, '#offer-problem'),
+      '未安装固件 fw.dat，也未向手柄写入任何数据：文件与固件清单所列的不同（SHA-256 不符）。');
+  });
+
   for (const { name, routes, problem } of refusals) {
     test(`${name} is refused before anything is sent`, async () => {
       const page = await connected('?manifest=/m.json', { settings: {}, routes: routes() });
