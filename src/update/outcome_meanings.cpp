@@ -30,6 +30,11 @@ Texts UpdateTexts(UpdateOutcomeKind kind) {
     case UpdateOutcomeKind::VersionMismatch:
       return {"update failed: other version ({after} -> {image})", "升级失败：版本不符（{after} → {image}）"};
     case UpdateOutcomeKind::NoController: return {"", ""};
+    case UpdateOutcomeKind::EndRefused:
+      return {"update failed: the boot loader did not accept the end of the update", "升级失败：引导程序未接受升级结束命令"};
+    case UpdateOutcomeKind::SeveralControllers:
+      return {"update failed: more than one controller in boot mode answered after the restart",
+              "升级失败：重启后有多个处于 BOOT 模式的手柄应答，无法确定哪一个是刚升级的手柄"};
   }
   return {"update failed", "升级失败"};
 }
@@ -66,6 +71,7 @@ std::string PreflightMeaning(PreflightOutcomeKind kind, TextSet set) {
       case PreflightOutcomeKind::WorkerNotStarted: return {"the update could not be started", "无法启动升级"};
       case PreflightOutcomeKind::NoController: return {"no controller in boot mode", "未找到处于 BOOT 模式的手柄"};
       case PreflightOutcomeKind::FileNotOpened: return {"the image could not be opened", "无法打开升级文件"};
+      case PreflightOutcomeKind::FileUnreadable: return {"the image could not be read in full", "无法完整读取升级文件"};
       case PreflightOutcomeKind::ImageRefused: return {"the image is not complete", "升级文件不完整"};
       case PreflightOutcomeKind::OtherProduct: return {"the image is for another product", "升级文件属于其他产品"};
       case PreflightOutcomeKind::Cancelled: return {"cancelled", "已取消"};
