@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStaysBeneath(entry.file);
     if (NewestFor(*reading.manifest, entry.productId) == nullptr) std::abort();
   }
-  // An entry with the input itself as its notes, into the manifest read: the result reads back.
-  ManifestEntry added{.productId = 0xC3BE, .version = 231, .file = "fw-2.31.dat", .notes = std::string(text)};
+  // An entry into the manifest read, with notes of any bytes (the input with each byte's top bit
+  // flipped: a manifest read is valid UTF-8, its flip mostly not): the result reads back.
+  std::string notes(text);
+  for (char& c : notes) c = static_cast<char>(c ^ 0x80);
+  ManifestEntry added{.productId = 0xC3BE, .version = 231, .file = "fw-2.31.dat", .notes = notes};
   const ManifestUpdate update = PutManifestEntry(text, added);
   if (!update.error.problem.empty()) std::abort();
   const ManifestReading again = ReadManifest(update.json);
