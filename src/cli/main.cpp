@@ -2,6 +2,8 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "cli/commands/commands.h"
@@ -16,6 +18,7 @@
 #include "cli/translation/help_labels.h"
 #include "cli/translation/parse_errors.h"
 #include "cli/translation/translate.h"
+#include "firmware/utf8_text.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ struct GlobalOptions {
   int simCount = 1;
   bool verbose = false;
   // list's, check's or flash's --manifest (one command runs).
-  std::string manifest;
+  std::filesystem::path manifest;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -47,10 +50,7 @@ std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
   return MakeSystemSource();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ProgramEnvironment environment(argc, argv);
+int Run(ProgramEnvironment& environment, Console& console) {
   const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   GlobalOptions options;
   ListOptions listOptions;
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
-  Console console;
+  // Under --json, stdout is the document's alone: every line for a person goes to stderr.
+  if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
   if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
@@ -135,4 +136,21 @@ int main(int argc, char** argv) {
   }
   if (check->parsed()) return RunCheck(context, *source, checkOptions);
   return RunFlash(context, *source, flashOptions);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramEnvironment environment(argc, argv);
+  Console console;
+  // What a command did not expect (a fault of ours, memory running out) ends it with a message
+  // and a code of its own, never with an abort.
+  try {
+    return Run(environment, console);
+  } catch (const std::exception& error) {
+    console.Err(FormatText(_("ombrix-update: stopped by an unexpected error: %s"), ombrix::ValidUtf8(error.what()).c_str()));
+  } catch (...) {
+    console.Err(_("ombrix-update: stopped by an unexpected error"));
+  }
+  return kExitUnexpected;
 }

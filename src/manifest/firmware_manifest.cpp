@@ -1,5 +1,8 @@
 #include "manifest/firmware_manifest.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "firmware/firmware_header.h"
@@ -41,7 +44,10 @@ ManifestError ReadEntry(const json& item, const std::string& at, ManifestEntry& 
                                            std::tuple{"notes", &entry.notes, false}})
     if (std::optional<ManifestError> error = text(key, required, *out)) return *error;
 
-  const std::optional<std::uint32_t> id = productId.starts_with("0x") ? std::nullopt : ParseHexId(productId);
+  // Hex digits alone: the reading of ids elsewhere takes a "0x" prefix, the manifest does not.
+  const bool digitsOnly = std::all_of(productId.begin(), productId.end(),
+                                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  const std::optional<std::uint32_t> id = digitsOnly ? ParseHexId(productId) : std::nullopt;
   if (!id) return {at + ".productId", ManifestProblem::ProductId};
   entry.productId = *id;
   const std::optional<std::uint16_t> hundredths = ParseHundredths(version);
@@ -64,6 +70,16 @@ ManifestError ReadEntry(const json& item, const std::string& at, ManifestEntry& 
   if (!sha) return {at + ".sha256", ManifestProblem::Sha256};
   entry.sha256 = *sha;
   return {};
+}
+
+// The names Windows keeps for its devices, whatever their case and extension: "nul.dat" opens
+// the null device there, "con.dat" the console. The digit names take 0 too, as newer Windows
+// reserves them.
+bool WindowsDeviceName(std::string_view segment) {
+  std::string stem(segment.substr(0, segment.find('.')));
+  for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
 }
 
 bool SegmentCharacter(char c) {
@@ -134,6 +150,9 @@ ManifestProblem ManifestFileProblem(std::string_view file) {
       return ManifestProblem::FileOutside;
     for (const char c : segment)
       if (!SegmentCharacter(c)) return ManifestProblem::FileCharacters;
+    // Windows drops a final dot from a name: "fw.dat." would open "fw.dat".
+    if (segment.back() == '.') return ManifestProblem::FileEndsInDot;
+    if (WindowsDeviceName(segment)) return ManifestProblem::FileDeviceName;
     start = end + 1;
   }
   return ManifestProblem::None;

@@ -50,6 +50,8 @@ enum class ManifestProblem : unsigned char {
   FileEmpty,
   FileOutside,     // absolute, or with an empty, "." or ".." part
   FileCharacters,
+  FileEndsInDot,   // a part ends in a dot, which Windows drops
+  FileDeviceName,  // a part is a Windows device name
   Sha256,
   SameVersion,     // the same product id and version as the entry `other`
 };
@@ -84,7 +86,9 @@ const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t p
 
 // Why `file` may not be used, or None when it may: a plain relative path of letters, digits
 // and . _ - + ~ in segments separated by '/', none of them empty, "." or "..". So a file never
-// leaves the manifest's folder (or, for the page, its origin), whatever resolves it.
+// leaves the manifest's folder (or, for the page, its origin), whatever resolves it. Nor does
+// it name something else on Windows: no segment ends in a dot (Windows drops it), and none is
+// a device name (con, prn, aux, nul, com0-9, lpt0-9, in any case, with any extension).
 ManifestProblem ManifestFileProblem(std::string_view file);
 
 }  // namespace ombrix

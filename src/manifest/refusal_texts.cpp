@@ -39,6 +39,11 @@ Texts ProblemTexts(ManifestProblem problem) {
     case ManifestProblem::FileCharacters:
       return {"may hold only letters, digits, '/', '.', '_', '-', '+' and '~'",
               "只能包含字母、数字和 / . _ - + ~ 这些字符"};
+    case ManifestProblem::FileEndsInDot:
+      return {"must not have a part that ends in a dot", "路径中的任何一段都不能以 . 结尾"};
+    case ManifestProblem::FileDeviceName:
+      return {"must not have a part named as a Windows device (con, prn, aux, nul, com0-9, lpt0-9)",
+              "路径中的任何一段都不能是 Windows 设备名（con、prn、aux、nul、com0-9、lpt0-9）"};
     case ManifestProblem::Sha256: return {"must be 64 hex digits", "必须是 64 位十六进制数"};
     case ManifestProblem::SameVersion:
       return {"names the same product id and version as {other}", "与 {other} 的产品 ID 和版本相同"};

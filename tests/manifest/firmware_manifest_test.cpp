@@ -61,6 +61,9 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
       {R"({"firmware": [{"productId": 50110, "version": "2.31", "file": "a", "sha256": ")" + kDigest + R"("}]})",
        "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("0xc3be", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry("0XC3BE", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry(" c3be", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry("", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("123456789", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("c3be", "2.315", 0, "a.dat") + "]}", "firmware[0].version"},
       {"{\"firmware\": [" + Entry("c3be", "655.36", 0, "a.dat") + "]}", "firmware[0].version"},
@@ -93,11 +96,15 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
 
 // A file stays inside the manifest's folder, and the same origin, however it is resolved.
 TEST(FirmwareManifest, FileMustStayBesideTheManifest) {
-  for (const char* good : {"fw-2.31.dat", "images/fw_2.31+b1~x.DAT", ".hidden.dat"})
+  for (const char* good : {"fw-2.31.dat", "images/fw_2.31+b1~x.DAT", ".hidden.dat", "console.dat", "nul-fw.dat",
+                           "com10.dat", "lpt.dat", "auxiliary/fw.dat", "conf.d/fw.dat"})
     EXPECT_EQ(ManifestFileProblem(good), ManifestProblem::None) << good;
   for (const char* bad : {"", "../fw.dat", "a/../../fw.dat", "./fw.dat", "/etc/passwd", "a//b.dat", "dir/",
                           "https://elsewhere.example/fw.dat", "//elsewhere.example/fw.dat", "C:\\fw.dat",
-                          "a\\..\\b.dat", "%2e%2e/fw.dat", "fw.dat?x=1", "fw.dat#x", "fw 2.dat", "f\xc3\xbc.dat"})
+                          "a\\..\\b.dat", "%2e%2e/fw.dat", "fw.dat?x=1", "fw.dat#x", "fw 2.dat", "f\xc3\xbc.dat",
+                          // Windows opens a device for these, or drops the final dot or space.
+                          "con", "PRN.dat", "aux.tar.gz", "Nul.dat", "nul/fw.dat", "fw/nul", "COM1.txt", "com9",
+                          "lpt1.dat", "LPT9", "com0.dat", "fw.dat.", "fw./a.dat", "fw.dat "})
     EXPECT_NE(ManifestFileProblem(bad), ManifestProblem::None) << bad;
   const ManifestReading reading = ReadManifest("{\"firmware\": [" + Entry("c3be", "2.31", 0, "../fw.dat") + "]}");
   EXPECT_EQ(reading.error.field, "firmware[0].file");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/controllers/controller_wait.h"
@@ -106,7 +107,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
         updateOutcome ? SummaryOfUpdate(chosen->location, chosen->path, *updateOutcome,
                                         preflight.header.VersionValue(), seconds)
                       : SummaryOfPreflight(chosen->location, chosen->path, stopped, texts);
-    console.Out(SummariesToJson({summary}).dump(2));
+    WriteJsonDocument(console, SummariesToJson({summary}));
   }
   return exitCode;
 }

@@ -3,6 +3,7 @@
 // single flash; at the end one summary line (or JSON object) per controller.
 #include <algorithm>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/controllers/controller_wait.h"
@@ -102,7 +103,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   }
 
   if (options.json) {
-    console.Out(SummariesToJson(summaries).dump(2));
+    WriteJsonDocument(console, SummariesToJson(summaries));
   } else {
     std::string text;
     for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary, context.texts) + "\n";

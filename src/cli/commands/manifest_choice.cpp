@@ -7,6 +7,7 @@
 #include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
@@ -21,7 +22,7 @@ namespace {
 // The texts of --manifest, all of them here.
 namespace text {
 std::string Unusable(const std::filesystem::path& path, const std::string& why) {
-  return FormatText(_("The manifest %s cannot be used: %s"), path.string().c_str(), why.c_str());
+  return FormatText(_("The manifest %s cannot be used: %s"), Utf8FromPath(path).c_str(), why.c_str());
 }
 const char* TooLarge() { return _("it is larger than a manifest can be"); }
 std::string NoEntry(std::uint32_t productId) {
@@ -33,7 +34,7 @@ std::string Mixed(const std::string& a, const std::string& b) {
                     a.c_str(), b.c_str());
 }
 std::string ImageRefused(const std::filesystem::path& image, std::string_view why) {
-  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), std::string(why).c_str());
+  return FormatText(_("The image %s is refused: %s."), Utf8FromPath(image).c_str(), std::string(why).c_str());
 }
 const char* ShorterThanAnnounced() { return _("it is shorter than its header announces"); }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
