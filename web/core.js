@@ -78,21 +78,23 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
-  // The manifest's newest entry for that controller: { found, file, version, beta, notes, upToDate }.
+  // The manifest's newest entry for that controller: { found, entry, file, version, now, notes,
+  // size, step } (step: 'newer', 'same' or 'older', what installing it does).
   manifestOffer(productId, versionValue) {
     return JSON.parse(this.module.ccall('ombrix_manifest_offer', 'string', ['number', 'number'],
       [productId, versionValue]));
   }
 
-  // The downloaded image against the offered entry: { match: 'matches' }, or why not:
-  // { match: 'other-digest', why: the reason in the session's language }.
-  checkDownload(bytes) {
+  // The downloaded image against the entry it was downloaded for (an offer's `entry`):
+  // { match: 'matches' }, or why not: { match: 'other-digest', why: the reason in the session's
+  // language }.
+  checkDownload(bytes, entry) {
     const module = this.module;
     const at = module._malloc(Math.max(bytes.length, 1));
     try {
       module.HEAPU8.set(bytes, at);
-      return JSON.parse(module.ccall('ombrix_check_download', 'string', ['number', 'number', 'number'],
-        [at, bytes.length, this.chinese ? 1 : 0]));
+      return JSON.parse(module.ccall('ombrix_check_download', 'string', ['number', 'number', 'number', 'number'],
+        [at, bytes.length, entry, this.chinese ? 1 : 0]));
     } finally {
       module._free(at);
     }

@@ -139,6 +139,12 @@ const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t p
   return newest;
 }
 
+InstallStep StepTo(const ManifestEntry& entry, std::uint32_t installed) {
+  const std::strong_ordering order = CompareVersionValues(entry.VersionValue(), installed);
+  if (order > 0) return InstallStep::Newer;
+  return order == 0 ? InstallStep::Same : InstallStep::Older;
+}
+
 ManifestProblem ManifestFileProblem(std::string_view file) {
   if (file.empty()) return ManifestProblem::FileEmpty;
   std::size_t start = 0;

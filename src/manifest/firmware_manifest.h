@@ -84,6 +84,11 @@ std::strong_ordering CompareVersionValues(std::uint32_t value, std::uint32_t oth
 // The newest entry for a controller that reports `productId`; nullptr when there is none.
 const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t productId);
 
+// What installing `entry` does to a controller that reports `installed` (version low, beta
+// high): a newer version, the same one again, or an older one than it has.
+enum class InstallStep { Newer, Same, Older };
+InstallStep StepTo(const ManifestEntry& entry, std::uint32_t installed);
+
 // Why `file` may not be used, or None when it may: a plain relative path of letters, digits
 // and . _ - + ~ in segments separated by '/', none of them empty, "." or "..". So a file never
 // leaves the manifest's folder (or, for the page, its origin), whatever resolves it. Nor does

@@ -164,5 +164,21 @@ TEST(FirmwareManifest, NewestForTheProductIdOnly) {
   EXPECT_EQ(NewestFor(*wide.manifest, 0xC3BE), nullptr);
 }
 
+// The entry against what the controller has: the page's offer and the CLI's notice read it.
+TEST(FirmwareManifest, InstallStepFromTheControllersVersion) {
+  const ManifestEntry entry{.productId = 0xC3BE, .version = 231, .beta = 2};
+  const struct {
+    std::uint32_t installed;
+    InstallStep step;
+  } cases[] = {
+      {230, InstallStep::Newer},
+      {231 | 1u << 16, InstallStep::Newer},  // an earlier beta of the same version
+      {231 | 2u << 16, InstallStep::Same},
+      {231, InstallStep::Older},             // the release stands above its betas
+      {232 | 1u << 16, InstallStep::Older},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StepTo(entry, c.installed), c.step) << c.installed;
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -174,7 +174,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   console.Err(text::Chosen(*chosen));
   for (const Asked& controller : *asked)
     if (controller.answered && controller.productId == chosen->productId &&
-        controller.version == chosen->VersionValue())
+        StepTo(*chosen, controller.version) == InstallStep::Same)
       console.Err(text::UpToDate(controller.name, controller.version));
   return {kExitSuccess, image, std::move(*checked)};
 }
