@@ -11,6 +11,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
+#include "cli/commands/manifest_choice.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
@@ -107,6 +108,21 @@ int Run(ProgramEnvironment& environment, Console& console) {
                   _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
   flash->add_flag("--json", flashOptions.json, _("Print the summary as JSON (one object per controller)"));
+  CLI::Option* watch =
+      flash->add_flag("--watch", flashOptions.watch,
+                      _("A station: update every controller in boot mode as it is plugged in, until Ctrl-C"))
+          ->excludes(flashDevice)
+          ->excludes("--all")
+          ->excludes("--wait");
+  int count = 0;
+  flash->add_option("--count", count, _("With --watch: end once N controllers have finished"))
+      ->type_name(_("N"))
+      ->check(CLI::Range(1, 1000000))
+      ->needs(watch);
+  flash->add_option("--log", flashOptions.log,
+                    _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
+      ->type_name(_("FILE"))
+      ->needs(watch);
 
   TranslateHelpLabels(app);
   TranslateParseErrors(app, language);
@@ -124,6 +140,18 @@ int Run(ProgramEnvironment& environment, Console& console) {
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
   if (list->parsed()) return RunListWithManifest(context, *source, listOptions, options.manifest);
   flashOptions.wait = std::chrono::seconds{waitSeconds};
+  if (count > 0) flashOptions.count = count;
+  if (flashOptions.watch) {
+    // Each controller is given its own entry as it arrives.
+    std::optional<ombrix::FirmwareManifest> manifest;
+    if (!options.manifest.empty()) {
+      manifest = LoadManifest(console, options.manifest);
+      if (!manifest) return kExitUsage;
+      flashOptions.manifest = &*manifest;
+      flashOptions.manifestPath = options.manifest;
+    }
+    return RunStation(context, *source, flashOptions);
+  }
   if (!options.manifest.empty()) {
     const bool checking = check->parsed();
     if (const int code = TakeImageFromManifest(context, *source, options.manifest,

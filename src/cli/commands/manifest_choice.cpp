@@ -179,4 +179,29 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   return {kExitSuccess, image, std::move(*checked)};
 }
 
+ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
+                             HidBackend& hid, const AttachedController& controller) {
+  DeviceLink link(hid, IgnoredDeviceNotices());
+  DeviceHandle handle = kNoDevice;
+  if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)) != 1)
+    return {.refusal = text::NoAnswer()};
+  std::optional<std::uint16_t> productId;
+  {
+    const UniqueDevice open(link.m_hid, handle);
+    const ProductIdReply reply = link.GetDevicePid(open.Get());
+    if (reply.exchange.Answered()) productId = reply.productId;
+  }
+  if (!productId) return {.refusal = text::NoAnswer()};
+  const ManifestEntry* entry = NewestFor(manifest, *productId);
+  if (!entry) return {.refusal = text::NoEntry(*productId)};
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::absolute(manifestPath, error).parent_path() / entry->file;
+  bool tooLarge = false;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
+  if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
+  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
+  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchProblem(match))};
+  return {.image = image};
+}
+
 }  // namespace ombrix::cli
