@@ -145,7 +145,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
     // Each controller is given its own entry as it arrives.
     std::optional<ombrix::FirmwareManifest> manifest;
     if (!options.manifest.empty()) {
-      manifest = LoadManifest(console, options.manifest);
+      manifest = LoadManifest(context, options.manifest);
       if (!manifest) return kExitUsage;
       flashOptions.manifest = &*manifest;
       flashOptions.manifestPath = options.manifest;

@@ -200,7 +200,7 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
   const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
   if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
   const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
-  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchProblem(match))};
+  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, TextSet::English))};
   return {.image = image};
 }
 
