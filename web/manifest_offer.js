@@ -113,8 +113,8 @@ export class ManifestOffer {
       } catch (error) {
         return this.refuse(file, this.why(error, this.limits.imageTimeoutMs));
       }
-      const match = this.core.checkDownload(bytes, offered.entry);
-      if (match !== 'matches') return this.refuse(file, this.labels.why[match] ?? match);
+      const check = this.core.checkDownload(bytes, offered.entry);
+      if (check.match !== 'matches') return this.refuse(file, check.why);
       progress.value = 100;
       await this.install(new File([bytes], file));
     } finally {

@@ -14,6 +14,7 @@
 #include "shared/version_text.h"
 #include "manifest/firmware_manifest.h"
 #include "manifest/image_check.h"
+#include "manifest/refusal_texts.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ using namespace ombrix;
 
 std::optional<FirmwareManifest> g_manifest;
 std::string g_returned;
+
+TextSet TextSetOf(int chinese) { return chinese ? TextSet::Chinese : TextSet::English; }
 
 const char* Returned(std::string text) {
   g_returned = std::move(text);
@@ -56,11 +59,12 @@ const char* InstallStepWord(InstallStep step) {
 extern "C" {
 
 // Reads the manifest's text: {"ok":true}, or {"ok":false,"error":"firmware[0].sha256: must be
-// 64 hex digits"}. A manifest that cannot be used replaces any earlier one with none.
-EMSCRIPTEN_KEEPALIVE const char* ombrix_read_manifest(const char* text) {
+// 64 hex digits"} (in Chinese when `chinese`). A manifest that cannot be used replaces any
+// earlier one with none.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_read_manifest(const char* text, int chinese) {
   ManifestReading reading = ReadManifest(text);
   g_manifest = std::move(reading.manifest);
-  if (!g_manifest) return Returned(nlohmann::json{{"ok", false}, {"error", reading.error.Text()}}.dump());
+  if (!g_manifest) return Returned(nlohmann::json{{"ok", false}, {"error", reading.error.Text(TextSetOf(chinese))}}.dump());
   return Returned(nlohmann::json{{"ok", true}}.dump());
 }
 
@@ -86,12 +90,17 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_manifest_offer(unsigned productId, unsig
 
 // Checks `size` bytes at `bytes` (the downloaded image) against entry number `entry` of the
 // manifest, the one the page downloaded them for: its SHA-256, then its header's product id
-// and version. One of the words of ImageMatchWord; "other-digest" when there is no such entry.
-EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size, int entry) {
-  if (!g_manifest || size < 0 || entry < 0 || static_cast<std::size_t>(entry) >= g_manifest->firmware.size())
-    return ImageMatchWord(ImageMatch::OtherDigest);
-  return ImageMatchWord(CheckImage(std::span(bytes, static_cast<std::size_t>(size)),
-                                   g_manifest->firmware[static_cast<std::size_t>(entry)]));
+// and version: {"match":"matches"}, or {"match":"other-digest","why":"its SHA-256 is not the one
+// the manifest gives"} (in Chinese when `chinese`), the same reason ombrix-update gives;
+// "other-digest" when there is no such entry.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size, int entry, int chinese) {
+  const bool known = g_manifest && size >= 0 && entry >= 0 && static_cast<std::size_t>(entry) < g_manifest->firmware.size();
+  const ImageMatch match = known ? CheckImage(std::span(bytes, static_cast<std::size_t>(size)),
+                                              g_manifest->firmware[static_cast<std::size_t>(entry)])
+                                 : ImageMatch::OtherDigest;
+  nlohmann::json result{{"match", ImageMatchWord(match)}};
+  if (match != ImageMatch::Matches) result["why"] = ImageMatchText(match, TextSetOf(chinese));
+  return Returned(result.dump());
 }
 
 }  // extern "C"

@@ -101,7 +101,7 @@ describe('the page with a firmware manifest', () => {
       state: 'This controller has 2.30, newer than any firmware in the list. Installing 2.29 puts an older version back.',
       button: 'Install 2.29 (older)' },
     { name: 'a beta of its own version, in Chinese: an older version', entries: () => [entry({ version: '2.30', beta: 3 })], locale: 'zh-CN',
-      state: '此手柄的当前版本 2.30 比固件列表中的所有版本都新。安装 2.30 beta 3 会换回较旧的版本。', button: '安装 2.30 beta 3（较旧版本）' },
+      state: '此手柄的当前版本 2.30 比固件清单中的所有版本都新，安装 2.30 beta 3 会降级到较旧的版本。', button: '安装 2.30 beta 3（较旧版本）' },
   ];
   for (const { name, entries, locale, state, button } of steps) {
     test(`the offer for ${name}`, async () => {
@@ -146,12 +146,23 @@ describe('the page with a firmware manifest', () => {
   // Nothing is offered, or what is downloaded is refused: no box, nothing written.
   const refusals = [
     { name: 'a tampered image', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { body: Buffer.from(image).fill(0x55, 1000, 1001) } }),
-      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: it is not the file the list names (its SHA-256 differs).' },
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its SHA-256 is not the one the manifest gives.' },
     { name: 'an image whose header is not the entry\'s', routes: () => ({ '/m.json': manifest(entry({ version: '2.35' })), '/fw.dat': { body: image } }),
-      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its header names another version than the list says.' },
+      problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: its header names another version than the manifest.' },
     { name: 'an image the server does not have', routes: () => ({ '/m.json': manifest(entry({})), '/fw.dat': { status: 404, body: '' } }),
       problem: 'The firmware fw.dat was not installed, and nothing was written to the controller: the server answered HTTP 404.' },
   ];
+  test('a Chinese page gives the core\'s reason in Chinese', async () => {
+    const page = await connected('?manifest=/m.json', {
+      settings: {}, locale: 'zh-CN',
+      routes: { '/m.json': manifest(entry({})), '/fw.dat': { body: Buffer.from(image).fill(0x55, 1000, 1001) } },
+    });
+    await page.click('#offer-install');
+    await page.waitForSelector('#offer-problem:not([hidden])', { timeout: WAIT_MS });
+    assert.equal(await text(page, '#offer-problem'),
+      '未安装固件 fw.dat，也未向手柄写入任何数据：文件与固件清单所列的不同（SHA-256 不符）。');
+  });
+
   for (const { name, routes, problem } of refusals) {
     test(`${name} is refused before anything is sent`, async () => {
       const page = await connected('?manifest=/m.json', { settings: {}, routes: routes() });
@@ -167,10 +178,10 @@ describe('the page with a firmware manifest', () => {
     { name: 'a manifest for another product only', query: '?manifest=/m.json', routes: () => ({ '/m.json': manifest(entry({ productId: '1234' })) }),
       state: 'The firmware list has no firmware for this controller (product id c3be).' },
     { name: 'a malformed manifest', query: '?manifest=/m.json', routes: () => ({ '/m.json': { body: '{"firmware": [' } }),
-      problem: 'The firmware list cannot be used: is not valid JSON' },
+      problem: 'The firmware list cannot be used: is not valid JSON.' },
     { name: 'a manifest with a file outside its folder', query: '?manifest=/m.json',
       routes: () => ({ '/m.json': manifest(entry({ file: '../fw.dat' })) }),
-      problem: 'The firmware list cannot be used: firmware[0].file: must be a path relative to the manifest, without empty, "." or ".." parts' },
+      problem: 'The firmware list cannot be used: firmware[0].file: must be a path relative to the manifest, without empty, "." or ".." parts.' },
     { name: 'a manifest on another origin', query: '?manifest=http://ombrix.test/m.json', routes: () => ({}),
       problem: 'The firmware list must come from this page\'s own site; this one cannot be used.' },
   ];

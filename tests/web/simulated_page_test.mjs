@@ -19,11 +19,11 @@ describe('the page with ?simulate', () => {
     { locale: 'en-US', lang: 'en', button: 'USB Update',
       hint: /^1\. Choose the firmware image \(\.dat\)\.\n2\. Connect the controller .*"Connect controller"\.\n3\. Press "USB Update"\.$/,
       question: 'Firmware Version:  2.31 and current is 2.30 \n',
-      figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/ },
+      figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/, result: 'Result:  update success \n' },
     { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
-      hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
+      hint: /^1\. 选择升级文件（\.dat）。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
       question: '固件版本:  2.31 当前版本为 2.30 \n',
-      figures: /^100 % · 第 16 \/ 16 块 · \d+\.\d KiB\/秒$/ },
+      figures: /^100% · 第 16\/16 块 · \d+\.\d KiB\/s$/, result: '结果：update success（升级成功）' },
   ];
   for (const language of languages) {
     test(`updates the simulated controller end to end (${language.locale})`, async () => {
@@ -48,6 +48,8 @@ describe('the page with ?simulate', () => {
       assert.ok(result.endsWith(' update success \n'), result);
       assert.equal(await page.$eval('#progress', (bar) => bar.value), 100);
       assert.match(await text(page, '#progress-figures'), language.figures);
+      // The product's fixed result stays; a Chinese page says what it means beside it.
+      assert.equal(await page.$eval('#result', (element) => element.textContent), language.result);
       assert.equal(await text(page, '#progress-step'), '');
       assert.deepEqual(page.problems, []);
     });

@@ -151,7 +151,7 @@ describe('the page over WebHID', () => {
     await answerBox(page, 'ok');
     assert.equal((await answerUntilResult(page)).boxes.length, 1);
     const [note] = await commandNotes(page);
-    assert.match(note, /^writeFirmware error: 地址 0x[0-9a-f]{8} 处的数据未被接受（第 1 \/ 3 次）$/);
+    assert.match(note, /^writeFirmware error: 手柄未接受地址 0x[0-9a-f]{8} 处的数据（第 1\/3 次）$/);
     // The faults are spent: the next update, answered through, fails nothing.
     await whenEnabled(page, '#update');
     await page.click('#update');

@@ -8,6 +8,7 @@
 #include <dbt.h>
 
 #include <filesystem>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/utf8_path.h"
@@ -127,11 +128,17 @@ TEST_F(WinCliTest, SpeaksTheInterfaceLanguage) {
       << run.out;
 }
 
-// Windows has no man: --help is the manual page; a command's own help stays the short one.
+// Windows has no man: --help is the manual page (the Chinese one in a Chinese Windows); a
+// command's own help stays the short one.
 TEST_F(WinCliTest, HelpIsTheManualPage) {
   const WinChildResult help = Update({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* text : {"NAME\n", "SYNOPSIS\n", "COMMANDS\n", "EXIT STATUS\n", "--sim-count N", "ombrix-update.exe"})
+  const bool chinese = ::GetUserDefaultUILanguage() == 0x0804;
+  const std::vector<const char*> english = {"NAME\n", "SYNOPSIS\n", "COMMANDS\n", "EXIT STATUS\n", "--sim-count N",
+                                            "ombrix-update.exe"};
+  const std::vector<const char*> chineseTexts = {"名称\n", "概要\n", "命令\n", "退出状态\n", "--sim-count 数量",
+                                                 "ombrix-update.exe"};
+  for (const char* text : chinese ? chineseTexts : english)
     EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
   const WinChildResult flash = Update({"flash", "--help"});
   EXPECT_EQ(flash.exitCode, 0);
