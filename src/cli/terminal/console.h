@@ -2,6 +2,7 @@
 // The terminal, shared by the interface thread and the worker: whole lines to stdout or
 // stderr, and one progress bar line that is redrawn in place and ended before anything else
 // is written. Thread-safe; every write is flushed at once, and is valid UTF-8 (ValidUtf8).
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
@@ -64,7 +65,7 @@ class Console {
   bool m_barOpen = false;
   std::size_t m_barLength = 0;
   bool m_held = false;
-  bool m_documentOnly = false;
+  std::atomic<bool> m_documentOnly = false;  // also read by Columns, outside the lock
   std::vector<std::pair<Stream, std::string>> m_heldLines;
 };
 

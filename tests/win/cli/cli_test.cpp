@@ -67,6 +67,21 @@ TEST_F(WinCliTest, FlashesTheSimulatedControllerFromAPathOutsideTheAnsiCodePage)
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
 }
 
+// --manifest, and ombrix-make-image's paths, are taken as UTF-8 as IMAGE is: a manifest and its
+// image in the folder outside the ANSI code page.
+TEST_F(WinCliTest, ManifestInAFolderOutsideTheAnsiCodePage) {
+  const std::string manifest = Utf8FromPath(m_folder / L"固件清单.json");
+  MakeImage("fw-2.31.dat", {"--manifest", manifest, "--notes", "更快。"});
+  const WinChildResult listed = Update({"--simulate", "list", "--json", "--manifest", manifest});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(json::parse(listed.out)[0]["newest"]["version"], "2.31");
+
+  const WinChildResult run = Update({"--simulate", "flash", "--yes", "--json", "--manifest", manifest});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(json::parse(run.out)[0]["outcome"], "success");
+  EXPECT_NE(run.err.find("From the manifest: fw-2.31.dat, version 2.31."), std::string::npos) << run.err;
+}
+
 TEST_F(WinCliTest, AllUpdatesEverySimulatedControllerWithTheSummaryAsJson) {
   const WinChildResult run = Update({"--simulate", "--sim-count", "3", "flash", "--all", "--yes", "--json", m_image});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
