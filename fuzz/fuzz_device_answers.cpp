@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::FakeInterfaceSide side;
   UpdateComponents parts(side.PortsFor(backend, imageFile, clock));
   parts.state.m_firmwarePath = "/fuzz/image.dat";
-  std::copy_n(file.begin(), 28, reinterpret_cast<std::uint8_t*>(&parts.state.m_header));
+  parts.state.m_image = *ImageBytes::FromFile(file);
+  parts.state.m_header = parts.state.m_image.Header();
 
   std::uint8_t answer[46];
   parts.link.SendCommand(kHandle, 0xC3, 0, 0, 0, nullptr, answer);
@@ -105,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The worker owns the job's handle and must close it, and every handle of its probes.
   parts.procedure.UpdateWorker(UpdateJob{.device = UniqueDevice(parts.link.m_hid, backend.Open("job")),
-                                         .image = "/fuzz/image.dat",
-                                         .header = parts.state.m_header});
+                                         .image = parts.state.m_image});
   if (backend.openHandles != 0) std::abort();
   return 0;
 }

@@ -44,6 +44,7 @@ const englishLabels = {
     'block-crc': 'the CRC of the block at {address} could not be read',
     erase: 'the block at {address} could not be erased',
     'write-piece': 'the piece at {address} was not accepted (attempt {attempt} of {attempts})',
+    end: 'the boot loader did not accept the end of the update',
   },
   noteTimes: '{count} times',
   steps: {
@@ -129,6 +130,7 @@ const chineseLabels = {
     'block-crc': '无法读取地址 {address} 处数据块的 CRC',
     erase: '无法擦除地址 {address} 处的数据块',
     'write-piece': '地址 {address} 处的数据未被接受（第 {attempt} / {attempts} 次）',
+    end: '引导程序未接受升级结束命令',
   },
   noteTimes: '共 {count} 次',
   steps: {

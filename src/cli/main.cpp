@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
     const bool checking = check->parsed();
     if (const int code = TakeImageFromManifest(context, *source, options.manifest,
                                                checking ? checkOptions.device : flashOptions.device,
-                                               checking ? checkOptions.all : flashOptions.all,
+                                               checking ? checkOptions.all : flashOptions.all, !checking,
                                                checking ? std::chrono::seconds{0} : flashOptions.wait,
-                                               checking ? checkOptions.image : flashOptions.image))
+                                               checking ? checkOptions.image : flashOptions.image,
+                                               checking ? checkOptions.checkedImage : flashOptions.checkedImage))
       return code;
   }
   if (check->parsed()) return RunCheck(context, *source, checkOptions);

@@ -77,8 +77,10 @@ ExchangeResult FlashCommands::EndUpdate(DeviceHandle device, FirmwareHeader head
   PutLe32(&data[0], header.imageSize);
   std::copy(header.version.bytes.begin(), header.version.bytes.end(), data.begin() + 4);
   std::copy(header.beta.bytes.begin(), header.beta.bytes.end(), data.begin() + 6);
-  return m_link.SendCommand(device, command_code::kEndUpdate, static_cast<std::uint16_t>(data.size()), 8, 0,
-                            data.data(), nullptr);
+  const ExchangeResult ended = m_link.SendCommand(device, command_code::kEndUpdate,
+                                                 static_cast<std::uint16_t>(data.size()), 8, 0, data.data(), nullptr);
+  if (!ended.Answered()) m_notices.OnCommandFailed({.command = FailedCommand::End, .exchange = ended});
+  return ended;
 }
 
 ExchangeResult FlashCommands::RestartDevice(DeviceHandle device) {

@@ -53,7 +53,8 @@ class FlashCommands {
   // ImageUnreadable when the image region cannot be read. ExchangeFailed when the CRC was not
   // answered: told to the notices (BlockCrc), and the image is not read.
   BlockResult CompareBlockCrc(DeviceHandle device, std::uint32_t address, std::uint32_t length);
-  // Sends imageSize and the version value of `header`.
+  // Sends imageSize and the version value of `header`. Not answered: told to the notices (End)
+  // before it returns.
   ExchangeResult EndUpdate(DeviceHandle device, FirmwareHeader header);
   // Length 8 but no data: crc is 0xFFFF.
   ExchangeResult RestartDevice(DeviceHandle device);

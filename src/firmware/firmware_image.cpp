@@ -1,28 +1,28 @@
 #include "firmware/firmware_image.h"
 
-#include <array>
+#include <algorithm>
 #include <span>
 
 #include "firmware/crc16.h"
-#include "firmware/firmware_header.h"
 
 namespace ombrix {
 
 bool FirmwareImage::ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
   if (buffer == nullptr && length != 0) return false;
-  // The payload starts behind the header: flash address A is file offset 28 + A. Computed in
-  // 64 bits so that no address wraps round into the header.
-  const std::uint64_t offset = kFirmwareHeaderSize + std::uint64_t{address};
-  // Even a region of no bytes opens the file: an image that has gone missing is a failure
-  // whatever was asked of it.
-  return m_imageFile.Read(m_path, offset, std::span<std::uint8_t>(buffer, length)) == ImageRead::Ok;
+  // Even a region of no bytes needs an image: without one, whatever was asked of it fails.
+  if (m_image.Empty()) return false;
+  const std::span<const std::uint8_t> payload = m_image.Payload();
+  // Computed in 64 bits so that no region wraps round to the payload's start.
+  if (std::uint64_t{address} + length > payload.size()) return false;
+  std::copy_n(payload.begin() + address, length, buffer);
+  return true;
 }
 
 std::optional<std::uint16_t> FirmwareImage::FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {
-  if (length > kFirmwareCrcBufferSize) return std::nullopt;
-  std::array<std::uint8_t, kFirmwareCrcBufferSize> buffer{};
-  if (!ReadFirmwareRegion(address, length, buffer.data())) return std::nullopt;
-  return Crc16(std::span<const std::uint8_t>(buffer.data(), length));
+  if (length > kFirmwareCrcBufferSize || m_image.Empty()) return std::nullopt;
+  const std::span<const std::uint8_t> payload = m_image.Payload();
+  if (std::uint64_t{address} + length > payload.size()) return std::nullopt;
+  return Crc16(payload.subspan(address, length));
 }
 
 }  // namespace ombrix

@@ -17,6 +17,7 @@ enum class FailedCommand : std::uint8_t {
   BlockCrc,        // CompareBlockCrc's exchange failed (never a CRC that differs)
   Erase,           // EraseFlash was not accepted
   WritePiece,      // a piece of WriteFirmware was not accepted; sent again unless it was the last attempt
+  End,             // EndUpdate was not accepted: the update ends there
 };
 
 struct CommandFailure {

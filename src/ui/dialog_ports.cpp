@@ -47,6 +47,9 @@ ombrix::MessageAnswer CUpdateDlg::ShowMessageBox(std::string_view text, const st
 void CUpdateDlg::OnNoAnswer(const ombrix::ExchangeNotice& /*notice*/) {}
 
 void CUpdateDlg::OnCommandFailed(const ombrix::CommandFailure& failure) {
+  // The dialog has never had a box for a refused end: its result box tells that the update
+  // failed, right after.
+  if (failure.command == ombrix::FailedCommand::End) return;
   // The same box as every device message: the application's title, one OK button. A piece is
   // sent again only once it has been closed.
   ShowMessageBox(ombrix::CommandFailureText(failure.command), nullptr, ombrix::MessageButtons::Ok);
@@ -81,10 +84,11 @@ std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& f
 void CUpdateDlg::OnConfirmationCancelled() { ::OutputDebugStringW(Wide(kCancelDebugLine).c_str()); }
 
 void CUpdateDlg::HandOver(ombrix::UpdateJob job) {
-  // The worker's own entry takes the handle and the location from here and the rest from the
-  // dialog. Without the location the reconnection would take any controller that answers.
+  // The worker's own entry takes the handle, the location and the image from here and the rest
+  // from the dialog. Without the location the reconnection would take any controller that answers.
   g_workerDevice = job.device.Release();
   m_workerLocation = std::move(job.location);
+  m_workerImage = std::move(job.image);
 }
 
 bool CUpdateDlg::StartWorker() {
@@ -94,6 +98,7 @@ bool CUpdateDlg::StartWorker() {
   if (!thread) {
     // Nobody will take the handle: it is ours to close again.
     const ombrix::UniqueDevice unused(m_hid, std::exchange(g_workerDevice, ombrix::kNoDevice));
+    m_workerImage = {};
     AllowClosing(true);
     return false;
   }

@@ -85,6 +85,9 @@ class CUpdateDlg : public CDialog,
   // (HandOver sets it beside g_workerDevice; UpdateThreadProc copies it into the job). Empty
   // when the backend names no location: the reconnection then takes the first controller found.
   std::string m_workerLocation;
+  // The image handed to the worker, as the pre-flight check read it once (HandOver sets it;
+  // UpdateThreadProc takes it into the job): the worker writes these bytes, never the file's.
+  ombrix::ImageBytes m_workerImage;
 
   bool SendCommand(ombrix::DeviceHandle device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
                    std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 // Takes the dialog from g_updateDlg and the device handle from g_workerDevice (read once,
-// first of all), builds the UpdateJob (owning that handle) with whole copies of the dialog's
-// m_firmwarePath, m_header, m_deviceVersion and m_workerLocation, runs UpdateWorker, and then tells the dialog
+// first of all), builds the UpdateJob (owning that handle) with the image the pre-flight check
+// read (m_workerImage, taken), m_deviceVersion and m_workerLocation, runs UpdateWorker, and then tells the dialog
 // that the worker has ended. Ignores its parameter.
 DWORD WINAPI UpdateThreadProc(LPVOID parameter);

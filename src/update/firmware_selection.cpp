@@ -38,8 +38,7 @@ PreflightOutcome FirmwareSelection::CheckAndStart() {
 
   session.MarkRunning();
   m_worker.HandOver(UpdateJob{.device = std::move(checked.device),
-                              .image = outcome.image,
-                              .header = outcome.header,
+                              .image = std::move(checked.image),
                               .deviceVersion = outcome.deviceVersion,
                               .location = outcome.location});
   ports.controls.EnableUpdateButton(false);

@@ -24,7 +24,7 @@ class FirmwareSelection {
   // own outcomes). Asks for confirmation with
   // both versions (caption text 6, OK/Cancel; Cancel: the texts port hears
   // OnConfirmationCancelled, Cancelled). On OK marks the update running, hands the job (the
-  // controller's handle, the image, its header, the version, the location) to the worker
+  // controller's handle, the image as the check read it, the version, the location) to the worker
   // port, disables the button and starts the worker (Started); if no worker starts, shows
   // " update error  \n" and runs DetectDevice (WorkerNotStarted). Every handle it opened and
   // did not hand over is closed when it returns. Waits for every box it shows.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "firmware/firmware_header.h"
+#include "firmware/image_bytes.h"
 #include "ports/image_file.h"
 #include "update/block_walk.h"
 #include "update/update_outcome.h"
@@ -25,11 +26,15 @@ struct ImageDescription {
 
   // The header and every payload byte it announces are in the file: otherwise the worker would
   // program bytes the file does not have, and the update refuses it.
-  bool Complete() const { return read == ImageRead::Ok && fileSize >= NeededSize(); }
+  bool Complete() const {
+    return read == ImageRead::Ok && fileSize >= NeededSize() && NeededSize() <= kLargestImageFile;
+  }
   // Why the update refuses it: None when complete, TooShort when not even the header could be
   // read (a file that could not be opened at all included: callers tell that apart by `read`),
   // Incomplete when the payload falls short.
+  // TooLarge when the header announces more than any image holds: its payload is never read.
   ImageRefusal Refusal() const {
+    if (read == ImageRead::Ok && NeededSize() > kLargestImageFile) return ImageRefusal::TooLarge;
     if (Complete()) return ImageRefusal::None;
     return read == ImageRead::Ok ? ImageRefusal::Incomplete : ImageRefusal::TooShort;
   }

@@ -30,6 +30,8 @@ std::string UpdateOutcomeText(const UpdateOutcome& outcome) {
       return kFirmwareFileErrorText;
     case UpdateOutcomeKind::BlockFailed:
     case UpdateOutcomeKind::VerifyMismatch:
+    case UpdateOutcomeKind::EndRefused:
+    case UpdateOutcomeKind::SeveralControllers:
     case UpdateOutcomeKind::NotBack:
       return kUpdateErrorText;
     case UpdateOutcomeKind::NoController:
@@ -51,6 +53,8 @@ std::optional<std::string> PreflightOutcomeText(const PreflightOutcome& outcome,
       return FormatRefusal(outcome.ImageProductId(), outcome.controllerProductId);
     case PreflightOutcomeKind::WorkerNotStarted:
       return std::string(kUpdateErrorText);
+    case PreflightOutcomeKind::FileUnreadable:
+      return std::string(kFirmwareFileErrorText);
     case PreflightOutcomeKind::Started:
     case PreflightOutcomeKind::FileNotOpened:
     case PreflightOutcomeKind::Cancelled:

@@ -12,6 +12,8 @@ const char* OutcomeWord(UpdateOutcomeKind kind) {
     case UpdateOutcomeKind::NotBack: return "not-back";
     case UpdateOutcomeKind::VersionMismatch: return "version-mismatch";
     case UpdateOutcomeKind::NoController: return "no-controller";
+    case UpdateOutcomeKind::EndRefused: return "end-refused";
+    case UpdateOutcomeKind::SeveralControllers: return "several-controllers";
   }
   return "unknown";
 }
@@ -22,6 +24,7 @@ const char* OutcomeWord(PreflightOutcomeKind kind) {
     case PreflightOutcomeKind::WorkerNotStarted: return "worker-not-started";
     case PreflightOutcomeKind::NoController: return "no-controller";
     case PreflightOutcomeKind::FileNotOpened: return "file-not-opened";
+    case PreflightOutcomeKind::FileUnreadable: return "file-unreadable";
     case PreflightOutcomeKind::ImageRefused: return "image-refused";
     case PreflightOutcomeKind::OtherProduct: return "other-product";
     case PreflightOutcomeKind::Cancelled: return "cancelled";
@@ -37,6 +40,7 @@ const char* RefusalWord(ImageRefusal refusal) {
     case ImageRefusal::None: return "none";
     case ImageRefusal::TooShort: return "too-short";
     case ImageRefusal::Incomplete: return "incomplete";
+    case ImageRefusal::TooLarge: return "too-large";
   }
   return "unknown";
 }

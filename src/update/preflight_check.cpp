@@ -1,11 +1,8 @@
 #include "update/preflight_check.h"
 
-#include <array>
-#include <cstring>
 #include <utility>
 
 #include "device/device_ids.h"
-#include "update/image_description.h"
 #include "update/outcome_texts.h"
 
 namespace ombrix {
@@ -28,21 +25,22 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
   m_state.m_firmwarePath = image;
   outcome.image = image;
 
-  // Read into a local first: a file we refuse leaves the header of the last good one in place.
-  std::array<std::uint8_t, kFirmwareHeaderSize> headerBytes{};
-  std::uint64_t fileSize = 0;
-  const ImageRead read = m_imageFile.Read(m_state.m_firmwarePath, 0, headerBytes, &fileSize);
+  // The one read of this update. Into a local first: a file we refuse leaves the last good
+  // image in place.
+  const ImageLoad load = m_source.Load(m_state.m_firmwarePath);
   // Held open elsewhere or gone: silently, as ever.
-  if (read == ImageRead::OpenFailed) return stop(PreflightOutcomeKind::FileNotOpened);
-  std::memcpy(&outcome.header, headerBytes.data(), headerBytes.size());
-  outcome.fileSize = fileSize;
+  if (load.description.read == ImageRead::OpenFailed) return stop(PreflightOutcomeKind::FileNotOpened);
+  outcome.header = load.description.header;
+  outcome.fileSize = load.description.fileSize;
   // The worker would otherwise program bytes the file does not have.
-  if (const ImageRefusal refusal = ImageDescription{read, outcome.header, fileSize}.Refusal();
-      refusal != ImageRefusal::None) {
+  if (const ImageRefusal refusal = load.description.Refusal(); refusal != ImageRefusal::None) {
     outcome.refusal = refusal;
     return stop(PreflightOutcomeKind::ImageRefused);
   }
+  if (!load.Loaded()) return stop(PreflightOutcomeKind::FileUnreadable);
   m_state.m_header = outcome.header;
+  m_state.m_image = load.image;
+  result.image = load.image;
 
   DeviceHandle found = kNoDevice;
   m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice, &outcome.location);

@@ -4,16 +4,17 @@
 // ports it needs; this only builds them in the order they depend on each other.
 //
 //   DeviceLink (m_hid, SendCommand, GetDevicePid, GetDeviceVersion)   hid, notices
-//   FirmwareImage (ReadFirmwareRegion, FirmwareRegionCrc)            imageFile, state.m_firmwarePath
+//   FirmwareImage (ReadFirmwareRegion, FirmwareRegionCrc)            state.m_image
+//   ImageSource (Load: the one read of an image per update)          imageFile
 //   FlashCommands (BeginUpdate ... RestartDevice)                    link, image
 //   DeviceDetection (DetectDevice, without regard to an update)     link, controls
 //   UpdateSession (the update-running state; DetectDevice)           detection, controls
-//   PreflightCheck (Examine)                                         link, imageFile, messages, texts, state
-//   UpdateProcedure (Run, UpdateWorker)                              link, imageFile, messages, progress, clock
+//   PreflightCheck (Examine)                                         link, source, messages, texts, state
+//   UpdateProcedure (Run, UpdateWorker)                              link, messages, progress, clock
 //
 // The image and commands here serve the dialog's names and ombrix-update's check, over the
-// chosen image (state.m_firmwarePath); an update reads its own job's image through commands of
-// its own, and reads no state.
+// chosen image as the check read it (state.m_image); an update serves its own job's image
+// through commands of its own, and reads no state and no file.
 //
 // The update button's handler (FirmwareSelection) comes on top, with the chooser and the worker.
 #include "device/device_detection.h"
@@ -28,6 +29,7 @@
 #include "ports/message_sink.h"
 #include "ports/progress_sink.h"
 #include "ports/text_source.h"
+#include "update/image_source.h"
 #include "update/preflight_check.h"
 #include "update/update_session.h"
 #include "update/update_state.h"
@@ -55,12 +57,13 @@ class UpdateComponents {
   explicit UpdateComponents(const UpdatePorts& frontEnd)
       : ports(frontEnd),
         link(ports.hid, ports.notices),
-        image(ports.imageFile, state.m_firmwarePath),
+        image(state.m_image),
+        source(ports.imageFile),
         commands(link, image),
         detection(link, ports.controls),
         session(detection, ports.controls),
-        preflight(link, ports.imageFile, ports.messages, ports.texts, state),
-        procedure(link, ports.imageFile, ports.messages, ports.progress, ports.clock) {}
+        preflight(link, source, ports.messages, ports.texts, state),
+        procedure(link, ports.messages, ports.progress, ports.clock) {}
   UpdateComponents(const UpdateComponents&) = delete;
   UpdateComponents& operator=(const UpdateComponents&) = delete;
 
@@ -68,6 +71,7 @@ class UpdateComponents {
   UpdateState state;  // the interface thread's: the dialog's names for the chosen image
   DeviceLink link;
   FirmwareImage image;
+  ImageSource source;
   FlashCommands commands;
   DeviceDetection detection;
   UpdateSession session;

@@ -16,14 +16,19 @@ enum class UpdateOutcomeKind : std::uint8_t {
   InitializationRefused,  // the boot loader refused the start
   BlockFailed,            // a block failed all its attempts in the programming pass
   VerifyMismatch,         // a block differed (or was not compared) in the verification pass
-  ImageUnreadable,        // the image could not be read in full during the update
+  ImageUnreadable,        // the job's image did not hold a region the update needed
   NotBack,                // the controller did not come back with the image's product id
   VersionMismatch,        // it came back with another version than the image's
   NoController,           // the job held no device handle: nothing was done or shown
+  EndRefused,             // the boot loader refused (or did not answer) the end of the update:
+                          // it never heard the image is complete, so it is not restarted
+  SeveralControllers,     // no location to know it by, and more than one controller in boot mode
+                          // answered after the restart: which one is the one updated is unknown
 };
 
 struct UpdateOutcome {
-  UpdateOutcomeKind kind = UpdateOutcomeKind::Success;
+  // Nothing done until the update says otherwise: an outcome is never a success by default.
+  UpdateOutcomeKind kind = UpdateOutcomeKind::NoController;
   // BlockFailed, VerifyMismatch, ImageUnreadable: the step it ended in (BlockFailed: the step
   // of the last attempt: Comparing, Erasing or Writing) and the block's flash address.
   UpdatePhase phase = UpdatePhase::Done;
@@ -45,6 +50,8 @@ enum class PreflightOutcomeKind : std::uint8_t {
   WorkerNotStarted,  // confirmed, but no worker thread could be started
   NoController,      // no controller in boot mode
   FileNotOpened,     // the chosen file could not be opened (missing, denied, held elsewhere)
+  FileUnreadable,    // it opened, but its image could not be read in full (a read error, or
+                     // it changed while it was read): "firmware file error"
   ImageRefused,      // the file is shorter than its header, or than header plus imageSize
   OtherProduct,      // the image is for another product than the controller reports
   Cancelled,         // the user declined the confirmation
@@ -57,6 +64,7 @@ enum class ImageRefusal : std::uint8_t {
   None,
   TooShort,    // not even the 28-byte header could be read
   Incomplete,  // the header announces more payload bytes than the file holds
+  TooLarge,    // the header announces more than any image holds (kLargestImageFile)
 };
 
 struct PreflightOutcome {
@@ -76,12 +84,13 @@ struct PreflightOutcome {
 
 // Stable lowercase words, one per kind, for JSON "outcome" and logs. Never translated.
 //   update:    success, initialization-refused, block-failed, verify-mismatch,
-//              image-unreadable, not-back, version-mismatch, no-controller
-//   pre-flight: started, worker-not-started, no-controller, file-not-opened, image-refused,
-//              other-product, cancelled, nothing-chosen, update-running, passed
+//              image-unreadable, not-back, version-mismatch, no-controller, end-refused,
+//              several-controllers
+//   pre-flight: started, worker-not-started, no-controller, file-not-opened, file-unreadable,
+//              image-refused, other-product, cancelled, nothing-chosen, update-running, passed
 const char* OutcomeWord(UpdateOutcomeKind kind);
 const char* OutcomeWord(PreflightOutcomeKind kind);
-const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete"
+const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete", "too-large"
 // A stable lowercase word per phase: "beginning", "comparing", ..., "waiting-for-controller".
 const char* PhaseWord(UpdatePhase phase);
 

@@ -8,6 +8,7 @@
 
 #include "device/chid.h"
 #include "firmware/firmware_header.h"
+#include "firmware/image_bytes.h"
 
 namespace ombrix {
 
@@ -16,6 +17,8 @@ struct UpdateState {
   FirmwareHeader m_header{};
   // Full path of the chosen image.
   std::filesystem::path m_firmwarePath;
+  // The chosen image as the pre-flight check read it (with m_header); empty until one passes.
+  ImageBytes m_image;
   // The controller's version value as the pre-flight check read it.
   std::uint32_t m_deviceVersion = 0;
   // Which controller the pre-flight check searches for: by default the first one found, as the

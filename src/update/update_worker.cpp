@@ -16,12 +16,13 @@ UpdateOutcome EndedAt(UpdateOutcome outcome, UpdateOutcomeKind kind, UpdatePhase
 // counted so far. Lives for one Run only, so nothing of one update reaches the next.
 class OneUpdate {
  public:
-  OneUpdate(DeviceLink& link, ImageFile& imageFile, ProgressSink& progress, Clock& clock, UpdateJob job)
+  OneUpdate(DeviceLink& link, ProgressSink& progress, Clock& clock, UpdateJob job)
       : m_link(link),
         m_progress(progress),
         m_clock(clock),
         m_job(std::move(job)),
-        m_image(imageFile, m_job.image),
+        m_header(m_job.Header()),
+        m_image(m_job.image),
         m_commands(link, m_image) {}
 
   // The update without its final box; every handle is closed when it returns.
@@ -42,13 +43,16 @@ class OneUpdate {
   // open handle of the one that answered with the job's productId, or an empty UniqueDevice
   // after the last probe.
   UniqueDevice AwaitReconnection();
-  std::uint32_t ImageSize() const { return m_job.header.imageSize; }
+  // How many interfaces the reconnection's search could take: opened only to read their ids.
+  int BootControllersPresent();
+  std::uint32_t ImageSize() const { return m_header.imageSize; }
 
   DeviceLink& m_link;
   ProgressSink& m_progress;
   Clock& m_clock;
   UpdateJob m_job;
-  FirmwareImage m_image;  // reads m_job.image
+  const FirmwareHeader m_header;  // the job's image's
+  FirmwareImage m_image;          // serves m_job.image
   FlashCommands m_commands;
   UpdateOutcome m_outcome;
   std::uint32_t m_bytesWritten = 0;
@@ -72,13 +76,16 @@ void OneUpdate::Step(UpdatePhase phase, const Block& block, int attempt, int pro
 
 UpdateOutcome OneUpdate::Update() {
   m_outcome.versionBefore = m_job.deviceVersion;
-  m_outcome.imageVersion = m_job.header.VersionValue();
+  m_outcome.imageVersion = m_header.VersionValue();
   m_outcome.blocks = BlockCount(ImageSize());
   if (m_job.device.Get() == kNoDevice) {
     m_outcome.kind = UpdateOutcomeKind::NoController;
     return m_outcome;  // nothing to update, and nothing to say
   }
   const DeviceHandle device = m_job.device.Get();
+  // A job always carries the image its check read; without one there is nothing to write, and
+  // the boot loader is not even told an update begins.
+  if (m_job.image.Empty()) return EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Beginning, 0);
 
   Step(UpdatePhase::Beginning);
   if (!m_commands.BeginUpdate(device).Answered())
@@ -90,16 +97,22 @@ UpdateOutcome OneUpdate::Update() {
   if (std::optional<UpdateOutcome> failed = VerificationPass(device)) return *failed;
 
   Step(UpdatePhase::Ending);
-  if (m_commands.EndUpdate(device, m_job.header).Answered()) {
-    Step(UpdatePhase::Restarting);
-    m_commands.RestartDevice(device);
-  }
+  // A boot loader that never heard the image is complete is not restarted, and is not looked
+  // for afterwards: whatever version it tells, the update has failed.
+  if (!m_commands.EndUpdate(device, m_header).Answered())
+    return EndedAt(m_outcome, UpdateOutcomeKind::EndRefused, UpdatePhase::Ending, 0);
+  Step(UpdatePhase::Restarting);
+  m_commands.RestartDevice(device);
   // No further command goes to this handle; after the restart it leads nowhere anyway.
   m_job.device.Reset();
 
   UniqueDevice returned = AwaitReconnection();
   if (returned.Get() == kNoDevice)
     return EndedAt(m_outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0);
+  // Without a location the one found is only known to be the one updated while it is the only
+  // controller in boot mode there is: with another beside it, its version could be the other's.
+  if (m_job.location.empty() && BootControllersPresent() > 1)
+    return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.
   m_outcome.versionAfter = m_link.GetDeviceVersion(returned.Get()).version;
@@ -186,15 +199,25 @@ UniqueDevice OneUpdate::AwaitReconnection() {
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.
     const ProductIdReply reported = m_link.GetDevicePid(candidate.Get());
-    if (std::uint32_t{reported.productId} == std::uint32_t{m_job.header.productId}) return candidate;
+    if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return candidate;
   }
   return {};
+}
+
+int OneUpdate::BootControllersPresent() {
+  int present = 0;
+  const std::uint16_t productIds[] = {g_bootProductIds[0]};
+  m_link.m_hid.WalkInterfaces({.vendorId = kBootVendorId, .productIds = productIds}, [&present](const OpenedInterface&) {
+    ++present;
+    return false;  // counted, and closed again
+  });
+  return present;
 }
 
 }  // namespace
 
 UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
-  OneUpdate update(m_link, m_imageFile, m_progress, m_clock, std::move(job));
+  OneUpdate update(m_link, m_progress, m_clock, std::move(job));
   const UpdateOutcome outcome = update.Run();
   if (outcome.kind == UpdateOutcomeKind::NoController) return outcome;  // nothing to say
   // The controller is given back before the box holds this thread.

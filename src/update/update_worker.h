@@ -9,7 +9,6 @@
 #include "device/device_link.h"
 #include "device/flash_commands.h"
 #include "ports/clock.h"
-#include "ports/image_file.h"
 #include "ports/message_sink.h"
 #include "ports/progress_sink.h"
 #include "update/block_walk.h"
@@ -33,21 +32,26 @@ class UpdateProcedure {
  public:
   // Every reference must outlive the procedure. It keeps no state of one update: everything
   // an update needs comes with its job, and several may run at once on procedures of their own.
-  UpdateProcedure(DeviceLink& link, ImageFile& imageFile, MessageSink& messages, ProgressSink& progress, Clock& clock)
-      : m_link(link), m_imageFile(imageFile), m_messages(messages), m_progress(progress), m_clock(clock) {}
+  UpdateProcedure(DeviceLink& link, MessageSink& messages, ProgressSink& progress, Clock& clock)
+      : m_link(link), m_messages(messages), m_progress(progress), m_clock(clock) {}
 
   // Runs one update for `job` and returns when it has ended; closes every handle it owns,
-  // job.device first of all (empty: ends at once, silently, as NoController). Reads the image's
-  // regions from job.image and compares the returned controller with job.header. Waits for
+  // job.device first of all (empty: ends at once, silently, as NoController). Compares and
+  // writes job.image's bytes, and compares the returned controller with its header; no file is
+  // read. Waits for
   // every exchange, every notice, every progress position and every message box it raises, and
   // sleeps through the clock in the reconnection poll (at most 20 x 500 ms plus the probes).
   // Ends in exactly one of the outcomes of UpdateOutcomeKind, and shows its text
   // (UpdateOutcomeText):
   //   - "Initialization error": the boot loader refused the start;
   //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
+  //     the boot loader refused the end of the update (no restart, no reconnection: EndRefused),
+  //     the job has no location and more than one controller in boot mode is there once one
+  //     has answered after the restart (SeveralControllers: it could be the other one),
   //     or the controller did not come back with the image's product id within 20 probes (at
   //     job.location: another controller with the same ids is not it);
-  //   - "firmware file error": the image could not be read in full during the update;
+  //   - "firmware file error": job.image does not hold the payload its header announces (an
+  //     empty one; the pre-flight check never hands such a job over);
   //   - the text of FormatVersionResult, once the controller is back.
   // Sends EndUpdate only after a clean verification, and never touches the button.
   UpdateOutcome Run(UpdateJob job);
@@ -57,7 +61,6 @@ class UpdateProcedure {
 
  private:
   DeviceLink& m_link;
-  ImageFile& m_imageFile;
   MessageSink& m_messages;
   ProgressSink& m_progress;
   Clock& m_clock;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/version_text.h"
-#include "platform/web/browser_image_file.h"
 
 namespace ombrix::web {
 
@@ -17,7 +16,7 @@ std::string ImageJson(const ImageDescription& image) {
       json = {{"read", "short"}, {"headerSize", kFirmwareHeaderSize}, {"fileSize", image.fileSize}};
       break;
     case ImageRead::Ok:
-      if (image.fileSize > kLargestImageFile) {
+      if (image.Refusal() == ImageRefusal::TooLarge) {
         // The update would not take it: say so before anyone connects a controller.
         json = {{"read", "too-large"}, {"fileSize", image.fileSize}, {"largest", kLargestImageFile}};
         break;

@@ -44,6 +44,8 @@ const char* FailedCommandWord(FailedCommand command) {
       return "erase";
     case FailedCommand::WritePiece:
       return "write-piece";
+    case FailedCommand::End:
+      return "end";
   }
   return "product-id";
 }

@@ -133,9 +133,8 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   Session& session = *g_session;
   session.chooser.Choose(name);
   session.resultText.clear();
-  // The whole run reads the image from this one snapshot. One the browser could not take
-  // leaves every read of the image failing, so the check stops as for a file it cannot open.
-  const ImageSnapshot snapshot(session.imageFile, name);
+  // The pre-flight check reads the image once, as every front end does, and the whole run is
+  // served from those bytes.
   const PreflightOutcome preflight = session.selection.CheckAndStart();
   std::optional<UpdateJob> job = session.worker.TakeStarted();
   if (!job) return Returned(EndJson(preflight, std::nullopt));

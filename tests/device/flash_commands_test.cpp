@@ -62,16 +62,12 @@ TEST_F(FlashCommandsTest, WriteFirmwareOfNothingSendsAndReadsNothing) {
   EXPECT_EQ(written.kind, BlockEnd::Done);
   EXPECT_EQ(written.exchange.tries, 0);
   EXPECT_TRUE(backend.written.empty());
-  EXPECT_EQ(image.opens, 0);
 }
 
-TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
+TEST_F(FlashCommandsTest, FailedPieceIsResentUnchangedWithoutAdvancing) {
   backend.Queue(Answer(3));  // piece 1
   backend.QueueTimeout(3);   // piece 2, first attempt
   backend.acceptEverything = true;
-  // While the message box is up, the image changes: the next attempt must carry what the file
-  // holds now, not a copy kept from before.
-  messages.onShow = [this](const auto&) { image.contents[28 + 50] ^= 0xFF; };
 
   EXPECT_TRUE(device.commands.WriteFirmware(kDevice, 0, 100).Done());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"writeFirmware error"});
@@ -86,8 +82,7 @@ TEST_F(FlashCommandsTest, FailedPieceIsReadAgainAndResentWithoutAdvancing) {
   EXPECT_EQ(failures[0].exchange.tries, 3);
   EXPECT_EQ(WrittenPieces(), (Pieces{{0, 46}, {46, 46}, {46, 46}, {46, 46}, {46, 46}, {92, 8}}));
   EXPECT_EQ(backend.written[1], backend.written[3]);  // one attempt: the same report three times
-  EXPECT_EQ(backend.written[4][18 + 4], static_cast<std::uint8_t>(backend.written[3][18 + 4] ^ 0xFF));
-  EXPECT_EQ(image.opens, 4);  // one read per attempt
+  EXPECT_EQ(backend.written[4], backend.written[3]);  // the next attempt: the same bytes again
 }
 
 TEST_F(FlashCommandsTest, WriteFirmwareGivesUpAfterThreeFailedAttemptsOfOnePiece) {
@@ -107,13 +102,13 @@ TEST_F(FlashCommandsTest, WriteFirmwareSendsNothingItCouldNotReadFromTheImage) {
     Pieces sent;
   };
   const Case cases[] = {
-      {"image gone", true, 100, {}},
+      {"no image", true, 100, {}},
       {"image ends inside piece 2", false, 60, {{0, 46}}},
   };
   for (const auto& c : cases) {
     backend.written.clear();
-    image.missing = c.missing;
     image.SetPayload(std::vector<std::uint8_t>(payload.begin(), payload.begin() + c.payloadSize));
+    if (c.missing) image.Clear();
     EXPECT_EQ(device.commands.WriteFirmware(kDevice, 0, 100).kind, BlockEnd::ImageUnreadable) << c.name;
     EXPECT_EQ(WrittenPieces(), c.sent) << c.name;
   }
@@ -131,13 +126,12 @@ TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
     bool imageMissing;
     BlockEnd result;
     std::vector<std::string> messages;
-    int imageOpens;
   };
   const Case cases[] = {
-      {"equal", crcAnswer(blockCrc), false, BlockEnd::Done, {}, 1},
-      {"differs", crcAnswer(blockCrc ^ 0x0100), false, BlockEnd::Mismatch, {}, 1},
-      {"exchange fails", std::nullopt, false, BlockEnd::ExchangeFailed, {"crc error"}, 0},
-      {"image gone", crcAnswer(blockCrc), true, BlockEnd::ImageUnreadable, {}, 1},
+      {"equal", crcAnswer(blockCrc), false, BlockEnd::Done, {}},
+      {"differs", crcAnswer(blockCrc ^ 0x0100), false, BlockEnd::Mismatch, {}},
+      {"exchange fails", std::nullopt, false, BlockEnd::ExchangeFailed, {"crc error"}},
+      {"no image", crcAnswer(blockCrc), true, BlockEnd::ImageUnreadable, {}},
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
@@ -145,11 +139,10 @@ TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
     testing::DeviceParts commands(backend, image, told, controls);
     backend.replies.clear();
     if (c.answer) backend.Queue(*c.answer);
-    image.missing = c.imageMissing;
-    image.opens = 0;
+    if (c.imageMissing) image.Clear();
+    else image.SetPayload(payload);
     EXPECT_EQ(commands.commands.CompareBlockCrc(kDevice, 4096, 4096).kind, c.result) << c.name;
     EXPECT_EQ(shown.Texts(), c.messages) << c.name;
-    EXPECT_EQ(image.opens, c.imageOpens) << c.name;
   }
 }
 
@@ -163,7 +156,7 @@ TEST_F(FlashCommandsTest, CompareBlockCrcCountsMissingAnswerBytesAsZero) {
   EXPECT_EQ(device.commands.CompareBlockCrc(kDevice, 0, 2).kind, BlockEnd::Mismatch);
 }
 
-TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage) {
+TEST_F(FlashCommandsTest, OnlyEraseFlashAndEndUpdateOfTheSingleExchangeCommandsTellTheirFailure) {
   struct Case {
     const char* name;
     std::function<bool(testing::DeviceParts&)> run;
@@ -173,7 +166,8 @@ TEST_F(FlashCommandsTest, OnlyEraseFlashOfTheSingleExchangeCommandsShowsAMessage
   const Case cases[] = {
       {"BeginUpdate", [](auto& d) { return d.commands.BeginUpdate(kDevice).Answered(); }, nullptr},
       {"EraseFlash", [](auto& d) { return d.commands.EraseFlash(kDevice, 4096).Answered(); }, "eraseFlash error"},
-      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header).Answered(); }, nullptr},
+      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header).Answered(); },
+       "endUpdate error"},
       {"RestartDevice", [](auto& d) { return d.commands.RestartDevice(kDevice).Answered(); }, nullptr},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,7 @@
 
 #include "device/device_parts.h"
 #include "device/scripted_backend.h"
-#include "support/memory_image_file.h"
+#include "support/held_image.h"
 #include "support/fake_ports.h"
 
 namespace ombrix::testing {
@@ -21,7 +21,7 @@ class ScriptedDeviceTest : public ::testing::Test {
   }
 
   ScriptedBackend backend;
-  MemoryImageFile image;
+  HeldImage image;
   RecordingMessages messages;
   RecordingProgress progress;
   RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes

@@ -8,7 +8,7 @@
 
 #include "device/device_ids.h"
 #include "device/device_parts.h"
-#include "support/memory_image_file.h"
+#include "support/held_image.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_controller.h"
 #include "sim/virtual_clock.h"
@@ -33,7 +33,7 @@ class SimDeviceTest : public ::testing::Test {
   sim::VirtualClock clock;
   sim::SimController controller;
   sim::SimBackend backend;
-  MemoryImageFile image;
+  HeldImage image;
   RecordingMessages messages;
   RecordingProgress progress;
   RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes

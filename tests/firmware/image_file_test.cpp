@@ -1,7 +1,8 @@
-// Region reads of the image payload: where they read, when they fail, and that each call stands
-// alone.
+// The image file read through the standard streams, and region reads of the image as an update
+// holds it: where they read and when they fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -9,14 +10,12 @@
 
 #include "firmware/crc16.h"
 #include "firmware/firmware_image.h"
-#include "support/memory_image_file.h"
 #include "firmware/std_image_file.h"
 #include "firmware/temp_file.h"
 
 namespace ombrix {
 namespace {
 
-using testing::MemoryImageFile;
 using testing::TempFile;
 
 // A header of 0xAA bytes and a payload in which every byte depends on its address, so a read
@@ -29,9 +28,10 @@ std::vector<std::uint8_t> Payload(std::uint32_t size) {
   return payload;
 }
 
-std::vector<std::uint8_t> ImageBytes(const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> bytes(28, 0xAA);
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+std::vector<std::uint8_t> FileOf(const std::vector<std::uint8_t>& payload) {
+  // Sized once: gcc 12 sees a growing insert after the header as a write past its 28 bytes.
+  std::vector<std::uint8_t> bytes(28 + payload.size(), 0xAA);
+  std::copy(payload.begin(), payload.end(), bytes.begin() + 28);
   return bytes;
 }
 
@@ -63,87 +63,81 @@ TEST(StdImageFile, ReadsExactlyOrSaysWhy) {
   EXPECT_EQ(image.Read(file.Path().string() + ".missing", 0, std::span(&one, 1), nullptr), ImageRead::OpenFailed);
 }
 
-class FirmwareRegionTest : public ::testing::Test {
- protected:
-  void UseImage(const TempFile& file) { m_firmwarePath = file.Path(); }
+// The image as an update holds it once read: a header (0xAA but for imageSize) and `payload`.
+ImageBytes Held(const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> file = FileOf(payload);
+  const auto size = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) file[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  return *ImageBytes::FromFile(std::move(file));
+}
 
-  StdImageFile m_stdFile;
-  std::filesystem::path m_firmwarePath;
-  FirmwareImage m_region{m_stdFile, m_firmwarePath};
-};
-
-TEST_F(FirmwareRegionTest, AddressMapsToFileOffset28PlusAddress) {
-  const TempFile file(ImageBytes(Payload(8192)));
-  UseImage(file);
+TEST(FirmwareRegion, AddressMapsToFileOffset28PlusAddress) {
+  const ImageBytes held = Held(Payload(8192));
+  FirmwareImage region(held);
   // The block at 4096 starts at file offset 4124: the bytes read are the payload's, not the
   // header's or those 28 bytes further on.
   std::vector<std::uint8_t> buffer(46);
-  ASSERT_TRUE(m_region.ReadFirmwareRegion(4096, 46, buffer.data()));
+  ASSERT_TRUE(region.ReadFirmwareRegion(4096, 46, buffer.data()));
   for (std::uint32_t i = 0; i < 46; ++i) EXPECT_EQ(buffer[i], PayloadByte(4096 + i)) << i;
-  ASSERT_TRUE(m_region.ReadFirmwareRegion(0, 1, buffer.data()));
+  ASSERT_TRUE(region.ReadFirmwareRegion(0, 1, buffer.data()));
   EXPECT_EQ(buffer[0], PayloadByte(0));
 }
 
-TEST_F(FirmwareRegionTest, PayloadOfOneBlockEndsAtFileOffset4123) {
-  const TempFile file(ImageBytes(Payload(4096)));
-  UseImage(file);
+TEST(FirmwareRegion, PayloadOfOneBlockEndsAtFileOffset4123) {
+  const ImageBytes held = Held(Payload(4096));
+  FirmwareImage region(held);
   std::vector<std::uint8_t> buffer(4096);
-  EXPECT_TRUE(m_region.ReadFirmwareRegion(0, 4096, buffer.data()));
+  EXPECT_TRUE(region.ReadFirmwareRegion(0, 4096, buffer.data()));
   EXPECT_EQ(buffer, Payload(4096));
-  EXPECT_TRUE(m_region.ReadFirmwareRegion(4095, 1, buffer.data()));
-  // A region reaching past the end of the file is a failure, not bytes made up.
-  EXPECT_FALSE(m_region.ReadFirmwareRegion(4096, 1, buffer.data()));
-  EXPECT_FALSE(m_region.ReadFirmwareRegion(4090, 46, buffer.data()));
-  EXPECT_EQ(m_region.FirmwareRegionCrc(0, 4096), Crc16(Payload(4096)));
-  EXPECT_EQ(m_region.FirmwareRegionCrc(1, 4096), std::nullopt);
+  EXPECT_TRUE(region.ReadFirmwareRegion(4095, 1, buffer.data()));
+  // A region reaching past the end of the payload is a failure, not bytes made up.
+  EXPECT_FALSE(region.ReadFirmwareRegion(4096, 1, buffer.data()));
+  EXPECT_FALSE(region.ReadFirmwareRegion(4090, 46, buffer.data()));
+  EXPECT_FALSE(region.ReadFirmwareRegion(std::numeric_limits<std::uint32_t>::max(), 2, buffer.data()));
+  EXPECT_EQ(region.FirmwareRegionCrc(0, 4096), Crc16(Payload(4096)));
+  EXPECT_EQ(region.FirmwareRegionCrc(1, 4096), std::nullopt);
+  // More than the 4096-byte buffer is refused.
+  EXPECT_EQ(FirmwareImage(Held(Payload(8192))).FirmwareRegionCrc(0, 4097), std::nullopt);
 }
 
-TEST_F(FirmwareRegionTest, CrcOfRegion) {
+TEST(FirmwareRegion, CrcOfRegion) {
   std::vector<std::uint8_t> payload{'1', '2', '3', '4', '5', '6', '7', '8', '9', 'x'};
-  const TempFile file(ImageBytes(payload));
-  UseImage(file);
-  EXPECT_EQ(m_region.FirmwareRegionCrc(0, 9), 0x4B37);
-  EXPECT_EQ(m_region.FirmwareRegionCrc(0, 0), 0xFFFF);
-  EXPECT_EQ(m_region.FirmwareRegionCrc(9, 0), 0xFFFF);
-  EXPECT_EQ(m_region.FirmwareRegionCrc(1, 9), Crc16(std::span(payload).subspan(1)));
-  EXPECT_EQ(m_region.FirmwareRegionCrc(1, 10), std::nullopt);
+  const ImageBytes held = Held(payload);
+  FirmwareImage region(held);
+  EXPECT_EQ(region.FirmwareRegionCrc(0, 9), 0x4B37);
+  EXPECT_EQ(region.FirmwareRegionCrc(0, 0), 0xFFFF);
+  EXPECT_EQ(region.FirmwareRegionCrc(9, 0), 0xFFFF);
+  EXPECT_EQ(region.FirmwareRegionCrc(1, 9), Crc16(std::span(payload).subspan(1)));
+  EXPECT_EQ(region.FirmwareRegionCrc(1, 10), std::nullopt);
 }
 
-TEST_F(FirmwareRegionTest, MissingImageFailsEveryRegionEvenAnEmptyOne) {
-  m_firmwarePath = std::filesystem::temp_directory_path() / "ombrix-no-such-image.dat";
+TEST(FirmwareRegion, NoImageFailsEveryRegionEvenAnEmptyOne) {
+  const ImageBytes none;
+  FirmwareImage region(none);
   std::vector<std::uint8_t> buffer(46, 0x5A);
-  EXPECT_FALSE(m_region.ReadFirmwareRegion(0, 46, buffer.data()));
-  EXPECT_FALSE(m_region.ReadFirmwareRegion(0, 0, nullptr));
-  EXPECT_EQ(m_region.FirmwareRegionCrc(0, 16), std::nullopt);
-  EXPECT_EQ(m_region.FirmwareRegionCrc(0, 0), std::nullopt);
+  EXPECT_FALSE(region.ReadFirmwareRegion(0, 46, buffer.data()));
+  EXPECT_FALSE(region.ReadFirmwareRegion(0, 0, nullptr));
+  EXPECT_EQ(region.FirmwareRegionCrc(0, 16), std::nullopt);
+  EXPECT_EQ(region.FirmwareRegionCrc(0, 0), std::nullopt);
 }
 
-TEST_F(FirmwareRegionTest, EveryCallReadsTheFileAfresh) {
-  const TempFile file(ImageBytes(std::vector<std::uint8_t>(64, 0x11)));
-  UseImage(file);
-  std::uint8_t byte = 0;
-  ASSERT_TRUE(m_region.ReadFirmwareRegion(10, 1, &byte));
-  EXPECT_EQ(byte, 0x11);
-  const std::optional<std::uint16_t> before = m_region.FirmwareRegionCrc(0, 64);
-  file.Write(ImageBytes(std::vector<std::uint8_t>(64, 0x22)));
-  ASSERT_TRUE(m_region.ReadFirmwareRegion(10, 1, &byte));
-  EXPECT_EQ(byte, 0x22);
-  EXPECT_NE(m_region.FirmwareRegionCrc(0, 64), before);
-}
-
-TEST(FirmwareRegion, OneOpenPerCallOfTheChosenPathAndNoneForAnOversizedCrc) {
-  MemoryImageFile file;
-  file.SetPayload(Payload(8192));
-  const std::filesystem::path firmwarePath = "/images/pad.dat";
-  FirmwareImage region(file, firmwarePath);
-  std::uint8_t buffer[4] = {};
-  EXPECT_TRUE(region.ReadFirmwareRegion(0, 4, buffer));
-  EXPECT_TRUE(region.FirmwareRegionCrc(0, 4096).has_value());
-  EXPECT_EQ(file.opens, 2);
-  EXPECT_EQ(file.lastPath, std::filesystem::path("/images/pad.dat"));
-  // More than the 4096-byte buffer is refused before the file is touched.
-  EXPECT_EQ(region.FirmwareRegionCrc(0, 4097), std::nullopt);
-  EXPECT_EQ(file.opens, 2);
+TEST(ImageBytes, KeepsTheHeaderAndTheAnnouncedPayloadOnly) {
+  std::vector<std::uint8_t> file = FileOf(Payload(100));
+  file[8] = 60;  // imageSize 60: the 40 bytes behind it are not the image's
+  for (int i = 9; i < 12; ++i) file[i] = 0;
+  const std::optional<ImageBytes> image = ImageBytes::FromFile(file);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->File().size(), 28U + 60U);
+  EXPECT_EQ(image->Header().imageSize, 60U);
+  EXPECT_TRUE(std::equal(image->Payload().begin(), image->Payload().end(), Payload(60).begin()));
+  // Shorter than announced, shorter than a header, or announcing more than any image holds.
+  file[8] = 101;
+  EXPECT_FALSE(ImageBytes::FromFile(file));
+  EXPECT_FALSE(ImageBytes::FromFile(std::vector<std::uint8_t>(27)));
+  std::vector<std::uint8_t> huge(kLargestImageFile + 1);
+  const std::uint64_t payload = kLargestImageFile + 1 - kFirmwareHeaderSize;
+  for (int i = 0; i < 4; ++i) huge[8 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
+  EXPECT_FALSE(ImageBytes::FromFile(std::move(huge)));
 }
 
 }  // namespace

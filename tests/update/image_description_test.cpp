@@ -33,8 +33,10 @@ TEST(ImageDescription, CompleteOnlyWhenTheFileHoldsEveryAnnouncedByte) {
       {"one byte into a second block", 4097, 28 + 4097, ImageRead::Ok, ImageRefusal::None, 2},
       {"an empty payload", 0, 28, ImageRead::Ok, ImageRefusal::None, 0},
       {"shorter than the header", 0, 27, ImageRead::Short, ImageRefusal::TooShort, 0},
-      {"the largest size announced, in a small file", 0xFFFFFFFF, 28 + 16, ImageRead::Ok, ImageRefusal::Incomplete,
+      {"the largest size announced, in a small file", 0xFFFFFFFF, 28 + 16, ImageRead::Ok, ImageRefusal::TooLarge,
        1048576},
+      {"the largest image any controller takes", 16 * 1024 * 1024, 28 + 16, ImageRead::Ok,
+       ImageRefusal::Incomplete, 4096},
   };
   for (const auto& c : cases) {
     testing::MemoryImageFile file;

@@ -89,20 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                                             .addressFrom = 4096 + 46, .addressTo = 4096 + 47});
                    },
                    UpdateOutcomeKind::VerifyMismatch, UpdatePhase::Verifying, 4096, 1, 0},
-        UpdateCase{"ImageGoneAtAComparison",
-                   [](UpdateRig& r) {
-                     r.FlashHoldsImage();
-                     r.imageFile.GoneAfter(1);
-                   },
-                   UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Comparing, 4096, 0, 0},
-        UpdateCase{"ImageGoneWhileWriting", [](UpdateRig& r) { r.imageFile.GoneAfter(1 + 45); },
-                   UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Writing, 0, 0, 0},
-        UpdateCase{"ImageGoneInVerification",
-                   [](UpdateRig& r) {
-                     r.FlashHoldsImage();
-                     r.imageFile.GoneAfter(4);
-                   },
-                   UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Verifying, 4096, 0, 0},
         UpdateCase{"NotBack", [](UpdateRig& r) { r.controller.SetRestartBehaviour({.comesBack = false}); },
                    UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0, 3, 0},
         UpdateCase{"VersionMismatch",
@@ -113,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateOutcomeNoDeviceTest, JobWithoutAHandleEndsSilentlyAsNoController) {
   UpdateRig rig;
   rig.StoreImage({});
-  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{.device = {}, .image = kImagePath, .header = rig.header});
+  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{.device = {}, .image = rig.Image()});
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::NoController);
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.controller.Transcript().empty());

@@ -62,8 +62,7 @@ struct TwoControllers : FakeInterfaceSide {
     PreflightResult checked = parts.preflight.Examine(kImagePath);
     EXPECT_TRUE(checked.Passed());
     return parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
-                                         .image = checked.outcome.image,
-                                         .header = checked.outcome.header,
+                                         .image = std::move(checked.image),
                                          .deviceVersion = checked.outcome.deviceVersion,
                                          .location = checked.outcome.location});
   }
@@ -85,12 +84,24 @@ TEST(Reconnection, AnotherControllerWithTheSameIdsIsNotTakenForTheOneUpdated) {
   EXPECT_EQ(bus.bus.Backend().OpenHandleCount(), 0);
 }
 
-TEST(Reconnection, WithoutLocationsTheFirstControllerFoundIsTakenAsEver) {
-  // With no location known, whatever answers first after the restart is taken, as ever.
+TEST(Reconnection, WithoutLocationsTwoControllersAfterTheRestartAreAnErrorNeverASuccess) {
+  // sim-1 never comes back; sim-2 answers with the image's version. Without locations it could
+  // be taken for sim-1: the update fails instead.
   TwoControllers bus;
   WithoutLocations hid(bus.bus.Backend());
+  const UpdateOutcome outcome = bus.Update(hid);
+  EXPECT_EQ(outcome.kind, UpdateOutcomeKind::SeveralControllers);
+  EXPECT_STREQ(OutcomeWord(outcome.kind), "several-controllers");
+  EXPECT_EQ(UpdateOutcomeText(outcome), kUpdateErrorText);
+  EXPECT_EQ(bus.bus.Backend().OpenHandleCount(), 0);
+}
+
+TEST(Reconnection, WithoutLocationsTheOnlyControllerInBootModeIsTakenAsEver) {
+  TwoControllers bus;
+  bus.updated->SetRestartBehaviour({});
+  bus.other->Unplug();
+  WithoutLocations hid(bus.bus.Backend());
   EXPECT_EQ(bus.Update(hid).kind, UpdateOutcomeKind::Success);
-  EXPECT_EQ(bus.other->Sent(command_code::kGetDevicePid).size(), 1U);
 }
 
 TEST(Reconnection, TheControllerBackAtItsLocationIsTakenWhateverComesBackFirst) {

@@ -118,9 +118,11 @@ struct UpdateRig : FakeInterfaceSide {
   UpdateJob Job() {
     DeviceHandle device = kNoDevice;
     parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    return UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = kImagePath, .header = header};
+    return UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = Image()};
   }
   void RunWorker() { parts.procedure.UpdateWorker(Job()); }
+  // The stored image as the pre-flight check reads it.
+  ImageBytes Image() const { return *ImageBytes::FromFile(MakeImageFile(header, payload)); }
 
   void RunWorker(const ImageSpec& image) {
     StoreImage(image);

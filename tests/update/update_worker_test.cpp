@@ -147,7 +147,7 @@ TEST_F(WorkerTest, OnlyTheBlockThatDiffersIsErasedAndWritten) {
 
 TEST_F(WorkerTest, NoDeviceEndsAtOnceWithoutAWord) {
   rig.StoreImage({});
-  rig.parts.procedure.UpdateWorker(UpdateJob{.device = {}, .image = kImagePath, .header = rig.header});
+  rig.parts.procedure.UpdateWorker(UpdateJob{.device = {}, .image = rig.Image()});
   EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.progress.Positions().empty());
@@ -194,10 +194,8 @@ TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeH
 }
 
 TEST_F(WorkerTest, ProductIdIsTakenFromTheJobsHeaderWidenedToThirtyTwoBits) {
-  rig.StoreImage({});
-  UpdateJob job = rig.Job();
-  job.header.productId.bytes[2] = 1;  // 0x1C3BE: its low half alone would match
-  rig.parts.procedure.UpdateWorker(std::move(job));
+  rig.StoreImage({.productId = 0x1C3BE});  // its low half alone would match
+  rig.parts.procedure.UpdateWorker(rig.Job());
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }
@@ -236,15 +234,28 @@ TEST_F(WorkerTest, SilentProductIdQueryAtAProbeCountsAsAFailedProbe) {
   EXPECT_EQ(rig.workerClock.sleeps.size(), 2u);
 }
 
-TEST_F(WorkerTest, FailedEndUpdateSkipsTheRestartButStillPolls) {
-  rig.controller.AddFault({.kind = FaultKind::Refuse, .command = command_code::kEndUpdate, .times = -1});
-  rig.RunWorker({.version = 231});
+// A boot loader that never heard "the image is complete" is not an updated controller, whatever
+// version it tells: here it already runs the image's version, and is still attached.
+class EndRefusedTest : public WorkerTest, public ::testing::WithParamInterface<FaultKind> {};
+
+TEST_P(EndRefusedTest, EndsTheUpdateAsAFailureWithoutRestartOrReconnection) {
+  rig.controller.AddFault({.kind = GetParam(), .command = command_code::kEndUpdate, .times = -1});
+  rig.StoreImage({.version = 230});
+  const UpdateOutcome outcome = rig.parts.procedure.Run(rig.Job());
+  EXPECT_EQ(outcome.kind, UpdateOutcomeKind::EndRefused);
+  EXPECT_STREQ(OutcomeWord(outcome.kind), "end-refused");
+  EXPECT_FALSE(outcome.Succeeded());
   EXPECT_TRUE(rig.controller.Sent(command_code::kRestartDevice).empty());
   EXPECT_EQ(rig.controller.RestartCount(), 0);
-  // Still attached, still the right product: found at the first probe; the version decides.
-  EXPECT_EQ(rig.workerClock.sleeps.size(), 1u);
-  EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{" update error :e6 -- e7 \n"});
+  EXPECT_TRUE(rig.workerClock.sleeps.empty());  // nothing was waited for
+  EXPECT_TRUE(rig.controller.Sent(command_code::kGetDevicePid).empty());  // nobody was looked for
+  // The refusal is told as it happens, before the result.
+  EXPECT_EQ(rig.messages.Texts(), (std::vector<std::string>{"endUpdate error", kUpdateErrorText}));
 }
+
+INSTANTIATE_TEST_SUITE_P(RefusedOrUnanswered, EndRefusedTest, ::testing::Values(FaultKind::Refuse, FaultKind::NoAnswer));
+
+TEST(UpdateOutcomeTest, NoOutcomeIsASuccessUntilTheUpdateSaysSo) { EXPECT_FALSE(UpdateOutcome{}.Succeeded()); }
 
 // --- a block that keeps failing
 

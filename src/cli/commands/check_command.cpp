@@ -20,12 +20,15 @@ namespace ombrix::cli {
 namespace {
 
 // The pre-flight check of one controller (the one parts.state.m_deviceChoice allows), as the
-// update runs it; when it stops, the note for it is written and its exit code returned.
+// update runs it; when it stops, the note for it is written and its exit code returned. `held`
+// (not empty with --manifest) is the image as read and checked already: compared instead of
+// reading the file again.
 int Examine(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
-            const std::filesystem::path& image, PreflightResult& checked) {
+            const std::filesystem::path& image, const ImageBytes& held, PreflightResult& checked) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(image, error);
   if (error) path = image;
+  if (!held.Empty()) parts.source.Hold(path, held);
   checked = parts.preflight.Examine(path);
   if (checked.Passed()) return kExitSuccess;
   ExplainPreflight(context, source, checked.outcome, image);
@@ -128,7 +131,8 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
   for (const AttachedController& controller : selection.controllers) {
     stations.push_back(std::make_unique<CheckStation>(context, source, options.json, controller));
     CheckStation& station = *stations.back();
-    station.exitCode = Examine(station.context, source, station.parts, options.image, station.checked);
+    station.exitCode = Examine(station.context, source, station.parts, options.image, options.checkedImage,
+                               station.checked);
   }
   {
     std::vector<std::jthread> comparisons;
@@ -187,7 +191,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   }
   PreflightResult checked;
   std::string result;
-  int exitCode = Examine(context, source, parts, options.image, checked);
+  int exitCode = Examine(context, source, parts, options.image, options.checkedImage, checked);
   if (exitCode == kExitSuccess) exitCode = Compare(context, parts, checked, options.json, result);
   if (exitCode == kExitSuccess) context.console.Out(result);
   return exitCode;

@@ -7,6 +7,7 @@
 
 #include "cli/terminal/console.h"
 #include "cli/controllers/device_source.h"
+#include "firmware/image_bytes.h"
 #include "manifest/firmware_manifest.h"
 #include "texts/localized_texts.h"
 
@@ -38,6 +39,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options);
 
 struct CheckOptions {
   std::filesystem::path image;
+  ImageBytes checkedImage;  // --manifest: `image` as read and checked against it, used instead of reading it again
   bool json = false;
   std::string device;  // --device: a location or node; empty: the first found
   bool all = false;    // --all: every controller attached, compared at once
@@ -51,6 +53,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
 
 struct FlashOptions {
   std::filesystem::path image;
+  ImageBytes checkedImage;  // --manifest: `image` as read and checked against it, used instead of reading it again
   bool assumeYes = false;
   std::chrono::seconds wait{0};  // how long to wait for a controller to arrive
   std::string device;            // --device: a location or node; empty: the first found

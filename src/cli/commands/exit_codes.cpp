@@ -11,6 +11,7 @@ int ExitCodeFor(const PreflightOutcome& outcome) {
     case PreflightOutcomeKind::NoController:
       return kExitNoController;
     case PreflightOutcomeKind::FileNotOpened:
+    case PreflightOutcomeKind::FileUnreadable:
     case PreflightOutcomeKind::ImageRefused:
     case PreflightOutcomeKind::OtherProduct:
       return kExitUsage;

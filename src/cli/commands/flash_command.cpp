@@ -27,7 +27,8 @@ namespace {
 // for each; an image that cannot be opened or used, and a declined confirmation, are told on
 // stderr and by the exit code only, as there.
 bool SummaryDue(PreflightOutcomeKind kind) {
-  return kind != PreflightOutcomeKind::FileNotOpened && kind != PreflightOutcomeKind::ImageRefused &&
+  return kind != PreflightOutcomeKind::FileNotOpened && kind != PreflightOutcomeKind::FileUnreadable &&
+         kind != PreflightOutcomeKind::ImageRefused &&
          kind != PreflightOutcomeKind::Cancelled && kind != PreflightOutcomeKind::NothingChosen;
 }
 
@@ -46,6 +47,11 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
                                              .messages = messages, .progress = progress, .notices = notices});
   UpdateComponents& parts = components.parts;
+  // A manifest's image has been read and checked already: the update takes those bytes, under
+  // the path the chooser gives.
+  if (!options.checkedImage.Empty())
+    if (const std::optional<std::filesystem::path> path = chooser.ChooseFile({}, std::nullopt))
+      parts.source.Hold(*path, options.checkedImage);
 
   std::optional<UpdateOutcome> updateOutcome;
   double seconds = 0;
@@ -53,7 +59,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds](UpdateJob job) {
     const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
-    const std::uint32_t imageSize = job.header.imageSize;
+    const std::uint32_t imageSize = job.Header().imageSize;
     progress.Begin(CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
     }));

@@ -14,7 +14,8 @@
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
-#include "update/image_description.h"
+#include "update/image_source.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -44,37 +45,45 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
       console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
-  // An image that cannot be used is refused once, as a single flash refuses it.
-  StdImageFile imageFile;
-  const ImageDescription image = DescribeImage(imageFile, options.image);
-  if (image.read == ImageRead::OpenFailed) {
-    console.Err(DescribeOpenFailure(options.image));
-    return kExitUsage;
-  }
-  if (!image.Complete()) {
-    messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
-    return kExitUsage;
-  }
   std::error_code error;
   std::filesystem::path imagePath = std::filesystem::absolute(options.image, error);
   if (error) imagePath = options.image;
+  // The one read of the image for every controller (a manifest's has been read and checked
+  // already); an image that cannot be used is refused once, as a single flash refuses it.
+  StdImageFile imageFile;
+  ImageSource imageSource(imageFile);
+  if (!options.checkedImage.Empty()) imageSource.Hold(imagePath, options.checkedImage);
+  const ImageLoad loaded = imageSource.Load(imagePath);
+  if (loaded.description.read == ImageRead::OpenFailed) {
+    console.Err(DescribeOpenFailure(options.image));
+    return kExitUsage;
+  }
+  if (loaded.description.Refusal() != ImageRefusal::None) {
+    messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
+    return kExitUsage;
+  }
+  if (!loaded.Loaded()) {
+    messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
+    return kExitUsage;
+  }
+  const FirmwareHeader header = loaded.image.Header();
 
   if (options.wait.count() > 0) {
     CHid hid(source.Hid());
     source.StartWatching();
     WaitForController(source, hid, console, options.wait);
   }
-  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json});
+  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json, .distinct = options.all});
   if (selection.controllers.empty()) return selection.exitCode;
 
   std::vector<std::string> names;
   for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
   ParallelProgress progress(console, source.Time(), names, ProgressModeFor(options.quiet, options.json));
   ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
-  const std::vector<PreflightOutcome>& checked = update.Examine(imagePath);
+  const std::vector<PreflightOutcome>& checked = update.Examine(imagePath, loaded.image);
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
-  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, image.header), nullptr,
+  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, header), nullptr,
                                            MessageButtons::OkCancel) == MessageAnswer::Cancel)
     return kExitCancelled;
 

@@ -34,6 +34,7 @@ std::string Mixed(const std::string& a, const std::string& b) {
 std::string ImageRefused(const std::filesystem::path& image, const char* why) {
   return FormatText(_("The image %s is refused: %s."), image.string().c_str(), why);
 }
+const char* ShorterThanAnnounced() { return _("it is shorter than its header announces"); }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
   return FormatText(_("%s already has %s, the newest in the manifest; it is installed again only if you go on."),
                     who.c_str(), FormatVersionValue(version).c_str());
@@ -72,8 +73,10 @@ struct Asked {
 
 // The product id and version of each controller the command takes.
 std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, DeviceSource& source,
-                                                 const std::string& device, bool all, int& exitCode) {
-  const Selection selection = SelectControllers(context, source, device, SelectionScope{.all = all, .toStderr = true});
+                                                 const std::string& device, bool all, bool updating,
+                                                 int& exitCode) {
+  const Selection selection = SelectControllers(
+      context, source, device, SelectionScope{.all = all, .toStderr = true, .distinct = all && updating});
   if (selection.controllers.empty()) {
     exitCode = selection.exitCode;
     return std::nullopt;
@@ -113,12 +116,13 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
 }
 
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
-                                  const std::filesystem::path& manifestPath, const std::string& device, bool all) {
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all,
+                                  bool updating) {
   Console& console = context.console;
   const std::optional<FirmwareManifest> manifest = LoadManifest(console, manifestPath);
   if (!manifest) return {kExitUsage};
   int exitCode = 0;
-  const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, exitCode);
+  const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, updating, exitCode);
   if (!asked) return {exitCode};
 
   // The entry for each controller's own product id. A controller that does not answer, or has
@@ -158,12 +162,18 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
     console.Err(text::ImageRefused(image, ImageMatchProblem(match)));
     return {kExitUsage};
   }
+  // These very bytes are what the command checks and writes: the file is not read again.
+  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
+  if (!checked) {
+    console.Err(text::ImageRefused(image, text::ShorterThanAnnounced()));
+    return {kExitUsage};
+  }
   console.Err(text::Chosen(*chosen));
   for (const Asked& controller : *asked)
     if (controller.answered && controller.productId == chosen->productId &&
         controller.version == chosen->VersionValue())
       console.Err(text::UpToDate(controller.name, controller.version));
-  return {kExitSuccess, image};
+  return {kExitSuccess, image, std::move(*checked)};
 }
 
 ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
@@ -188,7 +198,9 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
   if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
   const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
   if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchProblem(match))};
-  return {.image = image};
+  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
+  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
+  return {.image = image, .bytes = std::move(*checked)};
 }
 
 }  // namespace ombrix::cli

@@ -9,6 +9,7 @@
 
 #include "cli/commands/commands.h"
 #include "cli/station/station.h"
+#include "firmware/image_bytes.h"
 #include "manifest/firmware_manifest.h"
 
 namespace ombrix::cli {
@@ -19,15 +20,18 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
 
 struct ManifestImage {
   int exitCode = 0;               // not 0: the command ends with it, the reason printed
-  std::filesystem::path image{};  // the checked image, when exitCode is 0
+  std::filesystem::path image{};  // the checked image, when exitCode is 0 (an absolute path)
+  ImageBytes bytes{};             // and its bytes as read and checked: the command uses these
 };
 
 // The newest image in the manifest at `manifestPath` for the controller flash or check would
 // take (`device` as --device has it; with `all`, every controller attached: they must all be
-// given the same image). Asks each its product id and version, and notes on stderr a
+// given the same image; with `updating` too, they must be told apart after their restart, or
+// none is asked anything). Asks each its product id and version, and notes on stderr a
 // controller that already runs the chosen version (it may still be reinstalled).
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
-                                  const std::filesystem::path& manifestPath, const std::string& device, bool all);
+                                  const std::filesystem::path& manifestPath, const std::string& device, bool all,
+                                  bool updating);
 
 // flash --watch --manifest: the checked image of the newest entry for the product id
 // `controller` reports, or why it gets none (it does not answer, the manifest has nothing for

@@ -39,15 +39,17 @@ void AddListManifest(CLI::App& command, std::string& manifest) {
 }
 
 int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
-                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image) {
+                          const std::string& device, bool all, bool updating, std::chrono::seconds wait,
+                          std::filesystem::path& image, ImageBytes& bytes) {
   if (wait.count() > 0) {
     source.StartWatching();
     CHid hid(source.Hid());
     WaitForController(source, hid, context.console, wait);
   }
-  const ManifestImage chosen = ChooseManifestImage(context, source, manifest, device, all);
+  const ManifestImage chosen = ChooseManifestImage(context, source, manifest, device, all, updating);
   if (chosen.exitCode != kExitSuccess) return chosen.exitCode;
   image = chosen.image;
+  bytes = chosen.bytes;
   return kExitSuccess;
 }
 

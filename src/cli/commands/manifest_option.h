@@ -18,10 +18,12 @@ void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::st
 // list's --manifest: the newest version available beside each controller.
 void AddListManifest(CLI::App& command, std::string& manifest);
 
-// For check and flash given --manifest: waits for a controller first when `wait` is not 0,
-// then puts the checked image from the manifest into `image`. 0, or the code to end with.
+// For check and flash (`updating`) given --manifest: waits for a controller first when `wait` is not 0,
+// then puts the checked image from the manifest into `image`, and its bytes as read and
+// checked into `bytes`. 0, or the code to end with.
 int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
-                          const std::string& device, bool all, std::chrono::seconds wait, std::filesystem::path& image);
+                          const std::string& device, bool all, bool updating, std::chrono::seconds wait,
+                          std::filesystem::path& image, ImageBytes& bytes);
 
 // list --manifest: reads the manifest (when given) and lists. The code to end with.
 int RunListWithManifest(const CommandContext& context, DeviceSource& source, ListOptions options,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/commands/exit_codes.h"
+#include "cli/controllers/controller_identity.h"
 #include "device/device_ids.h"
 
 namespace ombrix::cli {
@@ -30,6 +31,13 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
     return selection;
   }
   if (!scope.all) attached.resize(1);
+  if (scope.distinct) {
+    if (const std::optional<AttachedController> indistinct = FindIndistinct(attached)) {
+      context.console.Err(DescribeIndistinct(*indistinct));
+      selection.exitCode = kExitUsage;
+      return selection;
+    }
+  }
   selection.controllers = std::move(attached);
   return selection;
 }

@@ -18,12 +18,16 @@ struct Selection {
 struct SelectionScope {
   bool all = false;       // --all: every controller attached, not just the first
   bool toStderr = false;  // stdout carries JSON: the no-controller text goes to stderr
+  // With `all`, for an update of them all at once: every controller must be told apart from
+  // the others after its restart (controller_identity.h), or none is selected.
+  bool distinct = false;
 };
 
 // Only controllers under the boot loader's first product id: the update searches no other.
 // When none is selected, says so before returning (the no-controller text on stdout, or on
 // stderr with `toStderr`; which were attached when --device named another; how to get access
-// when a node could not be opened).
+// when a node could not be opened; with `distinct`, which controller could be taken for another,
+// and kExitUsage).
 Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
                             SelectionScope scope);
 

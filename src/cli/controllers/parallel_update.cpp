@@ -28,7 +28,7 @@ struct ParallelUpdate::Station {
   void Update(UpdateJob handed) {
     const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
-    const std::uint32_t blocks = BlockCount(handed.header.imageSize);
+    const std::uint32_t blocks = BlockCount(handed.Header().imageSize);
     progress.Begin(index, CountDifferingBlocks(parts, handed, [this, blocks](const Block& block) {
                      progress.Comparing(index, block, blocks);
                    }));
@@ -56,16 +56,17 @@ ParallelUpdate::ParallelUpdate(HidBackend& hid, Clock& clock, TextSource& texts,
 
 ParallelUpdate::~ParallelUpdate() = default;
 
-const std::vector<PreflightOutcome>& ParallelUpdate::Examine(const std::filesystem::path& image) {
+const std::vector<PreflightOutcome>& ParallelUpdate::Examine(const std::filesystem::path& image,
+                                                             const ImageBytes& bytes) {
   m_checked.clear();
   for (const auto& station : m_stations) {
+    station->parts.source.Hold(image, bytes);
     PreflightResult checked = station->parts.preflight.Examine(image);
     station->checkedJob.reset();
     if (checked.Passed()) {
       const PreflightOutcome& passed = checked.outcome;
       station->checkedJob = UpdateJob{.device = std::move(checked.device),
-                                      .image = passed.image,
-                                      .header = passed.header,
+                                      .image = std::move(checked.image),
                                       .deviceVersion = passed.deviceVersion,
                                       .location = passed.location};
     }

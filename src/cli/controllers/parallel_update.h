@@ -11,6 +11,7 @@
 #include "cli/controllers/attached_controllers.h"
 #include "cli/commands/flash_summary.h"
 #include "cli/progress/several_update_lines.h"
+#include "firmware/image_bytes.h"
 #include "ports/clock.h"
 #include "ports/text_source.h"
 #include "update/update_outcome.h"
@@ -27,9 +28,11 @@ class ParallelUpdate {
   ParallelUpdate& operator=(const ParallelUpdate&) = delete;
 
   // The pre-flight check of each controller in turn, on this thread, its search narrowed to
-  // that controller: the image's header, the product check, the version. One outcome per
-  // controller, in order; those that passed keep their controller open for Run.
-  const std::vector<PreflightOutcome>& Examine(const std::filesystem::path& image);
+  // that controller: the image's header, the product check, the version. Every one checks and
+  // is given `bytes`, the image at `image` as it was read once for all of them; no file is read
+  // again. One outcome per controller, in order; those that passed keep their controller open
+  // for Run.
+  const std::vector<PreflightOutcome>& Examine(const std::filesystem::path& image, const ImageBytes& bytes);
 
   // Updates every controller whose check passed, one worker thread each, and returns when
   // every worker has ended (each bounded by the update's own waits). A worker that fails does

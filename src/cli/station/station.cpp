@@ -31,13 +31,13 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
       return;
     }
     UpdateComponents& parts = components.parts;
+    if (!choice.bytes.Empty()) parts.source.Hold(*choice.image, choice.bytes);
     PreflightResult checked = parts.preflight.Examine(*choice.image);
     ControllerSummary summary;
     if (checked.Passed()) {
       const PreflightOutcome& passed = checked.outcome;
       const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
-                                                                  .image = passed.image,
-                                                                  .header = passed.header,
+                                                                  .image = std::move(checked.image),
                                                                   .deviceVersion = passed.deviceVersion,
                                                                   .location = passed.location});
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
