@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/flash_summary.h"
 #include "cli/station/station.h"
 #include "cli/terminal/terminal_ports.h"
 #include "cli_runner.h"

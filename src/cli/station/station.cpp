@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/commands/flash_summary.h"
 #include "cli/terminal/terminal_components.h"
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"

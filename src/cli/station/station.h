@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/commands/flash_summary.h"
 #include "cli/controllers/attached_controllers.h"
 #include "firmware/image_bytes.h"
 #include "ports/clock.h"
@@ -30,6 +29,8 @@
 #include "ports/update_phase.h"
 
 namespace ombrix::cli {
+
+struct ControllerSummary;  // cli/commands/flash_summary.h
 
 // The image for one controller, as read (and checked) once, or why it gets none (the controller
 // is then left alone). Its check and update are served from `bytes`, never from the file.
