@@ -21,6 +21,7 @@
 
 #include "cli/controllers/simulated_source.h"
 #include "cli/station/append_log.h"
+#include "cli/commands/flash_summary.h"
 #include "cli/station/station.h"
 #include "cli/station/station_report.h"
 #include "cli/terminal/terminal_ports.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/flash_summary.h"
 #include "cli/station/station.h"
 #include "cli/terminal/terminal_ports.h"
 #include "cli_runner.h"
@@ -140,8 +141,10 @@ TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
 // Killed at any moment, the log holds whole lines only: each one parses, and it ends with a line
 // feed.
 TEST_F(StationTest, LogAfterAKillHoldsOnlyWholeLines) {
-  for (const auto after : {1500ms, 2600ms, 3300ms, 4100ms}) {
+  // Killed at moments after the first record, while others finish and are written.
+  for (const auto after : {0ms, 300ms, 700ms, 1100ms}) {
     ChildProcess child(Station({"--log", m_log.string()}, "arrivals", 8));
+    ASSERT_TRUE(WaitFor(child, "sim-1  success"));
     std::this_thread::sleep_for(after);
     child.Signal(SIGKILL);
     child.Wait(5s);

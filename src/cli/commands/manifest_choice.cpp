@@ -201,7 +201,9 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
   if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
   const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
   if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, TextSet::English))};
-  return {.image = image};
+  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
+  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
+  return {.image = image, .bytes = std::move(*checked)};
 }
 
 }  // namespace ombrix::cli

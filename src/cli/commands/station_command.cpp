@@ -17,7 +17,8 @@
 #include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
 #include "shared/version_text.h"
-#include "update/image_description.h"
+#include "update/image_source.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -50,21 +51,32 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
     };
     what = _("the newest firmware in the manifest for its product id");
   } else {
-    StdImageFile imageFile;
-    const ImageDescription image = DescribeImage(imageFile, options.image);
-    if (image.read == ImageRead::OpenFailed) {
-      console.Err(DescribeOpenFailure(options.image));
-      return kExitUsage;
-    }
-    if (!image.Complete()) {
-      messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
-      return kExitUsage;
-    }
     std::error_code error;
     std::filesystem::path imagePath = std::filesystem::absolute(options.image, error);
     if (error) imagePath = options.image;
-    chooser = [imagePath](HidBackend&, const AttachedController&) { return ImageChoice{.image = imagePath}; };
-    what = FormatText(_("firmware %s"), FormatVersionWithBeta(image.header.version, image.header.beta).c_str());
+    // The one read of the image for every controller of the run; one that cannot be used is
+    // refused once, before the station starts.
+    StdImageFile imageFile;
+    ImageSource imageSource(imageFile);
+    const ImageLoad loaded = imageSource.Load(imagePath);
+    if (loaded.description.read == ImageRead::OpenFailed) {
+      console.Err(DescribeOpenFailure(options.image));
+      return kExitUsage;
+    }
+    if (loaded.description.Refusal() != ImageRefusal::None) {
+      messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
+      return kExitUsage;
+    }
+    if (!loaded.Loaded()) {
+      messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
+      return kExitUsage;
+    }
+    const ImageBytes bytes = loaded.image;
+    const FirmwareHeader header = bytes.Header();
+    chooser = [imagePath, bytes](HidBackend&, const AttachedController&) {
+      return ImageChoice{.image = imagePath, .bytes = bytes};
+    };
+    what = FormatText(_("firmware %s"), FormatVersionWithBeta(header.version, header.beta).c_str());
   }
 
   std::optional<AppendLog> log;

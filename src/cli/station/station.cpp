@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/commands/flash_summary.h"
 #include "cli/terminal/terminal_components.h"
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"
@@ -31,6 +32,7 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
       return;
     }
     UpdateComponents& parts = components.parts;
+    if (!choice.bytes.Empty()) parts.source.Hold(*choice.image, choice.bytes);
     PreflightResult checked = parts.preflight.Examine(*choice.image);
     ControllerSummary summary;
     if (checked.Passed()) {

@@ -22,17 +22,21 @@
 #include <thread>
 #include <vector>
 
-#include "cli/commands/flash_summary.h"
 #include "cli/controllers/attached_controllers.h"
+#include "firmware/image_bytes.h"
 #include "ports/clock.h"
 #include "ports/text_source.h"
 #include "ports/update_phase.h"
 
 namespace ombrix::cli {
 
-// The image for one controller, or why it gets none (the controller is then left alone).
+struct ControllerSummary;  // cli/commands/flash_summary.h
+
+// The image for one controller, as read (and checked) once, or why it gets none (the controller
+// is then left alone). Its check and update are served from `bytes`, never from the file.
 struct ImageChoice {
   std::optional<std::filesystem::path> image{};
+  ImageBytes bytes{};
   std::string refusal{};
 };
 // Called on the controller's worker thread; may be called from several at once.

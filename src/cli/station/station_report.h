@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/commands/flash_summary.h"
 #include "cli/station/append_log.h"
 #include "cli/station/station.h"
 #include "cli/terminal/console.h"
