@@ -184,11 +184,12 @@ TEST(ReconnectionTest, ControllerThatTakesLongerToReturnIsFoundAtALaterProbe) {
 TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeHandleIsClosed) {
   rig.controller.SetRestartBehaviour({.reportedProductId = 0xC3BF});
   rig.RunWorker({});
-  // The job's own handle (opened by the rig for the worker), then one per probe.
+  // The job's own handle (opened by the rig for the worker), the count of controllers in boot
+  // mode before anything is written (the job knows no location), then one per probe.
   std::size_t controllerOpens = 0;
   for (const std::string& path : rig.backend.OpenedPaths())
     controllerOpens += path == sim::SimBackend::BootLoaderPath(rig.controller);
-  EXPECT_EQ(controllerOpens, 1u + kReconnectProbes);
+  EXPECT_EQ(controllerOpens, 2u + kReconnectProbes);
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "cli/progress/line_text.h"
+#include "cli/terminal/json_output.h"
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
@@ -80,13 +81,14 @@ void StationReport::CommandFailed(const std::string& name, const std::string& te
 }
 
 void StationReport::Finished(const ControllerSummary& summary, std::chrono::system_clock::time_point finishedAt) {
-  const std::string record = StationRecord(summary, finishedAt).dump() + "\n";
+  const std::string record = JsonLine(StationRecord(summary, finishedAt));
   // The log first: a record on the disk is the one that counts when the bench's power goes.
-  if (m_options.log && !m_options.log->Append(record) && m_logIntact) {
+  if (m_options.log && !m_options.log->Append(record + "\n") && m_logIntact) {
     m_logIntact = false;
     m_console.Err(_("The log cannot be written to: no further controller will be started."));
   }
-  if (m_options.json) m_console.Out(record);
+  // Each record is a document of its own on stdout, JSON Lines.
+  if (m_options.json) m_console.Document(record);
   Say(ClockTime(finishedAt) + "  " + FormatSummaryLine(summary));
 }
 

@@ -27,6 +27,10 @@ std::string JsonText(const nlohmann::json& value) {
   return WithValidText(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string JsonLine(const nlohmann::json& value) {
+  return WithValidText(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void WriteJsonDocument(Console& console, const nlohmann::json& value) { console.Document(JsonText(value)); }
 
 }  // namespace ombrix::cli

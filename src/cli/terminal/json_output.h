@@ -12,6 +12,9 @@ namespace ombrix::cli {
 // `value` as indented JSON text, every string and key passed through ValidUtf8 first.
 std::string JsonText(const nlohmann::json& value);
 
+// `value` on one line (JSON Lines), its text made valid the same way.
+std::string JsonLine(const nlohmann::json& value);
+
 // Writes `value` as the command's JSON document.
 void WriteJsonDocument(Console& console, const nlohmann::json& value);
 
