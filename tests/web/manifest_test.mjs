@@ -138,7 +138,7 @@ describe('the page with a firmware manifest', () => {
       const at = module._malloc(bytes.length);
       module.HEAPU8.set(bytes, at);
       const check = (entry) => call('ombrix_check_download', ['number', 'number', 'number'], [at, bytes.length, entry]);
-      return [check(ours.entry), check(other.entry), check(7)];
+      return [check(ours.entry), check(other.entry), check(7)].map((answer) => JSON.parse(answer).match);
     }, list, Array.from(image));
     assert.deepEqual(checks, ['matches', 'other-product', 'other-digest']);
   });
