@@ -17,7 +17,7 @@ namespace {
 
 // Resolved against a folder, an accepted file name stays beneath it, whatever the system.
 void CheckStaysBeneath(std::string_view file) {
-  if (!ManifestFileProblem(file).empty()) return;
+  if (ManifestFileProblem(file) != ManifestProblem::None) return;
   const std::filesystem::path base = "/base";
   const std::string resolved = (base / std::filesystem::path(file)).lexically_normal().generic_string();
   if (!resolved.starts_with("/base/") || resolved.size() <= 6 || file.back() == '.') std::abort();
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ManifestReading reading = ReadManifest(text);
   if (!reading.manifest) {
-    if (reading.error.problem.empty()) std::abort();
+    if (reading.error.problem == ManifestProblem::None) std::abort();
     return 0;
   }
   for (const ManifestEntry& entry : reading.manifest->firmware) {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : notes) c = static_cast<char>(c ^ 0x80);
   ManifestEntry added{.productId = 0xC3BE, .version = 231, .file = "fw-2.31.dat", .notes = notes};
   const ManifestUpdate update = PutManifestEntry(text, added);
-  if (!update.error.problem.empty()) std::abort();
+  if (update.error.problem != ManifestProblem::None) std::abort();
   const ManifestReading again = ReadManifest(update.json);
   if (!again.manifest || NewestFor(*again.manifest, 0xC3BE) == nullptr) std::abort();
   return 0;
