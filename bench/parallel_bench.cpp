@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +53,7 @@ struct Run {
   bool succeeded = true;
 };
 
-// The image as a file, as flash reads it: every block's bytes from the file at each access.
+// The image as a file, as flash --all reads it once for every controller.
 std::filesystem::path WriteImage(const FirmwareHeader& header, std::uint32_t imageSize) {
   const std::vector<std::uint8_t> payload = testing::MakePayload(imageSize);
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "ombrix-parallel-bench.dat";
@@ -83,7 +85,15 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   cli::ParallelProgress progress(console, clock, locations, cli::ProgressMode::Plain);
   cli::TerminalTexts texts(console, TextSet::English, false);
   cli::ParallelUpdate update(hid, clock, texts, progress, controllers);
-  update.Examine(image);
+  std::ifstream in(image, std::ios::binary);
+  const std::optional<ImageBytes> bytes =
+      ImageBytes::FromFile(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  if (!bytes) {
+    Run failed;
+    failed.succeeded = false;
+    return failed;
+  }
+  update.Examine(image, *bytes);
 
   Run run;
   run.succeeded = static_cast<int>(controllers.size()) == count;

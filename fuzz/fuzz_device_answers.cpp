@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sim/virtual_clock.h"
@@ -84,16 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A small image: two blocks, the second short.
   std::vector<std::uint8_t> file(28 + 5000, 0x5A);
-  file[8] = 0x88;  // imageSize 5000
-  file[9] = 0x13;
-  file[12] = 0xBE;  // productId 0xC3BE
-  file[13] = 0xC3;
+  const std::uint8_t header[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13, 0, 0,  // imageSize 5000
+                                   0xBE, 0xC3, 0, 0};                        // productId 0xC3BE
+  std::copy(std::begin(header), std::end(header), file.begin());
   testing::MemoryImageFile imageFile;
   imageFile.Store("/fuzz/image.dat", file);
   testing::FakeInterfaceSide side;
   UpdateComponents parts(side.PortsFor(backend, imageFile, clock));
   parts.state.m_firmwarePath = "/fuzz/image.dat";
-  parts.state.m_image = *ImageBytes::FromFile(file);
+  std::optional<ImageBytes> image = ImageBytes::FromFile(file);
+  if (!image) std::abort();
+  parts.state.m_image = *image;
   parts.state.m_header = parts.state.m_image.Header();
 
   std::uint8_t answer[46];

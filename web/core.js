@@ -31,6 +31,7 @@ export class Core {
   }
 
   openSession(chinese, simulate) {
+    this.chinese = chinese;
     this.module.ccall('ombrix_open_session', null, ['number', 'number'], [chinese ? 1 : 0, simulate ? 1 : 0]);
   }
 
@@ -63,9 +64,11 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
-  // The manifest's text read by the core: { ok: true } or { ok: false, error }.
+  // The manifest's text read by the core: { ok: true } or { ok: false, error }, the error in
+  // the session's language.
   readManifest(text) {
-    return JSON.parse(this.module.ccall('ombrix_read_manifest', 'string', ['string'], [text]));
+    return JSON.parse(this.module.ccall('ombrix_read_manifest', 'string', ['string', 'number'],
+      [text, this.chinese ? 1 : 0]));
   }
 
   // What the connected controller reports: { found, answered, productId, version }, or null
@@ -75,19 +78,23 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
-  // The manifest's newest entry for that controller: { found, file, version, beta, notes, upToDate }.
+  // The manifest's newest entry for that controller: { found, entry, file, version, now, notes,
+  // size, step } (step: 'newer', 'same' or 'older', what installing it does).
   manifestOffer(productId, versionValue) {
     return JSON.parse(this.module.ccall('ombrix_manifest_offer', 'string', ['number', 'number'],
       [productId, versionValue]));
   }
 
-  // The downloaded image against the offered entry: 'matches', or why not ('other-digest', ...).
-  checkDownload(bytes) {
+  // The downloaded image against the entry it was downloaded for (an offer's `entry`):
+  // { match: 'matches' }, or why not: { match: 'other-digest', why: the reason in the session's
+  // language }.
+  checkDownload(bytes, entry) {
     const module = this.module;
     const at = module._malloc(Math.max(bytes.length, 1));
     try {
       module.HEAPU8.set(bytes, at);
-      return module.ccall('ombrix_check_download', 'string', ['number', 'number'], [at, bytes.length]);
+      return JSON.parse(module.ccall('ombrix_check_download', 'string', ['number', 'number', 'number', 'number'],
+        [at, bytes.length, entry, this.chinese ? 1 : 0]));
     } finally {
       module._free(at);
     }
@@ -95,6 +102,11 @@ export class Core {
 
   resultText() {
     return this.module.ccall('ombrix_result_text', 'string', [], []);
+  }
+
+  // What the result text means, on a Chinese page ('升级成功'); '' in English.
+  resultMeaning() {
+    return this.module.ccall('ombrix_result_meaning', 'string', [], []);
   }
 
   sampleImage() {

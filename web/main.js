@@ -129,8 +129,9 @@ async function connect() {
   await detect();
 }
 
-function showResult(text) {
-  $('result').textContent = `${labels.resultLabel} ${text}`;
+// The result, and on a Chinese page what the product's English result means beside it.
+function showResult(text, meaning = '') {
+  $('result').textContent = meaning ? `${labels.resultLabel}${text.trim()}（${meaning}）` : `${labels.resultLabel} ${text}`;
   $('result').hidden = false;
 }
 
@@ -147,7 +148,7 @@ async function runUpdate() {
     }
     progressView.begin();
     const end = await core.update(state.image.name);
-    if (end?.outcome) showResult(oneController?.secondSeen ? labels.secondController : core.resultText());
+    if (end?.outcome) showResult(...(oneController?.secondSeen ? [labels.secondController] : [core.resultText(), core.resultMeaning()]));
     // The core stops without a box when the file cannot be read, as the dialog does when it
     // cannot open it; the page says why nothing happened.
     if (end?.preflight === 'file-not-opened') {

@@ -5,6 +5,13 @@
 import { DownloadError, fetchBounded } from './firmware_download.js';
 import { fill } from './page_texts.js';
 
+// The offer's line and button for each step the core names (ombrix_manifest_offer).
+const STEP_LABELS = {
+  newer: { state: 'offerNewer', button: 'install' },
+  same: { state: 'offerUpToDate', button: 'reinstall' },
+  older: { state: 'offerOlder', button: 'installOlder' },
+};
+
 export class ManifestOffer {
   // elements: the offer section's elements; install(file): runs the usual update with it;
   // done(): the install has ended (the page looks at the controller again).
@@ -67,8 +74,9 @@ export class ManifestOffer {
     }
     const version = offer.version;
     this.offered = { ...offer, url: new URL(offer.file, this.url) };
-    state.textContent = fill(offer.upToDate ? this.labels.offerUpToDate : this.labels.offerNewer, { version });
-    install.textContent = fill(offer.upToDate ? this.labels.reinstall : this.labels.install, { version });
+    const { state: said, button } = STEP_LABELS[offer.step];
+    state.textContent = fill(this.labels[said], { version, now: offer.now });
+    install.textContent = fill(this.labels[button], { version });
     install.hidden = false;
     install.disabled = false;
     this.elements.now.textContent = offer.now;
@@ -105,8 +113,8 @@ export class ManifestOffer {
       } catch (error) {
         return this.refuse(file, this.why(error, this.limits.imageTimeoutMs));
       }
-      const match = this.core.checkDownload(bytes);
-      if (match !== 'matches') return this.refuse(file, this.labels.why[match] ?? match);
+      const check = this.core.checkDownload(bytes, offered.entry);
+      if (check.match !== 'matches') return this.refuse(file, check.why);
       progress.value = 100;
       await this.install(new File([bytes], file));
     } finally {

@@ -12,17 +12,21 @@ _ombrix_update() {
     [list]="--json --manifest"
     [info]="--json"
     [check]="--json --device --all --manifest"
-    [flash]="-y --yes -q --quiet --wait --device --all --json --manifest"
+    [flash]="-y --yes -q --quiet --wait --device --all --json --watch --count --log --manifest"
   )
   # Options followed by a value of their own.
-  local valued="--sim-scenario|--sim-count|--wait|--device|--manifest"
+  local valued="--sim-scenario|--sim-count|--wait|--device|--manifest|--count|--log"
 
   case $prev in
     --sim-scenario)
-      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version never-back no-answer" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version never-back no-answer arrivals" -- "$cur")
       return
       ;;
-    --sim-count | --wait) return ;;  # numbers
+    --sim-count | --wait | --count) return ;;  # numbers
+    --log)
+      _filedir
+      return
+      ;;
     --manifest)
       _filedir json
       return

@@ -13,7 +13,7 @@ complete -c ombrix-update -n "not __fish_seen_subcommand_from $commands" -a flas
 complete -c ombrix-update -s h -l help -d 'Print the help and exit'
 complete -c ombrix-update -l version -d 'Print the version and the source revision, and exit'
 complete -c ombrix-update -l simulate -d 'Talk to the built-in simulated controller instead of hidraw'
-complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version never-back no-answer' -d 'What the simulated controller does'
+complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version never-back no-answer arrivals' -d 'What the simulated controller does'
 complete -c ombrix-update -l sim-count -x -d 'How many simulated controllers are attached'
 complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
 
@@ -25,6 +25,9 @@ complete -c ombrix-update -n '__fish_seen_subcommand_from check flash' -l all -d
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -s y -l yes -d 'Update without asking for confirmation'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -s q -l quiet -d 'Print only the result'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l wait -x -d 'Wait up to SECONDS for a controller'
+complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l watch -d 'A station: update each controller as it is plugged in'
+complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l count -x -d 'With --watch: end once N have finished'
+complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l log -r -F -d 'With --watch: append a JSON line per controller'
 
 # The firmware image.
 complete -c ombrix-update -n '__fish_seen_subcommand_from info check flash' -k -a '(__fish_complete_suffix .dat)'

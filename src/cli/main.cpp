@@ -2,6 +2,8 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "cli/commands/commands.h"
@@ -9,12 +11,15 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
+#include "cli/commands/manifest_choice.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/help_labels.h"
+#include "cli/translation/parse_errors.h"
 #include "cli/translation/translate.h"
+#include "firmware/utf8_text.h"
 
 namespace {
 
@@ -36,7 +41,7 @@ struct GlobalOptions {
   int simCount = 1;
   bool verbose = false;
   // list's, check's or flash's --manifest (one command runs).
-  std::string manifest;
+  std::filesystem::path manifest;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -46,10 +51,7 @@ std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
   return MakeSystemSource();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ProgramEnvironment environment(argc, argv);
+int Run(ProgramEnvironment& environment, Console& console) {
   const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   GlobalOptions options;
   ListOptions listOptions;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // the options below may also stand after the command
   app.footer(_(kExitCodeHelp));
-  SetProgramHelp(app);
+  SetProgramHelp(app, language);
   CLI::Option* simulate =
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   app.add_option("--sim-count", options.simCount,
                  _("How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
                    "absent and late applies to sim-1"))
-      ->type_name("N")
+      ->type_name(_("N"))
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
   AddImageOrManifest(*check, checkOptions.image, options.manifest);
   check->add_flag("--json", checkOptions.json, _("Print JSON"));
-  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
   check->add_flag("--all", checkOptions.all, _("Compare every controller attached, all at once"))
       ->excludes(checkDevice);
 
@@ -99,15 +101,31 @@ int main(int argc, char** argv) {
   flash->add_flag("-y,--yes", flashOptions.assumeYes, _("Update without asking for confirmation"));
   flash->add_flag("-q,--quiet", flashOptions.quiet, _("Print only the result: no progress and no final line"));
   flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
-      ->type_name("SECONDS")
+      ->type_name(_("SECONDS"))
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name("LOCATION|NODE");
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
   flash->add_flag("--all", flashOptions.all,
                   _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
   flash->add_flag("--json", flashOptions.json, _("Print the summary as JSON (one object per controller)"));
+  CLI::Option* watch =
+      flash->add_flag("--watch", flashOptions.watch,
+                      _("A station: update every controller in boot mode as it is plugged in, until Ctrl-C"))
+          ->excludes(flashDevice)
+          ->excludes("--all")
+          ->excludes("--wait");
+  int count = 0;
+  flash->add_option("--count", count, _("With --watch: end once N controllers have finished"))
+      ->type_name(_("N"))
+      ->check(CLI::Range(1, 1000000))
+      ->needs(watch);
+  flash->add_option("--log", flashOptions.log,
+                    _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
+      ->type_name(_("FILE"))
+      ->needs(watch);
 
   TranslateHelpLabels(app);
+  TranslateParseErrors(app, language);
   try {
     app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
@@ -115,12 +133,25 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
-  Console console;
+  // Under --json, stdout is the document's alone: every line for a person goes to stderr.
+  if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
   if (info->parsed()) return RunInfo(context, infoOptions);
   const std::unique_ptr<DeviceSource> source = MakeSource(options);
   if (list->parsed()) return RunListWithManifest(context, *source, listOptions, options.manifest);
   flashOptions.wait = std::chrono::seconds{waitSeconds};
+  if (count > 0) flashOptions.count = count;
+  if (flashOptions.watch) {
+    // Each controller is given its own entry as it arrives.
+    std::optional<ombrix::FirmwareManifest> manifest;
+    if (!options.manifest.empty()) {
+      manifest = LoadManifest(context, options.manifest);
+      if (!manifest) return kExitUsage;
+      flashOptions.manifest = &*manifest;
+      flashOptions.manifestPath = options.manifest;
+    }
+    return RunStation(context, *source, flashOptions);
+  }
   if (!options.manifest.empty()) {
     const bool checking = check->parsed();
     if (const int code = TakeImageFromManifest(context, *source, options.manifest,
@@ -133,4 +164,21 @@ int main(int argc, char** argv) {
   }
   if (check->parsed()) return RunCheck(context, *source, checkOptions);
   return RunFlash(context, *source, flashOptions);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramEnvironment environment(argc, argv);
+  Console console;
+  // What a command did not expect (a fault of ours, memory running out) ends it with a message
+  // and a code of its own, never with an abort.
+  try {
+    return Run(environment, console);
+  } catch (const std::exception& error) {
+    console.Err(FormatText(_("ombrix-update: stopped by an unexpected error: %s"), ombrix::ValidUtf8(error.what()).c_str()));
+  } catch (...) {
+    console.Err(_("ombrix-update: stopped by an unexpected error"));
+  }
+  return kExitUnexpected;
 }

@@ -34,9 +34,11 @@ ExchangeResult DeviceLink::SendCommand(DeviceHandle device, std::uint32_t comman
   m_hid.DiscardInput(device);
 
   int resends = 0;
+  bool write = true;
   while (result.tries < kSendCommandTries) {
     // Whether the write ended in time decides nothing: the answer is what counts.
-    m_hid.WriteReport(device, report.data(), report.size(), pending);
+    if (write) m_hid.WriteReport(device, report.data(), report.size(), pending);
+    write = true;
     Report received{};  // zeroed for every read: bytes the device did not send count as 0
     IoStatus read = IoStatus::Done;
     if (m_hid.ReadReport(device, received.data(), received.size(), &read) != 1) {
@@ -47,8 +49,11 @@ ExchangeResult DeviceLink::SendCommand(DeviceHandle device, std::uint32_t comman
       continue;
     }
     if (!IsAcceptedResponse(received, command)) {
-      // Not ours (another exchange's echo) or refused: write the same report again without
-      // using a try, but not for ever.
+      // Refused: write the same report again without using a try. Not ours (another
+      // exchange's echo, a report nobody asked for): pass it over and read on, for the answer
+      // to this request is still to come; writing the request again would make the boot loader
+      // owe a second answer, which could arrive after the next request's discard and be taken
+      // for that request's answer. Neither for ever.
       if (resends == kMaxResends) {
         ++result.tries;  // the try that brought the last of them
         result.status = RefusalStatus(received, command);
@@ -56,6 +61,7 @@ ExchangeResult DeviceLink::SendCommand(DeviceHandle device, std::uint32_t comman
         return result;
       }
       ++resends;
+      write = RefusalStatus(received, command) != 0;
       continue;
     }
     if (answer != nullptr) CopyResponseData(received, answer);

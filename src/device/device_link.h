@@ -13,9 +13,10 @@ namespace ombrix {
 
 // Tries of one exchange: reads that bring no report each use one.
 inline constexpr int kSendCommandTries = 3;
-// Answers that fail a test are discarded and the report written again without using a try;
-// after this many such resends in one exchange it gives up. A peer that keeps sending foreign
-// answers must not hold the exchange forever.
+// A refused answer is followed by the same report written again, and a report that is not this
+// request's answer is passed over (read on), neither using a try; after this many of them in
+// one exchange it gives up. A peer that keeps sending foreign answers must not hold the
+// exchange forever.
 inline constexpr int kMaxResends = 16;
 inline constexpr int kVersionTries = 5;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manifest/sha256.h"
+#include "texts/localized_texts.h"
 
 namespace ombrix {
 
@@ -32,10 +33,39 @@ struct FirmwareManifest {
   std::vector<ManifestEntry> firmware;
 };
 
+// What is wrong with a manifest, as a value: the texts for the user, in both languages, are
+// in refusal_texts.cpp.
+enum class ManifestProblem : unsigned char {
+  None,
+  NotJson,
+  NotJsonObject,   // the document
+  NotObject,       // an entry
+  NotString,
+  NotArray,
+  Required,
+  ProductId,
+  Version,
+  Beta,
+  Size,
+  FileEmpty,
+  FileOutside,     // absolute, or with an empty, "." or ".." part
+  FileCharacters,
+  FileEndsInDot,   // a part ends in a dot, which Windows drops
+  FileDeviceName,  // a part is a Windows device name
+  Sha256,
+  SameVersion,     // the same product id and version as the entry `other`
+};
+
 struct ManifestError {
-  std::string field;    // "firmware[2].sha256"; empty for the document as a whole
-  std::string problem;  // "must be 64 hex digits"
-  std::string Text() const { return field.empty() ? problem : field + ": " + problem; }
+  std::string field;  // "firmware[2].sha256"; empty for the document as a whole
+  ManifestProblem problem = ManifestProblem::None;
+  std::string other{};  // SameVersion: the earlier entry, "firmware[0]"
+
+  bool Failed() const { return problem != ManifestProblem::None; }
+  // "firmware[2].sha256: must be 64 hex digits", in `set`.
+  std::string Text(TextSet set = TextSet::English) const;
+  // The problem alone: "must be 64 hex digits".
+  std::string ProblemText(TextSet set = TextSet::English) const;
 };
 
 struct ManifestReading {
@@ -54,9 +84,16 @@ std::strong_ordering CompareVersionValues(std::uint32_t value, std::uint32_t oth
 // The newest entry for a controller that reports `productId`; nullptr when there is none.
 const ManifestEntry* NewestFor(const FirmwareManifest& manifest, std::uint32_t productId);
 
-// Why `file` may not be used, or empty when it may: a plain relative path of letters, digits
+// What installing `entry` does to a controller that reports `installed` (version low, beta
+// high): a newer version, the same one again, or an older one than it has.
+enum class InstallStep { Newer, Same, Older };
+InstallStep StepTo(const ManifestEntry& entry, std::uint32_t installed);
+
+// Why `file` may not be used, or None when it may: a plain relative path of letters, digits
 // and . _ - + ~ in segments separated by '/', none of them empty, "." or "..". So a file never
-// leaves the manifest's folder (or, for the page, its origin), whatever resolves it.
-std::string ManifestFileProblem(std::string_view file);
+// leaves the manifest's folder (or, for the page, its origin), whatever resolves it. Nor does
+// it name something else on Windows: no segment ends in a dot (Windows drops it), and none is
+// a device name (con, prn, aux, nul, com0-9, lpt0-9, in any case, with any extension).
+ManifestProblem ManifestFileProblem(std::string_view file);
 
 }  // namespace ombrix

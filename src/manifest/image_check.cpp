@@ -21,17 +21,4 @@ ImageMatch CheckImage(std::span<const std::uint8_t> file, const ManifestEntry& e
   return ImageMatch::Matches;
 }
 
-const char* ImageMatchProblem(ImageMatch match) {
-  switch (match) {
-    case ImageMatch::Matches: return "it matches the manifest";
-    case ImageMatch::TooLarge: return "it is larger than any firmware image";
-    case ImageMatch::OtherSize: return "its length is not the one the manifest gives";
-    case ImageMatch::OtherDigest: return "its SHA-256 is not the one the manifest gives";
-    case ImageMatch::TooShort: return "it is shorter than an image header";
-    case ImageMatch::OtherProduct: return "its header names another product id than the manifest";
-    case ImageMatch::OtherVersion: return "its header names another version than the manifest";
-  }
-  return "it does not match the manifest";
-}
-
 }  // namespace ombrix

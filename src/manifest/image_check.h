@@ -21,7 +21,4 @@ enum class ImageMatch {
 
 ImageMatch CheckImage(std::span<const std::uint8_t> file, const ManifestEntry& entry);
 
-// For the user, in English: "its SHA-256 is not the manifest's", ...
-const char* ImageMatchProblem(ImageMatch match);
-
 }  // namespace ombrix

@@ -3,13 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "firmware/number_text.h"
+#include "firmware/utf8_text.h"
 
 namespace ombrix {
 
 ManifestUpdate PutManifestEntry(std::string_view existing, const ManifestEntry& entry) {
   using nlohmann::ordered_json;
   ManifestUpdate update;
-  if (std::string problem = ManifestFileProblem(entry.file); !problem.empty()) {
+  if (const ManifestProblem problem = ManifestFileProblem(entry.file); problem != ManifestProblem::None) {
     update.error = {"file", problem};
     return update;
   }
@@ -28,7 +29,7 @@ ManifestUpdate PutManifestEntry(std::string_view existing, const ManifestEntry& 
                        {"file", entry.file},
                        {"sha256", DigestToHex(entry.sha256)}};
   if (entry.size) item["size"] = *entry.size;
-  if (!entry.notes.empty()) item["notes"] = entry.notes;
+  if (!entry.notes.empty()) item["notes"] = ValidUtf8(entry.notes);
   // ReadManifest has checked every entry, so each has these fields in their forms.
   for (ordered_json& old : document["firmware"]) {
     const ManifestReading one = ReadManifest(ordered_json{{"firmware", {old}}}.dump());

@@ -8,7 +8,7 @@
 namespace ombrix {
 
 struct ManifestUpdate {
-  std::string json;   // the new manifest, when error.problem is empty
+  std::string json;   // the new manifest, when error has not failed
   ManifestError error;
   bool replaced = false;  // an entry for the same product id and version was replaced
 };

@@ -15,7 +15,7 @@ namespace ombrix::sim {
 class SimBus {
  public:
   // The most controllers one bus holds.
-  static constexpr std::size_t kMaxControllers = 16;
+  static constexpr std::size_t kMaxControllers = 32;
 
   explicit SimBus(Clock& clock);
   SimBus(const SimBus&) = delete;

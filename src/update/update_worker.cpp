@@ -87,6 +87,11 @@ UpdateOutcome OneUpdate::Update() {
   // the boot loader is not even told an update begins.
   if (m_job.image.Empty()) return EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Beginning, 0);
 
+  // Without a location, a second controller in boot mode beside this one now could be the one
+  // found after the restart even when this one never comes back: counted before anything is
+  // written, decided after the reconnection.
+  const bool severalAtStart = m_job.location.empty() && BootControllersPresent() > 1;
+
   Step(UpdatePhase::Beginning);
   if (!m_commands.BeginUpdate(device).Answered())
     return EndedAt(m_outcome, UpdateOutcomeKind::InitializationRefused, UpdatePhase::Beginning, 0);
@@ -110,8 +115,9 @@ UpdateOutcome OneUpdate::Update() {
   if (returned.Get() == kNoDevice)
     return EndedAt(m_outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0);
   // Without a location the one found is only known to be the one updated while it is the only
-  // controller in boot mode there is: with another beside it, its version could be the other's.
-  if (m_job.location.empty() && BootControllersPresent() > 1)
+  // controller in boot mode there is, and has been: with another beside it, before or now, its
+  // version could be the other's.
+  if (m_job.location.empty() && (severalAtStart || BootControllersPresent() > 1))
     return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.

@@ -17,6 +17,7 @@
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
 #include "web/image_json.h"
+#include "update/outcome_meanings.h"
 #include "web/page_language.h"
 #include "web/page_ports.h"
 #include "web/page_simulator.h"
@@ -26,7 +27,8 @@ namespace {
 
 struct Session {
   Session(TextSet set, bool simulate)
-      : progress(clock),
+      : set(set),
+        progress(clock),
         texts(set),
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
@@ -34,6 +36,7 @@ struct Session {
                           .controls = controls, .texts = texts, .clock = clock, .notices = notices}),
         selection(parts, chooser, worker) {}
 
+  TextSet set;
   BrowserClock clock;
   BrowserImageFile imageFile;
   PageMessages messages;
@@ -48,6 +51,7 @@ struct Session {
   UpdateComponents parts;
   FirmwareSelection selection;
   std::string resultText;  // the worker's final text of the last update
+  std::string resultMeaning;  // what it means, for a Chinese page (empty in English)
 };
 
 std::unique_ptr<Session> g_session;
@@ -133,6 +137,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   Session& session = *g_session;
   session.chooser.Choose(name);
   session.resultText.clear();
+  session.resultMeaning.clear();
   // The pre-flight check reads the image once, as every front end does, and the whole run is
   // served from those bytes.
   const PreflightOutcome preflight = session.selection.CheckAndStart();
@@ -141,6 +146,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
   session.progress.Begin();
   const UpdateOutcome outcome = session.parts.procedure.Run(std::move(*job));
   session.resultText = UpdateOutcomeText(outcome);
+  session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(outcome, TextSet::Chinese) : std::string();
   session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));
 }
@@ -170,6 +176,11 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_controller_identity() {
 // The worker's final text of the last update (empty when none ran).
 EMSCRIPTEN_KEEPALIVE const char* ombrix_result_text() {
   return Returned(g_session ? g_session->resultText : std::string());
+}
+
+// What that text means, in Chinese on a Chinese page: "升级成功"; empty in English.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_result_meaning() {
+  return Returned(g_session ? g_session->resultMeaning : std::string());
 }
 
 // The sample image file for the simulated controller: its bytes stay valid until the next

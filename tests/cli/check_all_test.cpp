@@ -63,7 +63,7 @@ TEST(CheckAll, ComparesTheControllersAtOnceAndReportsThemInOrder) {
   CountingSource source(3);
 
   const int exitCode = RunCheck(CommandContext{console, TextSet::English, false}, source,
-                                CheckOptions{.image = image, .json = false, .device = {}, .all = true});
+                                CheckOptions{.image = image, .checkedImage = {}, .json = false, .device = {}, .all = true});
   EXPECT_EQ(exitCode, 0);
   EXPECT_GE(source.MostAtOnce(), 2);
 

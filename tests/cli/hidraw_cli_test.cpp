@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -328,6 +331,56 @@ TEST_F(ManifestOverHidraw, NothingIsWrittenForAnImageOrManifestThatDoesNotMatch)
     EXPECT_TRUE(m_controller.ErasedBlocks().empty());
     EXPECT_EQ(m_controller.RestartCount(), 0);
   }
+}
+
+// The station over hidraw, with udev's events: the controller at 1-1 is updated once, left alone
+// after it came back from its restart and while it stays, and updated again once it has been
+// unplugged and plugged in again at the same port.
+TEST_F(CliOverHidraw, StationTellsAControllerByItsPlaceAcrossRestartAndReplug) {
+  SimulatedNode node(m_bed, m_controller, m_numbers);
+  node.Plug();
+  ChildProcess child(Program({"flash", "--watch", "--yes", "--json", "--count", "2", m_image.string()}));
+  const auto lines = [&child] {
+    const std::string out = child.OutSoFar();
+    return std::count(out.begin(), out.end(), '\n');
+  };
+  node.Follow(child, kRunBound, [&] { return lines() >= 1; });
+  // Back from its restart and still there: a second look changes nothing.
+  node.Follow(child, 1500ms);
+  EXPECT_EQ(m_controller.BeginCount(), 1);
+
+  node.Unplug();
+  m_controller.Unplug();
+  std::this_thread::sleep_for(300ms);
+  m_controller.SetFlash(0, SimulatedFlash(m_controller.Config().flashSize));
+  m_controller.Plug();
+  node.Follow(child, kRunBound);
+  const ChildResult run = child.Wait(1s);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(m_controller.BeginCount(), 2);
+  std::istringstream records(run.out);
+  int count = 0;
+  for (std::string line; std::getline(records, line); ++count) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    EXPECT_EQ(record["location"], "1-1");
+    EXPECT_EQ(record["succeeded"], true);
+  }
+  EXPECT_EQ(count, 2);
+}
+
+// Unplugged in the middle of writing a block: a failed record under its location, not retried.
+TEST_F(CliOverHidraw, StationReportsAControllerGoneMidUpdateAsFailed) {
+  m_controller.AddFault({.kind = sim::FaultKind::Unplug, .command = 3, .after = 45});
+  SimulatedNode node(m_bed, m_controller, m_numbers);
+  node.Plug();
+  ChildProcess child(Program({"flash", "--watch", "--yes", "--json", "--count", "1", m_image.string()}));
+  node.Follow(child, kRunBound);
+  const ChildResult run = child.Wait(1s);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const nlohmann::json record = nlohmann::json::parse(run.out);
+  EXPECT_EQ(record["location"], "1-1");
+  EXPECT_EQ(record["succeeded"], false);
+  EXPECT_EQ(m_controller.BeginCount(), 1);
 }
 
 }  // namespace

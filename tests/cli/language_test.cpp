@@ -26,7 +26,7 @@ const Environment kEnglish = {{"LC_ALL", "C"}};
 constexpr char kEnglishConfirmation[] = "Firmware Version:  2.31 and current is 2.30";
 constexpr char kChineseConfirmation[] = "固件版本:  2.31 当前版本为 2.30";
 constexpr char kEnglishNotConfirmed[] = "Not confirmed: there is no terminal to ask on.";
-constexpr char kChineseNotConfirmed[] = "未确认：没有可以询问的终端。";
+constexpr char kChineseNotConfirmed[] = "未确认：没有可供询问的终端。";
 
 enum class Spoken { English, Chinese };
 
@@ -56,7 +56,11 @@ TEST_F(CliTest, OneLanguageForTheDialogsTextsAndTheToolsOwn) {
       {{{"LANGUAGE", "zh_CN"}, {"LC_ALL", "C"}}, Spoken::English},              // C ignores the list
       {{{"LANGUAGE", "zh_CN"}}, Spoken::English},                               // and so does no locale
       {{{"LANGUAGE", ""}, {"LANG", "zh_CN.UTF-8"}}, Spoken::Chinese},
-      {{{"LANG", "zh_TW.UTF-8"}}, Spoken::English},
+      {{{"LANG", "zh_SG.UTF-8"}}, Spoken::Chinese},  // Simplified, as in the PRC
+      {{{"LANG", "zh.UTF-8"}}, Spoken::Chinese},
+      {{{"LANGUAGE", "fr:zh"}, {"LANG", "en_US.UTF-8"}}, Spoken::Chinese},
+      {{{"LANG", "zh_TW.UTF-8"}}, Spoken::English},  // Traditional: no table yet
+      {{{"LANG", "zh_HK"}}, Spoken::English},
       {{{"LANG", "zh_CNX"}}, Spoken::English},
   };
   for (const auto& [env, expected] : cases) {
@@ -230,7 +234,7 @@ TEST_F(CliTest, PlainProgressLinesKeepTheirFieldsInChinese) {
   ASSERT_EQ(chinese.exitCode, 0) << chinese.err;
   EXPECT_FALSE(progressLines(english.out).empty());
   EXPECT_EQ(progressLines(chinese.out), progressLines(english.out));
-  EXPECT_TRUE(Contains(chinese.out, "16 块中重写了 3 块"));
+  EXPECT_TRUE(Contains(chinese.out, "共 16 个块，重写了其中 3 个"));
 }
 
 }  // namespace

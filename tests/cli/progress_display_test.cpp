@@ -54,7 +54,8 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
                                        .clock = clock, .notices = notices});
     DeviceHandle device = kNoDevice;
     parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    UpdateJob job{.device = UniqueDevice(parts.link.m_hid, device), .image = kImagePath, .header = header};
+    UpdateJob job{.device = UniqueDevice(parts.link.m_hid, device),
+                  .image = *ImageBytes::FromFile(MakeImageFile(header, payload))};
     display.Begin(cli::CountDifferingBlocks(parts, job, [](const Block&) {}));
     const UpdateOutcome outcome = parts.procedure.Run(std::move(job));
     EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);

@@ -50,7 +50,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--simulate", "--sim-scenario", "x", "list"}, // unknown scenario
       {"--sim-scenario", "absent", "list"},          // a scenario needs the simulation
       {"--simulate", "--sim-count", "0", "list"},    // 1 to 16 controllers
-      {"--simulate", "--sim-count", "17", "list"},
+      {"--simulate", "--sim-count", "33", "list"},
       {"--sim-count", "2", "list"},                  // a count needs the simulation
   };
   for (const auto& args : cases) {

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Every text ombrix-update can print has its translation: the texts marked in the sources are
+# Every text ombrix-update can print has its translation, in the style of docs/translation.md: the texts marked in the sources are
 # extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
 # missing, empty or fuzzy); the template in po/ must hold them all; and no sentence may reach
 # the console without passing through the catalog.
@@ -39,6 +39,22 @@ if grep -rnE '\b(Out|Err|Skip|ShowMessageBox)\("' "$root/src/cli" >"$work/raw.tx
   fail "texts printed without _():
 $(cat "$work/raw.txt")"
 fi
+
+# The Chinese we own follows docs/translation.md: full-width punctuation, 升级 and not 更新, no
+# space before %, KiB/s, Ctrl+, and no English sentence inside a Chinese one. The checker must
+# find each fault of its fixture (and let the quotation of the dialog pass) to be trusted.
+style=$root/tests/cli/chinese_style.py
+python3 "$style" "$root/tests/cli/chinese_style_faults.po" >"$work/faults.txt"
+for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 where' 'Ctrl- where' 'an English sentence'; do
+  grep -qF "$rule" "$work/faults.txt" || fail "the Chinese style check no longer finds: $rule"
+done
+if grep -qF 'BOOT 模式”' "$work/faults.txt"; then fail "the Chinese style check refuses a quotation of the dialog"; fi
+shopt -s nullglob
+python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/windows/README.txt" \
+  "$root"/src/manifest/refusal_texts.cpp "$root"/src/update/outcome_meanings.cpp \
+  "$root"/docs/man/*/*.1 >"$work/style.txt" 2>&1 ||
+  fail "Chinese that breaks docs/translation.md:
+$(cat "$work/style.txt")"
 
 [ "$failed" -eq 0 ] && echo "every one of $count texts translated in: ${languages[*]}"
 exit "$failed"

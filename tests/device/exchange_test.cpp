@@ -55,15 +55,16 @@ TEST_F(ExchangeTest, WriteResultDecidesNothing) {
   }
 }
 
-TEST_F(ExchangeTest, DiscardedAnswerIsFollowedByTheSameReportWithoutUsingATry) {
+TEST_F(ExchangeTest, RefusalIsWrittenAgainAndAForeignReportPassedOverWithoutUsingATry) {
   struct Case {
     const char* name;
     Report answer;
+    bool refusal;
   };
   const Case cases[] = {
-      {"non-zero word at offset 2", Answer(kCommand, {}, {}, 0x0006)},
-      {"another command's echo", Answer(8)},
-      {"wrong report id", Answer(kCommand, {}, {}, 0, 0x01)},
+      {"non-zero word at offset 2", Answer(kCommand, {}, {}, 0x0006), true},
+      {"another command's echo", Answer(8), false},
+      {"wrong report id", Answer(kCommand, {}, {}, 0, 0x01), false},
   };
   for (const auto& c : cases) {
     backend.written.clear();
@@ -74,16 +75,19 @@ TEST_F(ExchangeTest, DiscardedAnswerIsFollowedByTheSameReportWithoutUsingATry) {
     backend.QueueTimeout();
     backend.Queue(Answer(kCommand));
     EXPECT_TRUE(Send()) << c.name;
-    EXPECT_EQ(backend.written.size(), 4U) << c.name;
+    // A refusal is answered by writing the request again; a report that is not this request's
+    // answer is passed over, since that answer is still to come.
+    EXPECT_EQ(backend.written.size(), c.refusal ? 4U : 3U) << c.name;
     ExpectAllWritesIdentical();
   }
 }
 
 TEST_F(ExchangeTest, ResendsAreBoundedPerExchange) {
-  // A peer that only ever sends foreign answers: the first report and 16 resends, then false.
+  // A peer that only ever sends foreign answers: the report once, 16 of them passed over and
+  // the next one read, then false.
   for (int i = 0; i < 100; ++i) backend.Queue(Answer(8));
   EXPECT_FALSE(Send());
-  EXPECT_EQ(backend.written.size(), 1U + kMaxResends);
+  EXPECT_EQ(backend.written.size(), 1U);
   EXPECT_EQ(backend.replies.size(), 100U - (1 + kMaxResends));
   ExpectAllWritesIdentical();
 
@@ -135,13 +139,13 @@ TEST_F(ExchangeTest, ResultTellsHowTheExchangeEndedWithItsTriesAndStatus) {
 }
 
 TEST_F(ExchangeTest, WaitingInputIsDiscardedOnceBeforeTheFirstWriteOfEachExchange) {
-  // A try that timed out and a discarded answer: neither the further try nor the resend may
-  // throw away what waits by then, which can be the answer to this very request.
+  // A try that timed out and a report passed over: neither the further try nor the read after
+  // it may throw away what waits by then, which can be the answer to this very request.
   backend.QueueTimeout();
   backend.Queue(Answer(8));
   backend.Queue(Answer(kCommand));
   EXPECT_TRUE(Send());
-  const std::vector<std::string> exchange{"discard", "write", "read", "write", "read", "write", "read"};
+  const std::vector<std::string> exchange{"discard", "write", "read", "write", "read", "read"};
   EXPECT_EQ(backend.events, exchange);
 
   backend.events.clear();

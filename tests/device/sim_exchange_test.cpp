@@ -22,7 +22,7 @@ TEST_F(SimExchangeTest, GetDevicePidThroughAnswersThatMustBeDiscardedOrWaitedFor
   const Case cases[] = {
       {"busy status word", {.kind = FaultKind::NonZeroWord}, 2},
       {"wrong echo", {.kind = FaultKind::WrongEcho}, 2},
-      {"two foreign answers first", {.kind = FaultKind::ForeignAnswers, .count = 2}, 3},
+      {"two foreign answers first", {.kind = FaultKind::ForeignAnswers, .count = 2}, 1},  // passed over
       {"answer later than the read waits", {.kind = FaultKind::LateAnswer, .delay = 4000ms}, 2},
       {"length 60", {.kind = FaultKind::OverlongLength, .length = 60}, 1},
   };

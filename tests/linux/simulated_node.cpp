@@ -46,9 +46,9 @@ void SimulatedNode::Unplug() {
 }
 
 void SimulatedNode::Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes,
-                           std::chrono::milliseconds bound) {
+                           std::chrono::milliseconds bound, const std::function<bool()>& until) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!child.Ended() && std::chrono::steady_clock::now() < deadline) {
+  while (!child.Ended() && std::chrono::steady_clock::now() < deadline && !(until && until())) {
     for (SimulatedNode* node : nodes) node->Step();
     std::this_thread::sleep_for(5ms);
   }

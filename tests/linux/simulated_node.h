@@ -4,6 +4,7 @@
 // back through the node. When the controller restarts the node is taken away and plugged in
 // again under a new number, as the kernel does; every node it gets is on the same USB port.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,9 +47,12 @@ class SimulatedNode {
   void Unplug();
 
   // Keeps the nodes in step with their controllers' presence on the bus (each leaves and comes
-  // back on a restart) until the child ends or the bound passes.
-  static void Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes, std::chrono::milliseconds bound);
-  void Follow(ChildProcess& child, std::chrono::milliseconds bound) { Follow(child, {this}, bound); }
+  // back on a restart) until the child ends, `until` holds or the bound passes.
+  static void Follow(ChildProcess& child, const std::vector<SimulatedNode*>& nodes, std::chrono::milliseconds bound,
+                     const std::function<bool()>& until = {});
+  void Follow(ChildProcess& child, std::chrono::milliseconds bound, const std::function<bool()>& until = {}) {
+    Follow(child, {this}, bound, until);
+  }
   // One step of that: plugs or unplugs the node when its controller has come or gone.
   void Step();
 

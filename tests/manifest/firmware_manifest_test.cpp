@@ -61,6 +61,9 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
       {R"({"firmware": [{"productId": 50110, "version": "2.31", "file": "a", "sha256": ")" + kDigest + R"("}]})",
        "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("0xc3be", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry("0XC3BE", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry(" c3be", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
+      {"{\"firmware\": [" + Entry("", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("123456789", "2.31", 0, "a.dat") + "]}", "firmware[0].productId"},
       {"{\"firmware\": [" + Entry("c3be", "2.315", 0, "a.dat") + "]}", "firmware[0].version"},
       {"{\"firmware\": [" + Entry("c3be", "655.36", 0, "a.dat") + "]}", "firmware[0].version"},
@@ -87,20 +90,45 @@ TEST(FirmwareManifest, RefusalsNameTheField) {
     const ManifestReading reading = ReadManifest(c.json);
     EXPECT_FALSE(reading.manifest) << c.json;
     EXPECT_EQ(reading.error.field, c.field) << c.json << " -> " << reading.error.Text();
-    EXPECT_FALSE(reading.error.problem.empty());
+    EXPECT_TRUE(reading.error.Failed());
   }
 }
 
 // A file stays inside the manifest's folder, and the same origin, however it is resolved.
 TEST(FirmwareManifest, FileMustStayBesideTheManifest) {
-  for (const char* good : {"fw-2.31.dat", "images/fw_2.31+b1~x.DAT", ".hidden.dat"})
-    EXPECT_EQ(ManifestFileProblem(good), "") << good;
+  for (const char* good : {"fw-2.31.dat", "images/fw_2.31+b1~x.DAT", ".hidden.dat", "console.dat", "nul-fw.dat",
+                           "com10.dat", "lpt.dat", "auxiliary/fw.dat", "conf.d/fw.dat"})
+    EXPECT_EQ(ManifestFileProblem(good), ManifestProblem::None) << good;
   for (const char* bad : {"", "../fw.dat", "a/../../fw.dat", "./fw.dat", "/etc/passwd", "a//b.dat", "dir/",
                           "https://elsewhere.example/fw.dat", "//elsewhere.example/fw.dat", "C:\\fw.dat",
-                          "a\\..\\b.dat", "%2e%2e/fw.dat", "fw.dat?x=1", "fw.dat#x", "fw 2.dat", "f\xc3\xbc.dat"})
-    EXPECT_NE(ManifestFileProblem(bad), "") << bad;
+                          "a\\..\\b.dat", "%2e%2e/fw.dat", "fw.dat?x=1", "fw.dat#x", "fw 2.dat", "f\xc3\xbc.dat",
+                          // Windows opens a device for these, or drops the final dot or space.
+                          "con", "PRN.dat", "aux.tar.gz", "Nul.dat", "nul/fw.dat", "fw/nul", "COM1.txt", "com9",
+                          "lpt1.dat", "LPT9", "com0.dat", "fw.dat.", "fw./a.dat", "fw.dat "})
+    EXPECT_NE(ManifestFileProblem(bad), ManifestProblem::None) << bad;
   const ManifestReading reading = ReadManifest("{\"firmware\": [" + Entry("c3be", "2.31", 0, "../fw.dat") + "]}");
   EXPECT_EQ(reading.error.field, "firmware[0].file");
+}
+
+// What is wrong is a value; its text is said in the language asked for, the field the subject
+// of the Chinese sentence, the figures filled in.
+TEST(FirmwareManifest, ProblemsAreToldInEitherLanguage) {
+  const struct {
+    std::string json;
+    std::string english, chinese;
+  } cases[] = {
+      {"{\"firmware\": [", "is not valid JSON", "文件不是有效的 JSON"},
+      {"{\"firmware\": [" + Entry("c3be", "2.31", 0, "../fw.dat") + "]}",
+       "firmware[0].file: must be a path relative to the manifest, without empty, \".\" or \"..\" parts",
+       "firmware[0].file 必须是相对于固件清单所在文件夹的路径，路径中的每一段都不能为空，也不能是 . 或 .."},
+      {"{\"firmware\": [" + Entry("c3be", "2.31", 0, "a.dat") + ", " + Entry("c3be", "2.31", 0, "b.dat") + "]}",
+       "firmware[1]: names the same product id and version as firmware[0]", "firmware[1] 与 firmware[0] 的产品 ID 和版本相同"},
+  };
+  for (const auto& c : cases) {
+    const ManifestReading reading = ReadManifest(c.json);
+    EXPECT_EQ(reading.error.Text(TextSet::English), c.english);
+    EXPECT_EQ(reading.error.Text(TextSet::Chinese), c.chinese);
+  }
 }
 
 TEST(FirmwareManifest, VersionsOrderByVersionThenBetaWithTheReleaseLast) {
@@ -134,6 +162,22 @@ TEST(FirmwareManifest, NewestForTheProductIdOnly) {
   // The widened id: an entry for 1c3be is not one for a controller that reports c3be.
   const ManifestReading wide = ReadManifest("{\"firmware\": [" + Entry("1c3be", "2.31", 0, "a") + "]}");
   EXPECT_EQ(NewestFor(*wide.manifest, 0xC3BE), nullptr);
+}
+
+// The entry against what the controller has: the page's offer and the CLI's notice read it.
+TEST(FirmwareManifest, InstallStepFromTheControllersVersion) {
+  const ManifestEntry entry{.productId = 0xC3BE, .version = 231, .beta = 2};
+  const struct {
+    std::uint32_t installed;
+    InstallStep step;
+  } cases[] = {
+      {230, InstallStep::Newer},
+      {231 | 1u << 16, InstallStep::Newer},  // an earlier beta of the same version
+      {231 | 2u << 16, InstallStep::Same},
+      {231, InstallStep::Older},             // the release stands above its betas
+      {232 | 1u << 16, InstallStep::Older},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StepTo(entry, c.installed), c.step) << c.installed;
 }
 
 }  // namespace

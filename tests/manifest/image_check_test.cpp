@@ -1,4 +1,5 @@
 #include "manifest/image_check.h"
+#include "manifest/refusal_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ TEST(ImageCheck, HeaderMustBeTheEntrys) {
     ManifestEntry entry = EntryFor(Image(0xC3BE, 231, 2));
     entry.sha256 = Sha256Of(c.file);
     EXPECT_EQ(CheckImage(c.file, entry), c.match);
-    EXPECT_STRNE(ImageMatchProblem(c.match), "");
+    EXPECT_NE(ImageMatchText(c.match, TextSet::English), "");
+    EXPECT_NE(ImageMatchText(c.match, TextSet::Chinese), "");
   }
 }
 

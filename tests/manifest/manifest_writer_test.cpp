@@ -17,7 +17,7 @@ TEST(ManifestWriter, NewManifestReadsBackAsWritten) {
   ManifestEntry written = Entry(231, 0, "fw-2.31.dat", "Faster.");
   written.size = 4124;
   const ManifestUpdate update = PutManifestEntry("", written);
-  ASSERT_EQ(update.error.problem, "");
+  ASSERT_FALSE(update.error.Failed()) << update.error.Text();
   EXPECT_FALSE(update.replaced);
   const ManifestReading reading = ReadManifest(update.json);
   ASSERT_TRUE(reading.manifest) << reading.error.Text();
@@ -42,7 +42,7 @@ TEST(ManifestWriter, ReplacesTheSameVersionAndKeepsTheRest) {
   withExtras["homepage"] = "kept";
 
   const ManifestUpdate update = PutManifestEntry(withExtras.dump(), Entry(230, 0, "new.dat"));
-  ASSERT_EQ(update.error.problem, "");
+  ASSERT_FALSE(update.error.Failed()) << update.error.Text();
   EXPECT_TRUE(update.replaced);
   const nlohmann::json written = nlohmann::json::parse(update.json);
   EXPECT_EQ(written["homepage"], "kept");

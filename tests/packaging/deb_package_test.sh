@@ -28,6 +28,7 @@ expected_files="\
 /usr/share/locale/zh_CN/LC_MESSAGES/ombrix-update.mo
 /usr/share/man/man1/ombrix-make-image.1.gz
 /usr/share/man/man1/ombrix-update.1.gz
+/usr/share/man/zh_CN/man1/ombrix-update.1.gz
 /usr/share/zsh/vendor-completions/_ombrix-make-image
 /usr/share/zsh/vendor-completions/_ombrix-update"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p' | sort)
@@ -66,7 +67,7 @@ result=$("$update" --simulate flash --yes "$image" 2>&1) || fail "flash of the s
 # In Chinese from the installed tree: the catalog found in /usr/share/locale beside /usr/bin.
 result=$(LANGUAGE= LC_ALL=zh_CN.UTF-8 "$update" --simulate flash --yes "$image" 2>&1) ||
   fail "the Chinese flash of the simulated controller failed: $result"
-[[ $result == *"16 块中重写了 3 块"* ]] || fail "the installed program did not speak Chinese: $result"
+[[ $result == *"共 16 个块，重写了其中 3 个"* ]] || fail "the installed program did not speak Chinese: $result"
 
 # Compressed with -9n: no file name and no time in the gzip header (flags byte without
 # FNAME, MTIME zero), so the same source gives the same bytes.
@@ -74,8 +75,8 @@ for gz in $(cd "$root" && find usr -name '*.gz'); do
   header=$(od -An -tx1 -N8 "$root/$gz" | tr -d ' \n')
   [ "${header:6:2}" = 00 ] && [ "${header:8:8}" = 00000000 ] || fail "$gz carries a name or a time: $header"
 done
-for page in "$root"/usr/share/man/man1/*.gz; do
-  warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
+for page in "$root"/usr/share/man/man1/*.gz "$root"/usr/share/man/zh_CN/man1/*.gz; do
+  warnings=$(zcat "$page" | preconv | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 

@@ -49,8 +49,25 @@ check same_set "ombrix-update exit codes" "--help" "$(help_exit_codes "$update")
 check same_set "ombrix-make-image options" "--help" "$(help_options "$make_image")" \
   "OPTIONS of ombrix-make-image(1)" "$(man_entries "$man_dir/ombrix-make-image.1" OPTIONS)"
 
-for page in "$man_dir"/*.1; do
-  warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$page" 2>&1)
+# The Chinese page in step with the English one: the same options under the same commands, the
+# same commands and exit codes, its sections under their Chinese titles.
+chinese=$man_dir/zh_CN/ombrix-update.1
+english=$man_dir/ombrix-update.1
+check same_set "ombrix-update options" "ombrix-update(1)" "$(man_entries "$english" OPTIONS)" \
+  "zh_CN/ombrix-update(1)" "$(man_entries "$chinese" 选项)"
+check same_set "ombrix-update commands" "ombrix-update(1)" "$(man_subsections "$english" COMMANDS)" \
+  "zh_CN/ombrix-update(1)" "$(man_subsections "$chinese" 命令)"
+for command in $commands; do
+  check same_set "ombrix-update $command options" "ombrix-update(1)" "$(man_entries "$english" COMMANDS "$command")" \
+    "zh_CN/ombrix-update(1)" "$(man_entries "$chinese" 命令 "$command")"
+done
+check same_set "ombrix-update exit codes" "ombrix-update(1)" "$(man_entries "$english" "EXIT STATUS")" \
+  "zh_CN/ombrix-update(1)" "$(man_entries "$chinese" 退出状态)"
+check same_set "ombrix-update sections" "ombrix-update(1)" "$(grep -c '^\.SH ' "$english")" \
+  "zh_CN/ombrix-update(1)" "$(grep -c '^\.SH ' "$chinese")"
+
+for page in "$man_dir"/*.1 "$man_dir"/*/*.1; do
+  warnings=$(preconv "$page" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>&1)
   if [ -n "$warnings" ]; then
     echo "FAIL $page does not format cleanly:" >&2
     echo "$warnings" >&2

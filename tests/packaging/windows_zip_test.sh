@@ -39,10 +39,10 @@ text=$work/README.txt
 [ "$(head -c 3 "$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt does not begin with a UTF-8 byte order mark"
 [ "$(grep -c $'\r$' "$text")" -eq "$(wc -l <"$text")" ] || fail "README.txt has lines that do not end in CR LF"
 if grep -q '@VERSION@' "$text"; then fail "README.txt still has @VERSION@"; fi
-# The dialog's texts it quotes, as the dialog has them.
+# The dialog's texts it quotes, as the dialog has them (in Chinese sentences, in Chinese quotes).
 for quoted in "USB Update" "Firmware update failure, please handle work in BOOT mode" \
               "USB 升级" "固件更新失败,请将手柄工作在 BOOT 模式"; do
-  grep -qF "\"$quoted\"" "$text" || fail "README.txt does not quote \"$quoted\""
+  grep -qF "\"$quoted\"" "$text" || grep -qF "“$quoted”" "$text" || fail "README.txt does not quote \"$quoted\""
   grep -qF "\"$quoted" "$project/src/texts/localized_texts.cpp" || grep -qF "\\\"$quoted\\\"" "$project/src/texts/localized_texts.cpp" ||
     fail "\"$quoted\" is no text of the dialog"
 done

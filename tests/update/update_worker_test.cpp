@@ -184,11 +184,12 @@ TEST(ReconnectionTest, ControllerThatTakesLongerToReturnIsFoundAtALaterProbe) {
 TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeHandleIsClosed) {
   rig.controller.SetRestartBehaviour({.reportedProductId = 0xC3BF});
   rig.RunWorker({});
-  // The job's own handle (opened by the rig for the worker), then one per probe.
+  // The job's own handle (opened by the rig for the worker), the count of controllers in boot
+  // mode before anything is written (the job knows no location), then one per probe.
   std::size_t controllerOpens = 0;
   for (const std::string& path : rig.backend.OpenedPaths())
     controllerOpens += path == sim::SimBackend::BootLoaderPath(rig.controller);
-  EXPECT_EQ(controllerOpens, 1u + kReconnectProbes);
+  EXPECT_EQ(controllerOpens, 2u + kReconnectProbes);
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }
@@ -327,42 +328,18 @@ TEST_F(WorkerTest, ComparisonThatFailsInVerificationIsReportedAndTheUpdateNotEnd
   ExpectEndedBeforeEndUpdate();
 }
 
-// --- the image going away under the worker
+// --- the image: the job's bytes, never the file (one_read_test.cpp changes the file under it)
 
-struct ImageLossCase {
-  std::string name;
-  int readsBeforeLoss;               // reads of the image that still succeed
-  std::optional<std::size_t> cutTo;  // the file is cut to this size instead of going away
-  std::vector<std::uint32_t> erased;
-  std::vector<int> positions;
-  friend void PrintTo(const ImageLossCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class ImageLossTest : public WorkerTest, public ::testing::WithParamInterface<ImageLossCase> {};
-
-TEST_P(ImageLossTest, UnreadableImageEndsTheUpdateBeforeAnythingFurtherIsErased) {
-  const ImageLossCase& c = GetParam();
+TEST_F(WorkerTest, AJobWithoutItsImageIsAFirmwareFileErrorBeforeAnyCommand) {
   rig.StoreImage({.imageSize = 8192});
-  if (c.cutTo)
-    rig.imageFile.TruncatedAfter(c.readsBeforeLoss, *c.cutTo);
-  else
-    rig.imageFile.GoneAfter(c.readsBeforeLoss);
-  rig.RunWorker();
-  EXPECT_EQ(rig.controller.ErasedBlocks(), c.erased);
-  EXPECT_EQ(rig.progress.Positions(), c.positions);
+  UpdateJob job = rig.Job();
+  job.image = {};
+  const UpdateOutcome outcome = rig.parts.procedure.Run(std::move(job));
+  EXPECT_EQ(outcome.kind, UpdateOutcomeKind::ImageUnreadable);
+  EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kFirmwareFileErrorText});
   ExpectEndedBeforeEndUpdate();
 }
-
-// With 8192 bytes: read 1 is block 0's CRC, reads 2..91 its 90 pieces, read 92 block 1's CRC,
-// reads 93..182 its pieces, reads 183 and 184 the verification.
-INSTANTIATE_TEST_SUITE_P(
-    Reads, ImageLossTest,
-    ::testing::Values(ImageLossCase{"GoneAtTheSecondComparison", 91, std::nullopt, {0}, {50}},
-                      ImageLossCase{"GoneWhileWriting", 1 + 45, std::nullopt, {0}, {}},
-                      ImageLossCase{"CutShorterThanItsSize", 0, 28 + 5000, {0}, {50}},
-                      ImageLossCase{"GoneInVerification", 182, std::nullopt, {0, 4096}, {50, 100}}),
-    [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace ombrix::testing

@@ -15,6 +15,9 @@
 //   answerDelay        ms from a report to its answer, delivered on time rather than at the
 //                      next poll (default: the page's simulated controller's, polled)
 //   record             true: every report sent is kept with its time (sent())
+//   unsolicited        { command, after }: after `after` reports of that command, the answer to
+//                      the next one comes right behind an input report nobody asked for (report
+//                      id 2, every byte 0), in the same task
 // window.hidStandIn.plugIn() puts one more controller on the bus, one the page already holds
 // permission for (it is announced with connect).
 // window.hidStandIn.state() tells what happened: requests, the first controller's version and
@@ -27,9 +30,9 @@
 
   let config = {
     reportedProductId: 0xc3be, handBack: true, faults: [], refuseOpen: false, controllers: 1, answerDelay: null,
-    record: false,
+    record: false, unsolicited: null,
   };
-  const counts = { requests: 0, fileReads: 0 };
+  const counts = { requests: 0, fileReads: 0, unsolicitedSeen: 0 };
   const sent = [];
 
   // Every read of a chosen file ends in arrayBuffer() of the file or of a slice of it.
@@ -101,6 +104,7 @@
       this.gone = false;
       this.link = -1;
       this.timer = 0;
+      this.strayDue = false;  // the next answer comes behind an unsolicited report
     }
 
     async open() {
@@ -125,6 +129,7 @@
       bytes.set(new Uint8Array(data.buffer ?? data, data.byteOffset ?? 0, Math.min(63, data.byteLength)), 1);
       if (!this.answers) return;
       if (config.record) sent.push({ at: performance.now(), bytes });
+      this.watchForStray(bytes);
       const { sim, buffer } = this.controller;
       sim.HEAPU8.set(bytes, buffer);
       if (sim._ombrix_simdev_send(this.link) !== 1) throw new DOMException('Failed to write the report.', 'NetworkError');
@@ -132,10 +137,22 @@
       else if (config.answerDelay > 0) later(config.answerDelay, () => this.deliver());
     }
 
+    watchForStray(bytes) {
+      const wanted = config.unsolicited;
+      const command = bytes[2] | (bytes[3] << 8) | (bytes[4] << 16) | (bytes[5] << 24);
+      if (!wanted || command !== wanted.command) return;
+      counts.unsolicitedSeen += 1;
+      if (counts.unsolicitedSeen === (wanted.after ?? 0) + 1) this.strayDue = true;
+    }
+
     deliver() {
       const { sim, buffer } = this.controller;
       while (this.opened && sim._ombrix_simdev_take_answer(this.link) === 1) {
         const report = sim.HEAPU8.slice(buffer, buffer + 64);
+        if (this.strayDue) {
+          this.strayDue = false;
+          this.dispatchEvent(event('inputreport', { device: this, reportId: 2, data: new DataView(new ArrayBuffer(63)) }));
+        }
         this.dispatchEvent(event('inputreport', {
           device: this, reportId: report[0], data: new DataView(report.buffer, 1, 63),
         }));

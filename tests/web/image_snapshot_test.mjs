@@ -20,10 +20,10 @@ describe('the image of an update', () => {
     await chooseImage(page, image);
     await page.click('#connect');
     await whenEnabled(page, '#update');
-    const readsBefore = (await page.evaluate(() => window.hidStandIn.state())).fileReads;
-
     await page.click('#update');
     assert.equal((await waitForBox(page)).text, 'Firmware Version:  2.31 and current is 2.30 \n');
+    // The check has read the image (its header, then all it announces): nothing is read after it.
+    const readsAtCheck = (await page.evaluate(() => window.hidStandIn.state())).fileReads;
     // Another image under the same name: the browser refuses any further read of the file.
     await writeImage(browser, 'read once.dat', { version: 232, imageSize: 20480, productId: 0xc3bf });
     await answerBox(page, 'ok');
@@ -31,7 +31,7 @@ describe('the image of an update', () => {
     assert.deepEqual(boxes, [SUCCESS]);
 
     const controller = await page.evaluate(() => window.hidStandIn.state());
-    assert.equal(controller.fileReads - readsBefore, 1);
+    assert.equal(controller.fileReads, readsAtCheck);
     assert.equal(controller.version, 231);
     assert.equal(controller.restarts, 1);
     assert.deepEqual(page.problems, []);

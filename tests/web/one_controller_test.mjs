@@ -23,7 +23,7 @@ describe('one controller at a time', () => {
 
   const refusals = [
     { locale: 'en-US', advice: /^More than one controller in boot mode .*disconnect the others, or remove them/ },
-    { locale: 'zh-CN', advice: /^此页面连接了不止一个处于 BOOT 模式的手柄.*断开其他手柄/ },
+    { locale: 'zh-CN', advice: /^此页面连接了多个处于 BOOT 模式的手柄.*断开其他手柄/ },
   ];
   for (const refusal of refusals) {
     test(`two controllers connected: the update does not start and the page says why (${refusal.locale})`, async () => {

@@ -13,8 +13,10 @@ describe('the page as it loads', () => {
       state: 'No controller in boot mode. Connect it by USB in boot mode, then press "Connect controller".' },
     { name: 'with the simulated controller', query: '?simulate', options: {},
       state: 'A controller in boot mode is connected.' },
-    { name: 'in Chinese', query: '', options: { locale: 'zh-CN' },
-      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接 BOOT 模式的手柄，然后点击“连接手柄”。' },
+    ...['zh', 'zh-Hans', 'zh-CN'].map((locale) => ({ name: `in Chinese (${locale})`, query: '', options: { locale },
+      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接处于 BOOT 模式的手柄，然后点击“连接手柄”。' })),
+    { name: 'in Traditional Chinese (zh-TW), in English', query: '', options: { locale: 'zh-TW' },
+      state: 'No controller in boot mode. Connect it by USB in boot mode, then press "Connect controller".' },
   ];
   for (const load of loads) {
     test(`loads without console errors ${load.name}`, async () => {
@@ -40,8 +42,8 @@ describe('the page as it loads', () => {
   });
 
   const notices = [
-    { name: 'in a browser without WebHID', options: { noWebHid: true }, notice: /cannot reach USB devices \(it has no WebHID\)/ },
-    { name: 'in a browser without WebHID, in Chinese', options: { noWebHid: true, locale: 'zh-CN' }, notice: /不支持 WebHID/ },
+    { name: 'in a browser without WebHID', options: { noWebHid: true }, notice: /cannot reach USB devices \(it has no WebHID\)\. Open this page in Edge \(part of Windows 10 and 11\), Chrome, or another browser with WebHID/ },
+    { name: 'in a browser without WebHID, in Chinese', options: { noWebHid: true, locale: 'zh-CN' }, notice: /^此浏览器不支持 WebHID，.*Windows 10\/11 自带的 Edge、Chrome 或其他支持 WebHID 的浏览器/ },
     { name: 'outside a secure context', options: { insecure: true }, notice: /must be opened over HTTPS/ },
   ];
   for (const load of notices) {
@@ -54,14 +56,15 @@ describe('the page as it loads', () => {
     });
   }
 
-  test('only Chinese (PRC) selects the Chinese texts, as in the dialog', async () => {
+  test('Chinese in a Simplified or unstated script selects the Chinese texts, Traditional keeps English', async () => {
     const page = await browser.open('?simulate');
     const chosen = await page.evaluate(async (tags) => {
       const { default: createOmbrix } = await import('/ombrix.js');
       const module = await createOmbrix({ ombrixPage: {} });
       return tags.map((tag) => module.ccall('ombrix_is_chinese_language', 'number', ['string'], [tag]) === 1);
-    }, ['zh-CN', 'zh-cn', 'zh-Hans-CN', 'zh-TW', 'zh-HK', 'zh-SG', 'zh', 'en-US', '']);
-    assert.deepEqual(chosen, [true, true, true, false, false, false, false, false, false]);
+    }, ['zh-CN', 'zh-cn', 'zh-Hans-CN', 'zh-SG', 'zh', 'zh-Hans', 'zh_CN', 'zh-TW', 'zh-HK', 'zh-MO', 'zh-Hant',
+      'zh-Hant-CN', 'zha', 'en-US', '']);
+    assert.deepEqual(chosen, [true, true, true, true, true, true, true, false, false, false, false, false, false, false, false]);
   });
 
   test('the shipped module has the page\'s exports and none of the test controller\'s', async () => {

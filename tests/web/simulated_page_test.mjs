@@ -19,11 +19,11 @@ describe('the page with ?simulate', () => {
     { locale: 'en-US', lang: 'en', button: 'USB Update',
       hint: /^1\. Choose the firmware image \(\.dat\)\.\n2\. Connect the controller .*"Connect controller"\.\n3\. Press "USB Update"\.$/,
       question: 'Firmware Version:  2.31 and current is 2.30 \n',
-      figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/ },
+      figures: /^100 % · block 16 of 16 · \d+\.\d KiB\/s$/, result: 'Result:  update success \n' },
     { locale: 'zh-CN', lang: 'zh-CN', button: 'USB 升级',
-      hint: /^1\. 选择固件文件 \(\.dat\)。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
+      hint: /^1\. 选择升级文件（\.dat）。\n2\. .*“连接手柄”。\n3\. 点击“USB 升级”。$/,
       question: '固件版本:  2.31 当前版本为 2.30 \n',
-      figures: /^100 % · 第 16 \/ 16 块 · \d+\.\d KiB\/秒$/ },
+      figures: /^100% · 第 16\/16 块 · \d+\.\d KiB\/s$/, result: '结果：update success（升级成功）' },
   ];
   for (const language of languages) {
     test(`updates the simulated controller end to end (${language.locale})`, async () => {
@@ -45,9 +45,11 @@ describe('the page with ?simulate', () => {
 
       const { boxes, result } = await answerUntilResult(page);
       assert.deepEqual(boxes, [' update success \n']);
-      assert.ok(result.endsWith(' update success \n'), result);
+      assert.ok(result.includes('update success'), result);
       assert.equal(await page.$eval('#progress', (bar) => bar.value), 100);
       assert.match(await text(page, '#progress-figures'), language.figures);
+      // The product's fixed result stays; a Chinese page says what it means beside it.
+      assert.equal(await page.$eval('#result', (element) => element.textContent), language.result);
       assert.equal(await text(page, '#progress-step'), '');
       assert.deepEqual(page.problems, []);
     });
@@ -83,25 +85,27 @@ describe('the page with ?simulate', () => {
     assert.match(await text(page, '#image-complete'), /^yes/);
   });
 
-  // The longest file taken for an image: the header and the largest payload its 32-bit
-  // imageSize can announce. The browser is told the file is that long; its bytes are a header.
-  const LARGEST_IMAGE_FILE = 28 + 0xffffffff;
+  // The largest image an update takes: a header announcing 16 MiB. The browser is told the file
+  // holds all of it; its bytes are a header.
+  const LARGEST_PAYLOAD = 16 * 1024 * 1024;
   const lengths = [
-    { size: LARGEST_IMAGE_FILE, problem: null },
-    { size: LARGEST_IMAGE_FILE + 1, problem: `This file is longer than any firmware image (${LARGEST_IMAGE_FILE} bytes at most)` },
+    { announced: LARGEST_PAYLOAD, problem: null },
+    { announced: LARGEST_PAYLOAD + 1, problem: `This file is longer than any firmware image (${28 + LARGEST_PAYLOAD} bytes at most)` },
   ];
-  for (const { size, problem } of lengths) {
-    test(`a file of ${size} bytes is ${problem ? 'refused as too long' : 'taken'}`, async () => {
+  for (const { announced, problem } of lengths) {
+    test(`a header announcing ${announced} bytes is ${problem ? 'refused as too long' : 'taken'}`, async () => {
       const page = await browser.open('?simulate');
-      await page.$eval('#drop-zone', (zone, fakeSize) => {
+      await page.$eval('#drop-zone', (zone, payload) => {
         const { get } = Object.getOwnPropertyDescriptor(Blob.prototype, 'size');
-        Object.defineProperty(Blob.prototype, 'size', { get() { return this.name === 'long.dat' ? fakeSize : get.call(this); } });
+        Object.defineProperty(Blob.prototype, 'size', { get() { return this.name === 'long.dat' ? 28 + payload : get.call(this); } });
         const header = new Uint8Array(28);
-        header.set([0xe7, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0x10, 0x00, 0x00, 0x00, 0xbe, 0xc3], 0);
+        header.set([0xe7, 0x00, 0x00, 0x00, 0, 0, 0, 0], 0);
+        new DataView(header.buffer).setUint32(8, payload, true);
+        header.set([0xbe, 0xc3], 12);
         const transfer = new DataTransfer();
         transfer.items.add(new File([header, new Uint8Array(16)], 'long.dat'));
         zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, size);
+      }, announced);
       await page.waitForFunction(() => !document.querySelector('#image-details').hidden ||
         !document.querySelector('#image-problem').hidden);
       if (problem) {

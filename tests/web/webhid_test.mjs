@@ -10,6 +10,9 @@ import {
 const BEGIN_UPDATE = 0xc1;
 const COMPARE_BLOCK_CRC = 0xc3;
 const WRITE_FIRMWARE = 3;
+const ERASE_FLASH = 4;
+// The blocks of the sample image that differ from the simulated controller's firmware.
+const SAMPLE_ERASED = [0x2000, 0x7000, 0xc000];
 const SUCCESS = ' update success \n';
 
 describe('the page over WebHID', () => {
@@ -35,9 +38,17 @@ describe('the page over WebHID', () => {
     return page.$eval('#command-notes', (list) => (list.hidden ? [] : [...list.children].map((li) => li.textContent)));
   }
 
+  // The blocks an update erases, by address, in the order sent (the stand-in records with
+  // record: true).
+  function erasedBlocks(page) {
+    return page.evaluate((erase) => window.hidStandIn.sent()
+      .filter((report) => report.bytes[2] === erase)
+      .map((report) => report.bytes[14] | (report.bytes[15] << 8) | (report.bytes[16] << 16)), ERASE_FLASH);
+  }
+
   const updates = [
-    { name: 'a whole update, the controller found again after its restart', standIn: {},
-      version: 231, restarts: 1 },
+    { name: 'a whole update, the controller found again after its restart', standIn: { record: true },
+      version: 231, restarts: 1, erased: SAMPLE_ERASED },
     { name: 'a lost answer: the exchange asks again after its 3000 ms and the update completes',
       standIn: { faults: [{ name: 'no-answer', command: COMPARE_BLOCK_CRC, after: 2 }] },
       meanwhile: 'The controller does not answer; asking again (try 1 of 3).',
@@ -45,6 +56,12 @@ describe('the page over WebHID', () => {
     { name: 'a stray copy of an answer waiting before the next request: the update completes',
       standIn: { faults: [{ name: 'stray', command: COMPARE_BLOCK_CRC }] },
       version: 231, restarts: 1 },
+    // Not the CRC query's answer: passed over, and no exchange after it reads the answer of the
+    // one before (which would make a block that differs look the same, or one that is the same
+    // look different and be erased again).
+    { name: 'an unsolicited report just before the answer to a CRC query: the update completes, each block erased once',
+      standIn: { record: true, answerDelay: 1, unsolicited: { command: COMPARE_BLOCK_CRC, after: 2 } },
+      version: 231, restarts: 1, erased: SAMPLE_ERASED },
     // The failed commands are notes beside the bar; the result is the only box.
     { name: 'unplugged mid-update: the commands fail at once, noted, and the update ends with its error',
       standIn: { faults: [{ name: 'unplug', command: WRITE_FIRMWARE, after: 40 }] },
@@ -78,6 +95,7 @@ describe('the page over WebHID', () => {
       const controller = await page.evaluate(() => window.hidStandIn.state());
       assert.equal(controller.version, scenario.version);
       assert.equal(controller.restarts, scenario.restarts);
+      if (scenario.erased) assert.deepEqual(await erasedBlocks(page), scenario.erased);
       assert.deepEqual(page.problems, []);
     });
   }
@@ -133,7 +151,7 @@ describe('the page over WebHID', () => {
     await answerBox(page, 'ok');
     assert.equal((await answerUntilResult(page)).boxes.length, 1);
     const [note] = await commandNotes(page);
-    assert.match(note, /^writeFirmware error: 地址 0x[0-9a-f]{8} 处的数据未被接受（第 1 \/ 3 次）$/);
+    assert.match(note, /^writeFirmware error: 手柄未接受地址 0x[0-9a-f]{8} 处的数据（第 1\/3 次）$/);
     // The faults are spent: the next update, answered through, fails nothing.
     await whenEnabled(page, '#update');
     await page.click('#update');

@@ -9,6 +9,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
@@ -73,7 +74,7 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
         {"differing", list},
         {"bytesToRewrite", bytesToRewrite},
     };
-    result = out.dump(2);
+    result = JsonText(out);
     return kExitSuccess;
   }
   std::string text = FormatText(_("controller %s, image %s\n"), FormatVersionValue(controllerVersion).c_str(),
@@ -168,7 +169,7 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
     entry["compared"] = exitCode == kExitSuccess;
     all.push_back(std::move(entry));
   }
-  if (options.json) context.console.Out(all.dump(2));
+  if (options.json) WriteJsonDocument(context.console, all);
   return worst;
 }
 
@@ -193,7 +194,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   std::string result;
   int exitCode = Examine(context, source, parts, options.image, options.checkedImage, checked);
   if (exitCode == kExitSuccess) exitCode = Compare(context, parts, checked, options.json, result);
-  if (exitCode == kExitSuccess) context.console.Out(result);
+  if (exitCode == kExitSuccess) options.json ? context.console.Document(result) : context.console.Out(result);
   return exitCode;
 }
 

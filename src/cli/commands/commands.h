@@ -2,6 +2,7 @@
 // The commands of ombrix-update. Each returns the exit code (exit_codes.h).
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/terminal/console.h"
@@ -59,6 +60,12 @@ struct FlashOptions {
   bool all = false;              // --all: every controller attached
   bool json = false;             // --json: the summary as JSON on stdout
   bool quiet = false;            // no progress and no final line: only the result
+  bool watch = false;            // --watch: a station, until Ctrl-C (RunStation)
+  std::optional<int> count{};    // --count N: the station ends after N controllers finished
+  std::filesystem::path log{};   // --log FILE: the station's records appended there
+  // --manifest with --watch: each controller's image is chosen from it (manifestPath's folder).
+  const FirmwareManifest* manifest = nullptr;
+  std::filesystem::path manifestPath{};
 };
 
 // The update, exactly as the dialog's button runs it: pre-flight check, confirmation, worker;
@@ -71,5 +78,12 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
 // object) per controller. 0 when every one succeeded, 1 when any failed, 2 when the image is
 // refused (for every controller), 3 when none is attached, 4 when not confirmed.
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options);
+
+// flash --watch: one confirmation, then every controller in boot mode that is attached or
+// plugged in is updated at once, in parallel, until Ctrl-C (or --count N have finished). One
+// record per finished controller (--json on stdout, --log appended). 0 when every finished
+// controller succeeded, 1 otherwise, 2 when the image, manifest or log cannot be used, 4 when
+// not confirmed or stopped before any controller started.
+int RunStation(const CommandContext& context, DeviceSource& source, const FlashOptions& options);
 
 }  // namespace ombrix::cli

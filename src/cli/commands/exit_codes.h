@@ -11,6 +11,7 @@ enum ExitCode : int {
   kExitUsage = 2,         // bad arguments, or an image that cannot be used for this controller
   kExitNoController = 3,  // no controller in boot mode was found
   kExitCancelled = 4,     // the confirmation was declined (or could not be asked)
+  kExitUnexpected = 5,    // an error the command did not expect stopped it (a fault of ours)
 };
 
 // The code for how an update ended: 0 for success, else 1.
@@ -26,6 +27,7 @@ inline constexpr const char* kExitCodeHelp = N_(
     "  1  update failed (or the comparison could not be completed)\n"
     "  2  usage error, or an image that is refused (unreadable, too short, other product)\n"
     "  3  no controller in boot mode found\n"
-    "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n");
+    "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n"
+    "  5  stopped by an unexpected error (the message says which)\n");
 
 }  // namespace ombrix::cli

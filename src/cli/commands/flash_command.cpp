@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/controllers/controller_wait.h"
@@ -18,6 +19,7 @@
 #include "cli/terminal/terminal_components.h"
 #include "cli/terminal/thread_worker.h"
 #include "update/firmware_selection.h"
+#include "update/outcome_meanings.h"
 
 namespace ombrix::cli {
 
@@ -88,8 +90,14 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   const PreflightOutcome preflight = selection.CheckAndStart();
   const bool ran = worker.Join();
   guard.reset();
-  if (ran) parts.session.OnUpdateEnded();
-  else ExplainPreflight(context, source, preflight, options.image);
+  if (ran) {
+    parts.session.OnUpdateEnded();
+    // The result box stays the product's English; a Chinese reader is told what it means.
+    if (updateOutcome && context.texts == TextSet::Chinese) {
+      const std::string meaning = OutcomeMeaning(*updateOutcome, TextSet::Chinese);
+      if (!meaning.empty()) options.json ? console.Err(meaning) : console.Out(meaning);
+    }
+  } else ExplainPreflight(context, source, preflight, options.image);
   const int exitCode = !ran ? ExitCodeFor(preflight) : updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
 
   if (options.json && chosen && (ran || SummaryDue(preflight.kind))) {
@@ -99,7 +107,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
         updateOutcome ? SummaryOfUpdate(chosen->location, chosen->path, *updateOutcome,
                                         preflight.header.VersionValue(), seconds)
                       : SummaryOfPreflight(chosen->location, chosen->path, stopped, texts);
-    console.Out(SummariesToJson({summary}).dump(2));
+    WriteJsonDocument(console, SummariesToJson({summary}));
   }
   return exitCode;
 }

@@ -3,6 +3,7 @@
 // single flash; at the end one summary line (or JSON object) per controller.
 #include <algorithm>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/controllers/controller_wait.h"
@@ -15,6 +16,7 @@
 #include "cli/translation/translate.h"
 #include "firmware/std_image_file.h"
 #include "update/image_source.h"
+#include "update/outcome_meanings.h"
 #include "update/outcome_texts.h"
 
 namespace ombrix::cli {
@@ -23,14 +25,14 @@ namespace {
 constexpr const char* kPrompt = N_("Update these controllers now? [y/N] ");
 
 std::string Confirmation(const std::vector<AttachedController>& controllers,
-                         const std::vector<PreflightOutcome>& checked, const FirmwareHeader& header) {
+                         const std::vector<PreflightOutcome>& checked, const FirmwareHeader& header, TextSet set) {
   const std::string imageVersion = FormatVersionWithBeta(header.version, header.beta);
   std::string text = FormatText(_("Firmware %s for:\n"), imageVersion.c_str());
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     text += "  " + DisplayName(controllers[i]) + "  ";
     text += checked[i].kind == PreflightOutcomeKind::Passed
                 ? FormatVersionValue(checked[i].deviceVersion) + " -> " + imageVersion
-                : FormatText(_("not updated: %s"), std::string(OutcomeWord(checked[i].kind)).c_str());
+                : NotUpdatedMeaning(checked[i].kind, set);
     text += "\n";
   }
   return text;
@@ -83,14 +85,14 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   const std::vector<PreflightOutcome>& checked = update.Examine(imagePath, loaded.image);
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
-  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, header), nullptr,
+  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, header, context.texts), nullptr,
                                            MessageButtons::OkCancel) == MessageAnswer::Cancel)
     return kExitCancelled;
 
   std::vector<ControllerSummary> summaries;
   {
     for (std::size_t i = 0; i < checked.size(); ++i)
-      if (!passed(checked[i])) progress.Skip(i, FormatText(_("not updated: %s"), std::string(OutcomeWord(checked[i].kind)).c_str()));
+      if (!passed(checked[i])) progress.Skip(i, NotUpdatedMeaning(checked[i].kind, context.texts));
     std::optional<InterruptGuard> guard;  // a stray Ctrl-C must not break any of them off half way
     if (anyPassed) {
       guard.emplace();
@@ -101,10 +103,10 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   }
 
   if (options.json) {
-    console.Out(SummariesToJson(summaries).dump(2));
+    WriteJsonDocument(console, SummariesToJson(summaries));
   } else {
     std::string text;
-    for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary) + "\n";
+    for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary, context.texts) + "\n";
     console.Out(text);
   }
   // None could be updated: the code a single flash gives for why (the first one's reason).

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/version_text.h"
+#include "update/outcome_meanings.h"
 #include "update/outcome_texts.h"
 #include "cli/translation/translate.h"
 
@@ -46,6 +47,7 @@ ControllerSummary SummaryOfUpdate(std::string location, std::string path, const 
   summary.succeeded = outcome.Succeeded();
   summary.outcome = OutcomeWord(outcome.kind);
   summary.text = UpdateOutcomeText(outcome);
+  summary.chineseMeaning = OutcomeMeaning(outcome, TextSet::Chinese);
   summary.fromVersion = outcome.versionBefore;
   if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
     summary.toVersion = outcome.versionAfter;
@@ -64,15 +66,19 @@ ControllerSummary SummaryOfPreflight(std::string location, std::string path, con
                      ? kUpdateErrorText
                      : PreflightOutcomeText(preflight, texts).value_or("");
   summary.imageVersion = preflight.header.VersionValue();
+  summary.chineseMeaning = NotUpdatedMeaning(preflight.kind, TextSet::Chinese);
   return summary;
 }
 
-std::string FormatSummaryLine(const ControllerSummary& summary) {
+std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set) {
   char figures[96];
   std::snprintf(figures, sizeof figures,
                 _n("  %u block rewritten  %.1f s", "  %u blocks rewritten  %.1f s", summary.blocksRewritten),
                 summary.blocksRewritten, summary.seconds);
-  std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " + summary.outcome + "  " +
+  std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " +
+                     (set == TextSet::Chinese && !summary.chineseMeaning.empty() ? summary.chineseMeaning
+                                                                                 : summary.outcome) +
+                     "  " +
                      VersionOrUnknown(summary.fromVersion) + " -> " + VersionOrUnknown(summary.toVersion) + figures;
   const std::string text = OneLine(summary.text);
   if (!text.empty()) line += "  " + text;

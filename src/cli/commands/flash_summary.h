@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ports/text_source.h"
+#include "texts/localized_texts.h"
 #include "update/update_outcome.h"
 
 namespace ombrix::cli {
@@ -18,6 +19,7 @@ struct ControllerSummary {
   bool succeeded = false;
   std::string outcome{};  // the outcome's stable lowercase word
   std::string text{};     // the result text exactly as the dialog shows it
+  std::string chineseMeaning{};  // what outcome and text mean, for a Chinese run's human line
   std::optional<std::uint32_t> fromVersion{};  // version value before; nullopt: not read
   std::optional<std::uint32_t> toVersion{};    // version value it came back with; nullopt: did not
   std::uint32_t imageVersion = 0;            // the image's version value
@@ -34,8 +36,9 @@ ControllerSummary SummaryOfPreflight(std::string location, std::string path, con
                                      TextSource& texts);
 
 // "sim-2  success  2.30 -> 2.31  3 blocks rewritten  4.1 s  update success": the text on one
-// line, without the blanks and line feeds around it; "?" for a version that is not known.
-std::string FormatSummaryLine(const ControllerSummary& summary);
+// line, without the blanks and line feeds around it; "?" for a version that is not known. In
+// Chinese the outcome's meaning stands in place of its JSON word ("sim-2  升级成功  ...").
+std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set = TextSet::English);
 
 // {"location", "path", "outcome", "text", "fromVersion", "toVersion", "imageVersion",
 //  "blocksRewritten", "seconds", "succeeded"}: versions as "2.31" ("2.31 beta 3"), or null.

@@ -1,6 +1,7 @@
 // info IMAGE: what the header says and whether the file holds it all.
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
@@ -43,7 +44,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
         {"neededSize", summary.NeededSize()},
         {"complete", summary.Complete()},
     };
-    context.console.Out(out.dump(2));
+    WriteJsonDocument(context.console, out);
   } else {
     std::string text;
     text += FormatText(_("file        %s (%llu bytes)\n"), Utf8FromPath(image).c_str(),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/controllers/attached_controllers.h"
@@ -109,7 +110,7 @@ int RunList(const CommandContext& context, DeviceSource& source, const ListOptio
   if (json) {
     nlohmann::json out = nlohmann::json::array();
     for (const ListedController& controller : controllers) out.push_back(ToJson(controller, manifest));
-    context.console.Out(out.dump(2));
+    WriteJsonDocument(context.console, out);
   } else {
     std::size_t width = 1;
     for (const ListedController& controller : controllers) width = std::max(width, controller.attached.location.size());

@@ -7,12 +7,14 @@
 #include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
 #include "device/device_link.h"
 #include "manifest/image_check.h"
 #include "manifest/manifest_limits.h"
+#include "manifest/refusal_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // The texts of --manifest, all of them here.
 namespace text {
 std::string Unusable(const std::filesystem::path& path, const std::string& why) {
-  return FormatText(_("The manifest %s cannot be used: %s"), path.string().c_str(), why.c_str());
+  return FormatText(_("The manifest %s cannot be used: %s"), Utf8FromPath(path).c_str(), why.c_str());
 }
 const char* TooLarge() { return _("it is larger than a manifest can be"); }
 std::string NoEntry(std::uint32_t productId) {
@@ -31,8 +33,8 @@ std::string Mixed(const std::string& a, const std::string& b) {
   return FormatText(_("The controllers need different images (%s, %s): flash them one at a time with --device."),
                     a.c_str(), b.c_str());
 }
-std::string ImageRefused(const std::filesystem::path& image, const char* why) {
-  return FormatText(_("The image %s is refused: %s."), image.string().c_str(), why);
+std::string ImageRefused(const std::filesystem::path& image, std::string_view why) {
+  return FormatText(_("The image %s is refused: %s."), Utf8FromPath(image).c_str(), std::string(why).c_str());
 }
 const char* ShorterThanAnnounced() { return _("it is shorter than its header announces"); }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
@@ -100,7 +102,8 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
 
 }  // namespace
 
-std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path) {
+std::optional<FirmwareManifest> LoadManifest(const CommandContext& context, const std::filesystem::path& path) {
+  Console& console = context.console;
   bool tooLarge = false;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path, kMaxManifestBytes, tooLarge);
   if (!bytes) {
@@ -109,7 +112,7 @@ std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesy
   }
   ManifestReading reading = ReadManifest(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!reading.manifest) {
-    console.Err(text::Unusable(path, reading.error.Text()));
+    console.Err(text::Unusable(path, reading.error.Text(context.texts)));
     return std::nullopt;
   }
   return std::move(reading.manifest);
@@ -119,7 +122,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
                                   const std::filesystem::path& manifestPath, const std::string& device, bool all,
                                   bool updating) {
   Console& console = context.console;
-  const std::optional<FirmwareManifest> manifest = LoadManifest(console, manifestPath);
+  const std::optional<FirmwareManifest> manifest = LoadManifest(context, manifestPath);
   if (!manifest) return {kExitUsage};
   int exitCode = 0;
   const std::optional<std::vector<Asked>> asked = AskControllers(context, source, device, all, updating, exitCode);
@@ -159,7 +162,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   }
   const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *chosen);
   if (match != ImageMatch::Matches) {
-    console.Err(text::ImageRefused(image, ImageMatchProblem(match)));
+    console.Err(text::ImageRefused(image, ImageMatchText(match, context.texts)));
     return {kExitUsage};
   }
   // These very bytes are what the command checks and writes: the file is not read again.
@@ -171,9 +174,36 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
   console.Err(text::Chosen(*chosen));
   for (const Asked& controller : *asked)
     if (controller.answered && controller.productId == chosen->productId &&
-        controller.version == chosen->VersionValue())
+        StepTo(*chosen, controller.version) == InstallStep::Same)
       console.Err(text::UpToDate(controller.name, controller.version));
   return {kExitSuccess, image, std::move(*checked)};
+}
+
+ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
+                             HidBackend& hid, const AttachedController& controller) {
+  DeviceLink link(hid, IgnoredDeviceNotices());
+  DeviceHandle handle = kNoDevice;
+  if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)) != 1)
+    return {.refusal = text::NoAnswer()};
+  std::optional<std::uint16_t> productId;
+  {
+    const UniqueDevice open(link.m_hid, handle);
+    const ProductIdReply reply = link.GetDevicePid(open.Get());
+    if (reply.exchange.Answered()) productId = reply.productId;
+  }
+  if (!productId) return {.refusal = text::NoAnswer()};
+  const ManifestEntry* entry = NewestFor(manifest, *productId);
+  if (!entry) return {.refusal = text::NoEntry(*productId)};
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::absolute(manifestPath, error).parent_path() / entry->file;
+  bool tooLarge = false;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
+  if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
+  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
+  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, TextSet::English))};
+  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
+  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
+  return {.image = image, .bytes = std::move(*checked)};
 }
 
 }  // namespace ombrix::cli

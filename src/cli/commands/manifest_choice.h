@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands/commands.h"
+#include "cli/station/station.h"
 #include "firmware/image_bytes.h"
 #include "manifest/firmware_manifest.h"
 
@@ -15,7 +16,7 @@ namespace ombrix::cli {
 
 // Reads and checks the manifest at `path`. nullopt after saying on stderr why it cannot be
 // used (kExitUsage is then the command's code).
-std::optional<FirmwareManifest> LoadManifest(Console& console, const std::filesystem::path& path);
+std::optional<FirmwareManifest> LoadManifest(const CommandContext& context, const std::filesystem::path& path);
 
 struct ManifestImage {
   int exitCode = 0;               // not 0: the command ends with it, the reason printed
@@ -31,5 +32,12 @@ struct ManifestImage {
 ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& source,
                                   const std::filesystem::path& manifestPath, const std::string& device, bool all,
                                   bool updating);
+
+// flash --watch --manifest: the checked image of the newest entry for the product id
+// `controller` reports, or why it gets none (it does not answer, the manifest has nothing for
+// it, or the entry's file is missing or does not match it). Opens the controller and closes it
+// again; says nothing itself.
+ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
+                             HidBackend& hid, const AttachedController& controller);
 
 }  // namespace ombrix::cli

@@ -25,20 +25,26 @@ CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image) {
       "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp));
 }
 
-void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::string& manifest) {
+CLI::Option* AddPathOption(CLI::App& command, const std::string& name, std::filesystem::path& path,
+                           const std::string& help) {
+  return command.add_option_function<std::string>(
+      name, [&path](const std::string& utf8) { path = PathFromUtf8(utf8); }, help);
+}
+
+void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::filesystem::path& manifest) {
   CLI::Option* imageOption = AddImageArgument(command, image);
   CLI::Option* manifestOption =
-      command.add_option("--manifest", manifest, _(kManifestHelp))->type_name("PATH")->excludes(imageOption);
+      AddPathOption(command, "--manifest", manifest, _(kManifestHelp))->type_name(_("PATH"))->excludes(imageOption);
   command.callback([imageOption, manifestOption] {
     if (imageOption->count() == 0 && manifestOption->count() == 0) throw CLI::RequiredError(kOneOfThem);
   });
 }
 
-void AddListManifest(CLI::App& command, std::string& manifest) {
-  command.add_option("--manifest", manifest, _(kListManifestHelp))->type_name("PATH");
+void AddListManifest(CLI::App& command, std::filesystem::path& manifest) {
+  AddPathOption(command, "--manifest", manifest, _(kListManifestHelp))->type_name(_("PATH"));
 }
 
-int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::string& manifest,
+int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, const std::filesystem::path& manifest,
                           const std::string& device, bool all, bool updating, std::chrono::seconds wait,
                           std::filesystem::path& image, ImageBytes& bytes) {
   if (wait.count() > 0) {
@@ -54,9 +60,9 @@ int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, c
 }
 
 int RunListWithManifest(const CommandContext& context, DeviceSource& source, ListOptions options,
-                        const std::string& manifest) {
+                        const std::filesystem::path& manifest) {
   if (manifest.empty()) return RunList(context, source, options);
-  const std::optional<FirmwareManifest> read = LoadManifest(context.console, manifest);
+  const std::optional<FirmwareManifest> read = LoadManifest(context, manifest);
   if (!read) return kExitUsage;
   options.manifest = &*read;
   return RunList(context, source, options);

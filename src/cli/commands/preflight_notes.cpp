@@ -1,6 +1,7 @@
 #include "cli/commands/preflight_notes.h"
 
 #include "cli/commands/open_failure.h"
+#include "update/outcome_meanings.h"
 
 namespace ombrix::cli {
 
@@ -11,6 +12,10 @@ void ExplainPreflight(const CommandContext& context, DeviceSource& source, const
     if (!advice.empty()) context.console.Err(advice);
   }
   if (outcome.kind == PreflightOutcomeKind::FileNotOpened) context.console.Err(DescribeOpenFailure(image));
+  // The refusal of another product's image is the product's English; a Chinese reader is told
+  // what it means.
+  if (outcome.kind == PreflightOutcomeKind::OtherProduct && context.texts == TextSet::Chinese)
+    context.console.Err(NotUpdatedMeaning(outcome.kind, TextSet::Chinese));
 }
 
 }  // namespace ombrix::cli

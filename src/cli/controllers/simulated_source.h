@@ -10,8 +10,10 @@
 // with. Each further one ("sim-2", ...) differs from the sample in other blocks (SimulatedFlash)
 // and takes 0.1 s longer to come back than the one before.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/controllers/device_source.h"
 #include "shared/simulated_controllers.h"
@@ -28,13 +30,18 @@ enum class SimScenario {
   NeverBack,   // the first leaves the bus at its restart and never comes back
   NoAnswer,    // the first leaves the first comparison of a block that differs unanswered once:
                // that exchange waits out its read (3 s) and tries again
+  Arrivals,    // none attached at first; then one plugged in each second (sim-1, sim-2, ...), each
+               // unplugged half a second after it came back from its restart, as a person does
 };
 
 // The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer";
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer, arrivals";
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::chrono::milliseconds kSimulatedArrival{1500};
+// Arrivals: the time between two controllers plugged in, and how long one stays once it is back.
+inline constexpr std::chrono::milliseconds kArrivalInterval{1000};
+inline constexpr std::chrono::milliseconds kStaysAfterReturn{500};
 inline constexpr int kMaxSimulatedControllers = static_cast<int>(sim::SimBus::kMaxControllers);
 
 class SimulatedSource final : public DeviceSource {
@@ -45,7 +52,8 @@ class SimulatedSource final : public DeviceSource {
   HidBackend& Hid() override { return m_bus.Backend(); }
   Clock& Time() override { return m_clock; }
   void StartWatching() override {}
-  // Changed when the late controller arrives within the bound (it is then plugged in);
+  // Changed when the late controller arrives within the bound (it is then plugged in), or in
+  // the arrivals, when one is plugged in, comes back from its restart or is unplugged;
   // otherwise sleeps out the bound.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
   std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
@@ -54,6 +62,17 @@ class SimulatedSource final : public DeviceSource {
   sim::SteadyClock m_clock;
   sim::SimBus m_bus{m_clock};
   std::optional<std::chrono::milliseconds> m_arrivesAt;
+
+  // The arrivals: each controller's plan, in the order they arrive.
+  struct Arrival {
+    std::chrono::milliseconds plugAt{0};
+    bool plugged = false;
+    std::uint64_t generation = 0;  // its enumeration when plugged in: another one is its return
+    std::optional<std::chrono::milliseconds> backAt{};  // when it was seen back from its restart
+    bool gone = false;
+  };
+  ChangeWait NextArrivalChange(std::chrono::milliseconds bound);
+  std::vector<Arrival> m_arrivals;
 };
 
 }  // namespace ombrix::cli

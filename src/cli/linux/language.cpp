@@ -6,11 +6,11 @@
 namespace ombrix::cli {
 namespace {
 
-// gettext looks for "zh_CN.UTF-8", then "zh_CN", ...: every name that narrows to zh_CN.
-bool NamesChinesePrc(std::string_view name) {
-  constexpr std::string_view kChinese = "zh_CN";
-  if (!name.starts_with(kChinese)) return false;
-  return name.size() == kChinese.size() || name[kChinese.size()] == '.' || name[kChinese.size()] == '@';
+// Simplified Chinese: zh_CN, zh_SG or plain zh, with any encoding or modifier ("zh_CN.UTF-8",
+// "zh.UTF-8", "zh_SG@x"); zh_TW, zh_HK and the others are Traditional and keep English.
+bool NamesChineseSimplified(std::string_view name) {
+  if (const std::size_t end = name.find_first_of(".@"); end != std::string_view::npos) name = name.substr(0, end);
+  return name == "zh" || name == "zh_CN" || name == "zh_SG";
 }
 
 bool IsCLocale(std::string_view name) { return name == "C" || name == "POSIX"; }
@@ -28,13 +28,13 @@ TextSet TextSetFromEnvironment() {
   if (locale.empty() || IsCLocale(locale)) return TextSet::English;
   const char* languages = std::getenv("LANGUAGE");
   if (languages == nullptr || *languages == '\0')
-    return NamesChinesePrc(locale) ? TextSet::Chinese : TextSet::English;
+    return NamesChineseSimplified(locale) ? TextSet::Chinese : TextSet::English;
   std::string_view rest = languages;
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
     const std::string_view entry = rest.substr(0, colon);
     if (IsCLocale(entry)) return TextSet::English;
-    if (NamesChinesePrc(entry)) return TextSet::Chinese;
+    if (NamesChineseSimplified(entry)) return TextSet::Chinese;
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
   }
   return TextSet::English;

@@ -2,6 +2,6 @@
 
 namespace ombrix::cli {
 
-void SetProgramHelp(CLI::App&) {}
+void SetProgramHelp(CLI::App&, TextSet) {}
 
 }  // namespace ombrix::cli

@@ -5,12 +5,15 @@
 
 #include "cli/terminal/line_fit.h"
 #include "cli/terminal/terminal_facts.h"
+#include "firmware/utf8_text.h"
 
 namespace ombrix::cli {
 namespace {
 
+// Every text goes out as UTF-8: a name from outside with bad bytes is shown with them replaced.
 void Write(std::FILE* stream, std::string_view text, bool endLine) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+  const std::string valid = ValidUtf8(text);
+  std::fwrite(valid.data(), 1, valid.size(), stream);
   if (endLine && (text.empty() || text.back() != '\n')) std::fputc('\n', stream);
   std::fflush(stream);
 }
@@ -20,31 +23,41 @@ void Write(std::FILE* stream, std::string_view text, bool endLine) {
 bool Console::StdoutIsTerminal() { return ombrix::cli::StdoutIsTerminal(); }
 bool Console::StdinIsTerminal() { return ombrix::cli::StdinIsTerminal(); }
 
+void Console::KeepStdoutForDocument() {
+  std::lock_guard lock(m_mutex);
+  EndBarLocked();
+  m_documentOnly = true;
+}
+
+void Console::Document(std::string_view json) {
+  std::lock_guard lock(m_mutex);
+  WriteLocked(Stream::Document, json);
+}
+
 void Console::Out(std::string_view text) {
   std::lock_guard lock(m_mutex);
-  if (m_held) {
-    m_heldLines.emplace_back(false, text);
-    return;
-  }
-  EndBarLocked();
-  Write(m_out, text, true);
+  WriteLocked(Stream::Out, text);
 }
 
 void Console::Err(std::string_view text) {
   std::lock_guard lock(m_mutex);
+  WriteLocked(Stream::Err, text);
+}
+
+void Console::WriteLocked(Stream stream, std::string_view text) {
   if (m_held) {
-    m_heldLines.emplace_back(true, text);
+    m_heldLines.emplace_back(stream, text);
     return;
   }
   EndBarLocked();
-  Write(m_err, text, true);
+  Write(stream == Stream::Err ? m_err : stream == Stream::Document ? m_out : PersonOut(), text, true);
 }
 
 bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
   std::lock_guard lock(m_mutex);
   if (m_held) return false;
   EndBarLocked();
-  Write(toStderr ? m_err : m_out, text, false);
+  Write(toStderr ? m_err : PersonOut(), text, false);
   answer.clear();
   // One line, read a character at a time so no input beyond it is taken; a line of any
   // length is read to its end but only its start is kept.
@@ -66,28 +79,31 @@ void Console::Bar(std::string_view line) {
   const std::size_t previous = m_barOpen ? m_barLength : 0;
   std::string text = "\r" + fitted;
   if (columns < previous) text.append(previous - columns, ' ');
-  Write(m_out, text, false);
+  Write(PersonOut(), text, false);
   m_barOpen = true;
   m_barLength = columns;
 }
 
 void Console::ReplayInto(Console& to) {
-  std::vector<std::pair<bool, std::string>> lines;
+  std::vector<std::pair<Stream, std::string>> lines;
   {
     std::lock_guard lock(m_mutex);
     lines.swap(m_heldLines);
   }
-  for (const auto& [toStderr, text] : lines) toStderr ? to.Err(text) : to.Out(text);
+  for (const auto& [stream, text] : lines) {
+    std::lock_guard lock(to.m_mutex);
+    to.WriteLocked(stream, text);
+  }
 }
 
 std::optional<std::size_t> Console::Columns() const {
-  if (m_out != stdout) return std::nullopt;
+  if (PersonOut() != stdout) return std::nullopt;
   return TerminalColumns();
 }
 
 void Console::EndBarLocked() {
   if (!m_barOpen) return;
-  Write(m_out, "\n", false);
+  Write(PersonOut(), "\n", false);
   m_barOpen = false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The terminal, shared by the interface thread and the worker: whole lines to stdout or
 // stderr, and one progress bar line that is redrawn in place and ended before anything else
-// is written. Thread-safe; every write is flushed at once.
+// is written. Thread-safe; every write is flushed at once, and is valid UTF-8 (ValidUtf8).
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
@@ -30,7 +31,14 @@ class Console {
   static bool StdoutIsTerminal();
   static bool StdinIsTerminal();
 
-  // `text` as it stands to stdout, plus a line feed when it does not end with one.
+  // From now on stdout carries the one JSON document alone (--json): Out, the bar and a prompt
+  // go to stderr, where every line for a person then belongs.
+  void KeepStdoutForDocument();
+  // The JSON document: to stdout as it stands, plus a line feed.
+  void Document(std::string_view json);
+
+  // `text` as it stands to stdout (stderr once stdout is kept for a document), plus a line
+  // feed when it does not end with one.
   void Out(std::string_view text);
   // The same to stderr.
   void Err(std::string_view text);
@@ -46,14 +54,19 @@ class Console {
   std::optional<std::size_t> Columns() const;
 
  private:
+  enum class Stream { Out, Err, Document };
+  void WriteLocked(Stream stream, std::string_view text);
   void EndBarLocked();
+  // Where the lines for a person go that would go to stdout.
+  std::FILE* PersonOut() const { return m_documentOnly ? m_err : m_out; }
   std::FILE* m_out = stdout;
   std::FILE* m_err = stderr;
   std::mutex m_mutex;
   bool m_barOpen = false;
   std::size_t m_barLength = 0;
   bool m_held = false;
-  std::vector<std::pair<bool, std::string>> m_heldLines;  // (to stderr, text)
+  std::atomic<bool> m_documentOnly = false;  // also read by Columns, outside the lock
+  std::vector<std::pair<Stream, std::string>> m_heldLines;
 };
 
 }  // namespace ombrix::cli

@@ -2,6 +2,8 @@
 // While the controller's flash is being rewritten, a stray Ctrl-C must not end the process:
 // an update broken off between erase and write leaves the controller without firmware. The
 // first interrupt only prints a warning; a second one ends the program as usual.
+// A station (flash --watch) counts the interrupts instead (InterruptMode::Count): the first
+// stops it from starting more, the second ends it at once.
 // On Linux that is SIGINT or SIGTERM, and SIGHUP (the terminal or the ssh session went away)
 // is ignored: the update goes on (cli/linux/interrupt_guard.cpp). On Windows it is Ctrl-C or
 // Ctrl-Break; closing the console cannot be refused there (cli/win32/interrupt_guard.cpp).
@@ -15,13 +17,24 @@ inline constexpr const char* kInterruptWarning =
     N_("\nThe controller is being updated: stopping now can leave it without working firmware.\n"
        "Press Ctrl-C again to stop anyway.\n");
 
+// What an interrupt does while the guard stands.
+enum class InterruptMode {
+  WarnThenEnd,  // the first prints kInterruptWarning, the second ends the program
+  Count,        // each is only counted; the program reads Interrupts() and decides
+};
+
 class InterruptGuard {
  public:
   // Installs the handlers; the destructor puts the previous ones back.
-  InterruptGuard();
+  explicit InterruptGuard(InterruptMode mode = InterruptMode::WarnThenEnd);
   ~InterruptGuard();
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  // The interrupts since the guard was installed (safe from any thread).
+  static int Interrupts();
+  // Ends the program at once as the last interrupt would have without the guard.
+  [[noreturn]] static void EndAsInterrupted();
 };
 
 }  // namespace ombrix::cli

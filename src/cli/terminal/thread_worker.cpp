@@ -5,7 +5,9 @@
 
 namespace ombrix::cli {
 
-ThreadWorkerStarter::~ThreadWorkerStarter() { Join(); }
+ThreadWorkerStarter::~ThreadWorkerStarter() {
+  if (m_thread.joinable()) m_thread.join();
+}
 
 bool ThreadWorkerStarter::StartWorker() {
   m_startAttempted = true;
@@ -14,7 +16,15 @@ bool ThreadWorkerStarter::StartWorker() {
   std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
   if (!job) return false;
   try {
-    m_thread = std::thread(m_work, std::move(*job));
+    m_thread = std::thread(
+        [this](UpdateJob handed) {
+          try {
+            m_work(std::move(handed));
+          } catch (...) {
+            m_escaped = std::current_exception();
+          }
+        },
+        std::move(*job));
   } catch (const std::system_error&) {
     return false;  // the job's copy for the thread is gone, and its handle closed with it
   }
@@ -24,6 +34,7 @@ bool ThreadWorkerStarter::StartWorker() {
 bool ThreadWorkerStarter::Join() {
   if (!m_thread.joinable()) return false;
   m_thread.join();
+  if (m_escaped) std::rethrow_exception(std::exchange(m_escaped, nullptr));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "cli/terminal/utf8_path.h"
 #include "firmware/firmware_header.h"
 #include "manifest/manifest_limits.h"
 #include "manifest/manifest_writer.h"
@@ -28,20 +29,22 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(image, error);
   if (error || size > kMaxManifestImageBytes || size < kFirmwareHeaderSize) {
-    result.failure = image.string() + ": " + (error ? error.message() : std::string("not a firmware image"));
+    result.failure = Utf8FromPath(image) + ": " + (error ? error.message() : std::string("not a firmware image"));
     return result;
   }
   bool ok = false;
   const std::string bytes = ReadAll(image, ok);
   if (!ok || bytes.size() < kFirmwareHeaderSize) {
-    result.failure = image.string() + ": cannot be read";
+    result.failure = Utf8FromPath(image) + ": cannot be read";
     return result;
   }
   FirmwareHeader header;
   std::memcpy(&header, bytes.data(), sizeof header);
 
   const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(manifest)).parent_path();
-  result.entryFile = std::filesystem::weakly_canonical(std::filesystem::absolute(image)).lexically_relative(folder).generic_string();
+  const std::u8string relative =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(image)).lexically_relative(folder).generic_u8string();
+  result.entryFile.assign(relative.begin(), relative.end());
   ManifestEntry entry{.productId = header.productId,
                       .version = header.version,
                       .beta = header.beta,
@@ -54,15 +57,16 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   if (std::filesystem::exists(manifest, error)) {
     existing = ReadAll(manifest, ok);
     if (!ok) {
-      result.failure = manifest.string() + ": cannot be read";
+      result.failure = Utf8FromPath(manifest) + ": cannot be read";
       return result;
     }
   }
   const ManifestUpdate update = PutManifestEntry(existing, entry);
-  if (!update.error.problem.empty()) {
+  if (update.error.Failed()) {
     result.failure = update.error.field == "file"
-                         ? image.string() + ": must lie in the manifest's folder or below it (" + update.error.problem + ")"
-                         : manifest.string() + ": " + update.error.Text();
+                         ? Utf8FromPath(image) + ": must lie in the manifest's folder or below it (" +
+                               update.error.ProblemText() + ")"
+                         : Utf8FromPath(manifest) + ": " + update.error.Text();
     return result;
   }
   result.replaced = update.replaced;
@@ -75,14 +79,14 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);
-      result.failure = temporary.string() + ": cannot be written";
+      result.failure = Utf8FromPath(temporary) + ": cannot be written";
       return result;
     }
   }
   std::filesystem::rename(temporary, manifest, error);
   if (error) {
     std::filesystem::remove(temporary, error);
-    result.failure = manifest.string() + ": cannot be written";
+    result.failure = Utf8FromPath(manifest) + ": cannot be written";
   }
   return result;
 }

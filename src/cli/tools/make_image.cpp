@@ -5,35 +5,35 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 
 #include "cli/commands/build_info.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/terminal/utf8_path.h"
 #include "cli/tools/image_manifest.h"
+#include "firmware/utf8_text.h"
 #include "shared/sample_firmware.h"
 #include "shared/version_text.h"
 
 namespace {
 
+using namespace ombrix;
+using namespace ombrix::cli;
+
+// The paths arrive as UTF-8 (ProgramEnvironment), on Windows too.
 int PutInManifest(const std::string& manifest, const std::string& image, const std::string& notes) {
-  using namespace ombrix::cli;
-  const ManifestWrite written = PutImageInManifest(manifest, image, notes);
+  const ManifestWrite written = PutImageInManifest(PathFromUtf8(manifest), PathFromUtf8(image), notes);
   if (!written.failure.empty()) {
-    std::fprintf(stderr, "%s\n", written.failure.c_str());
+    std::fprintf(stderr, "%s\n", ValidUtf8(written.failure).c_str());
     return kExitUpdateFailed;
   }
-  std::printf("%s: %s the entry for %s\n", manifest.c_str(), written.replaced ? "replaced" : "added",
-              written.entryFile.c_str());
+  std::printf("%s: %s the entry for %s\n", ValidUtf8(manifest).c_str(), written.replaced ? "replaced" : "added",
+              ValidUtf8(written.entryFile).c_str());
   return kExitSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace ombrix;
-  using namespace ombrix::cli;
-  ProgramEnvironment environment(argc, argv);
+int Run(ProgramEnvironment& environment) {
   std::string output;
   std::string version = FormatVersion(kSampleImageVersion);
   unsigned beta = 0;
@@ -83,8 +83,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return kExitUpdateFailed;
   }
-  std::printf("%s: version %s, %u bytes, product id %s\n", output.c_str(),
+  std::printf("%s: version %s, %u bytes, product id %s\n", ValidUtf8(output).c_str(),
               FormatVersionWithBeta(*hundredths, static_cast<std::uint16_t>(beta)).c_str(), size,
               FormatId(*product).c_str());
   return manifest.empty() ? kExitSuccess : PutInManifest(manifest, output, notes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramEnvironment environment(argc, argv);
+  // Whatever escapes ends the program with a message and its own code, never an abort.
+  try {
+    return Run(environment);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ombrix-make-image: stopped by an unexpected error: %s\n", ValidUtf8(error.what()).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "ombrix-make-image: stopped by an unexpected error\n");
+  }
+  return kExitUnexpected;
 }

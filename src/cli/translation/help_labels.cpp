@@ -33,6 +33,8 @@ void TranslateOne(CLI::App& app) {
     version->description(_("Display program version information and exit"));
   for (CLI::Option* option : app.get_options([](CLI::Option*) { return true; })) {
     option->group(GroupName(option->get_group()));
+    // The library's own placeholder for a text; ours are translated where they are set.
+    if (option->get_type_name() == "TEXT") option->type_name(_("TEXT"));
     for (int i = 0;; ++i) {
       CLI::Validator* validator = nullptr;
       try {

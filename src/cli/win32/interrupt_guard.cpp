@@ -9,6 +9,7 @@ namespace ombrix::cli {
 namespace {
 
 std::atomic<int> g_interrupts{0};
+std::atomic<bool> g_counting{false};
 // The warning in the user's language, looked up before the handler can need it.
 const char* g_warning = kInterruptWarning;
 
@@ -18,6 +19,10 @@ const char* g_warning = kInterruptWarning;
 // process soon after in any case), so those go on at once.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (g_counting) {
+    ++g_interrupts;
+    return TRUE;
+  }
   if (g_interrupts.exchange(1) != 0) return FALSE;
   DWORD written = 0;
   ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_warning, static_cast<DWORD>(std::strlen(g_warning)), &written,
@@ -27,12 +32,18 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-InterruptGuard::InterruptGuard() {
+InterruptGuard::InterruptGuard(InterruptMode mode) {
   g_interrupts = 0;
+  g_counting = mode == InterruptMode::Count;
   g_warning = _(kInterruptWarning);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 InterruptGuard::~InterruptGuard() { ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
+
+int InterruptGuard::Interrupts() { return g_interrupts; }
+
+// As the default handler of Ctrl-C ends a console program.
+void InterruptGuard::EndAsInterrupted() { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 }  // namespace ombrix::cli

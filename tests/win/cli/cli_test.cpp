@@ -8,6 +8,7 @@
 #include <dbt.h>
 
 #include <filesystem>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/utf8_path.h"
@@ -64,6 +65,21 @@ TEST_F(WinCliTest, FlashesTheSimulatedControllerFromAPathOutsideTheAnsiCodePage)
   EXPECT_NE(run.out.find("progress 100% phase=restarting"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+}
+
+// --manifest, and ombrix-make-image's paths, are taken as UTF-8 as IMAGE is: a manifest and its
+// image in the folder outside the ANSI code page.
+TEST_F(WinCliTest, ManifestInAFolderOutsideTheAnsiCodePage) {
+  const std::string manifest = Utf8FromPath(m_folder / L"固件清单.json");
+  MakeImage("fw-2.31.dat", {"--manifest", manifest, "--notes", "更快。"});
+  const WinChildResult listed = Update({"--simulate", "list", "--json", "--manifest", manifest});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(json::parse(listed.out)[0]["newest"]["version"], "2.31");
+
+  const WinChildResult run = Update({"--simulate", "flash", "--yes", "--json", "--manifest", manifest});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(json::parse(run.out)[0]["outcome"], "success");
+  EXPECT_NE(run.err.find("From the manifest: fw-2.31.dat, version 2.31."), std::string::npos) << run.err;
 }
 
 TEST_F(WinCliTest, AllUpdatesEverySimulatedControllerWithTheSummaryAsJson) {
@@ -127,11 +143,17 @@ TEST_F(WinCliTest, SpeaksTheInterfaceLanguage) {
       << run.out;
 }
 
-// Windows has no man: --help is the manual page; a command's own help stays the short one.
+// Windows has no man: --help is the manual page (the Chinese one in a Chinese Windows); a
+// command's own help stays the short one.
 TEST_F(WinCliTest, HelpIsTheManualPage) {
   const WinChildResult help = Update({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* text : {"NAME\n", "SYNOPSIS\n", "COMMANDS\n", "EXIT STATUS\n", "--sim-count N", "ombrix-update.exe"})
+  const bool chinese = ::GetUserDefaultUILanguage() == 0x0804;
+  const std::vector<const char*> english = {"NAME\n", "SYNOPSIS\n", "COMMANDS\n", "EXIT STATUS\n", "--sim-count N",
+                                            "ombrix-update.exe"};
+  const std::vector<const char*> chineseTexts = {"名称\n", "概要\n", "命令\n", "退出状态\n", "--sim-count 数量",
+                                                 "ombrix-update.exe"};
+  for (const char* text : chinese ? chineseTexts : english)
     EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
   const WinChildResult flash = Update({"flash", "--help"});
   EXPECT_EQ(flash.exitCode, 0);

@@ -1,0 +1,184 @@
+#include "cli/station/station.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "cli/commands/flash_summary.h"
+#include "cli/terminal/terminal_components.h"
+#include "cli/translation/translate.h"
+#include "device/command_texts.h"
+#include "device/device_ids.h"
+
+namespace ombrix::cli {
+
+// One controller: its ports, its components, its thread.
+struct Station::Worker final : ProgressSink, DeviceNotices {
+  Worker(Station& owner, AttachedController attached)
+      : station(owner),
+        controller(std::move(attached)),
+        name(DisplayName(controller)),
+        components(CommandPorts{.hid = owner.m_hid, .clock = owner.m_clock, .texts = owner.m_texts,
+                                .messages = messages, .progress = *this, .notices = *this}) {
+    components.parts.state.m_deviceChoice = ChoiceOf(controller);
+  }
+
+  // On the worker's own thread: the image for it, the check, the update.
+  void Run() {
+    const auto start = std::chrono::steady_clock::now();
+    const ImageChoice choice = station.m_chooser(station.m_hid, controller);
+    if (!choice.image) {
+      station.WorkerRefused(*this, choice.refusal);
+      return;
+    }
+    UpdateComponents& parts = components.parts;
+    if (!choice.bytes.Empty()) parts.source.Hold(*choice.image, choice.bytes);
+    PreflightResult checked = parts.preflight.Examine(*choice.image);
+    ControllerSummary summary;
+    if (checked.Passed()) {
+      const PreflightOutcome& passed = checked.outcome;
+      const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
+                                                                  .image = std::move(checked.image),
+                                                                  .deviceVersion = passed.deviceVersion,
+                                                                  .location = passed.location});
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      summary = SummaryOfUpdate(controller.location, controller.path, outcome, passed.header.VersionValue(), seconds);
+    } else {
+      summary = SummaryOfPreflight(controller.location, controller.path, checked.outcome, station.m_texts);
+    }
+    station.WorkerEnded(*this, summary);
+  }
+
+  void SetProgress(int position, const ProgressDetail&) override { percent = position; }
+  void OnProgress(const ProgressEvent& event) override { phase = event.phase; }
+  void OnNoAnswer(const ExchangeNotice&) override {}
+  void OnCommandFailed(const CommandFailure& failure) override {
+    const std::lock_guard lock(station.m_mutex);
+    station.m_events.CommandFailed(name, CommandFailureText(failure.command));
+  }
+
+  Station& station;
+  const AttachedController controller;
+  const std::string name;
+  SilentMessages messages;  // the summary tells how it ended; failed commands are events
+  TerminalComponents components;
+  std::atomic<int> percent{0};
+  std::atomic<UpdatePhase> phase{UpdatePhase::Beginning};
+  bool ended = false;    // under the station's lock
+  bool refused = false;  // under the station's lock: it never started its update
+  std::jthread thread;   // last: started once everything above is built, joined first
+};
+
+Station::Station(HidBackend& hid, Clock& clock, TextSource& texts, StationEvents& events, ImageChooser chooser,
+                 std::optional<int> limit)
+    : m_hid(hid), m_clock(clock), m_texts(texts), m_events(events), m_chooser(std::move(chooser)), m_limit(limit) {}
+
+Station::~Station() {
+  // Each worker's thread is joined by its own destructor; they end in their own time.
+  for (const auto& worker : m_workers)
+    if (worker->thread.joinable()) worker->thread.join();
+}
+
+void Station::Look() {
+  // The threads of workers that ended are joined here, so a long day does not pile them up.
+  {
+    std::vector<Worker*> ended;
+    {
+      const std::lock_guard lock(m_mutex);
+      for (const auto& worker : m_workers)
+        if (worker->ended && worker->thread.joinable()) ended.push_back(worker.get());
+    }
+    for (Worker* worker : ended) worker->thread.join();  // it has told its end: it returns now
+  }
+  std::vector<AttachedController> attached = ListAttachedControllers(m_hid);
+  std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
+  const std::lock_guard lock(m_mutex);
+  const auto present = [&attached](const std::string& key) {
+    return std::any_of(attached.begin(), attached.end(),
+                       [&key](const AttachedController& c) { return c.location == key || (c.location.empty() && c.path == key); });
+  };
+  // A finished controller that left its location is forgotten: what comes there next is new.
+  // One still in progress is off the bus during its restart, and stays known.
+  std::erase_if(m_known, [&present](const auto& entry) { return entry.second->ended && !present(entry.first); });
+  std::erase_if(m_refused, [&present](const std::string& key) { return !present(key); });
+
+  for (const AttachedController& controller : attached) {
+    if (controller.location.empty()) {
+      if (m_refused.insert(controller.path).second)
+        m_events.Refused(controller, _("Its location is not known, so the station cannot tell it from the next one: "
+                                       "update it with flash --device."));
+      continue;
+    }
+    if (m_known.contains(controller.location)) continue;
+    if (m_stopped || (m_limit && m_started >= *m_limit)) continue;
+    auto worker = std::make_unique<Worker>(*this, controller);
+    Worker& started = *worker;
+    try {
+      started.thread = std::jthread([&started] { started.Run(); });
+    } catch (const std::system_error&) {
+      // No thread for it: told as a failed update, as flash --all tells it.
+      PreflightOutcome notStarted;
+      notStarted.kind = PreflightOutcomeKind::WorkerNotStarted;
+      m_known[controller.location] = &started;
+      started.ended = true;
+      ++m_started;
+      ++m_tally.failed;
+      m_events.Finished(SummaryOfPreflight(controller.location, controller.path, notStarted, m_texts),
+                        std::chrono::system_clock::now());
+      m_workers.push_back(std::move(worker));
+      continue;
+    }
+    m_known[controller.location] = &started;
+    ++m_started;
+    ++m_tally.inProgress;
+    m_events.Started(controller);
+    m_workers.push_back(std::move(worker));
+  }
+}
+
+void Station::WorkerEnded(Worker& worker, const ControllerSummary& summary) {
+  const std::lock_guard lock(m_mutex);
+  worker.ended = true;
+  --m_tally.inProgress;
+  ++(summary.succeeded ? m_tally.updated : m_tally.failed);
+  m_events.Finished(summary, std::chrono::system_clock::now());
+}
+
+void Station::WorkerRefused(Worker& worker, const std::string& why) {
+  const std::lock_guard lock(m_mutex);
+  worker.ended = true;
+  worker.refused = true;
+  --m_tally.inProgress;
+  --m_started;  // it took nothing of the limit: it was never updated
+  m_events.Refused(worker.controller, why);
+}
+
+void Station::Stop() {
+  const std::lock_guard lock(m_mutex);
+  m_stopped = true;
+}
+
+StationTally Station::Tally() const {
+  const std::lock_guard lock(m_mutex);
+  return m_tally;
+}
+
+int Station::Finished() const {
+  const std::lock_guard lock(m_mutex);
+  return m_tally.updated + m_tally.failed;
+}
+
+bool Station::Idle() const {
+  const std::lock_guard lock(m_mutex);
+  return m_tally.inProgress == 0;
+}
+
+std::vector<InProgress> Station::Progress() const {
+  const std::lock_guard lock(m_mutex);
+  std::vector<InProgress> shown;
+  for (const auto& worker : m_workers)
+    if (!worker->ended) shown.push_back({worker->name, worker->phase.load(), worker->percent.load()});
+  return shown;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,59 @@
+#include "firmware/utf8_text.h"
+
+#include <cstdint>
+
+namespace ombrix {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+struct Lead {
+  std::size_t following = 0;  // continuation bytes after the lead; 0: not a lead byte
+  std::uint8_t low = 0x80;    // the range of the first continuation byte, which rules out
+  std::uint8_t high = 0xBF;   // overlong forms, surrogates and values above U+10FFFF
+};
+
+Lead LeadOf(std::uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return {1};
+  if (b == 0xE0) return {2, 0xA0, 0xBF};
+  if (b == 0xED) return {2, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {2};
+  if (b == 0xF0) return {3, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {3};
+  if (b == 0xF4) return {3, 0x80, 0x8F};
+  return {};
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const Lead lead = LeadOf(b);
+    // How far the sequence is well formed; the byte that breaks it is read again as a start.
+    std::size_t good = 1;
+    while (good <= lead.following && i + good < text.size()) {
+      const auto c = static_cast<std::uint8_t>(text[i + good]);
+      const std::uint8_t low = good == 1 ? lead.low : 0x80;
+      const std::uint8_t high = good == 1 ? lead.high : 0xBF;
+      if (c < low || c > high) break;
+      ++good;
+    }
+    if (lead.following != 0 && good == lead.following + 1) {
+      out.append(text.substr(i, good));
+    } else {
+      out.append(kReplacement);
+    }
+    i += good;
+  }
+  return out;
+}
+
+}  // namespace ombrix

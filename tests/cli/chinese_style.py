@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Checks the Chinese of the texts we own against the style of docs/translation.md.
+
+Usage: chinese_style.py FILE...  (a .po catalog, web/page_texts.js, a C++ file of texts, a
+read-me, a man page). Prints one line per fault and exits 1 when there is any.
+
+The dialog's own texts (src/texts/localized_texts.cpp) are the product's and are not checked;
+where one of our texts quotes one of them, the quotation is left out before checking.
+"""
+import ast
+import pathlib
+import re
+import sys
+
+HAN = r'[\u3400-\u9fff]'
+# Half-width punctuation touching a Chinese character: it should be full-width.
+HALF_WIDTH = re.compile(rf'{HAN}[,:;()?!]|[,;()?!]{HAN}|:{HAN}|{HAN}\.(?!\w)|{HAN} \(|\) {HAN}'
+                        r'|[,:;()?!][，。：；、）]|[（，。：；、][,:;()?!]')
+# An English sentence: three or more words of letters in a row, inside a Chinese text.
+ENGLISH = re.compile(r"(?<![\w./-])[A-Za-z][a-z']+(?: [A-Za-z][a-z']*){2,}(?![\w/-])")
+RULES = [
+    (HALF_WIDTH, 'half-width punctuation next to a Chinese character'),
+    (re.compile('更新'), '更新 where our texts say 升级'),
+    (re.compile(r'[\d}] %(?!\w)|[\d}] %%'), 'a space before %'),
+    (re.compile(r'KiB/秒'), 'KiB/秒 where the command line writes KiB/s'),
+    (re.compile(r'Ctrl-'), 'Ctrl- where keys are written Ctrl+'),
+    (ENGLISH, 'an English sentence inside a Chinese text'),
+]
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def dialog_texts():
+    """The dialog's fixed Chinese texts, which our texts may quote as they are (whole sentences:
+    a one-word text such as its button's is no quotation)."""
+    source = ROOT / 'src/texts/localized_texts.cpp'
+    texts = [ast.literal_eval(s) for s in re.findall(r'"(?:[^"\\]|\\.)*"', source.read_text(encoding='utf-8'))]
+    return sorted((t for t in texts if re.search(HAN, t) and len(t) >= 6), key=len, reverse=True)
+
+
+def po_texts(text):
+    """The translations of a catalog (msgstr and msgstr[n]), each joined from its lines."""
+    found, current = [], None
+    for line in text.splitlines():
+        if line.startswith('msgstr'):
+            current = [ast.literal_eval(line[line.index('"'):])]
+            found.append(current)
+        elif line.startswith('"') and current is not None:
+            current.append(ast.literal_eval(line))
+        else:
+            current = None
+    return [''.join(parts) for parts in found]
+
+
+def js_texts(text):
+    """The values of the Chinese label table of the page."""
+    start = text.index('const chineseLabels = {')
+    block = text[start:text.index('\n};', start)]
+    return [ast.literal_eval("'" + v + "'") for v in re.findall(r":\s*'((?:[^'\\]|\\.)*)'", block)]
+
+
+def cpp_texts(text):
+    """The string literals of a C++ file that hold Chinese."""
+    texts = [ast.literal_eval(s) for s in re.findall(r'u8?"(?:[^"\\]|\\.)*"|"(?:[^"\\]|\\.)*"',
+                                                        text.replace('u8"', '"'))]
+    return [t for t in texts if re.search(HAN, t)]
+
+
+def prose_lines(text):
+    """The lines of a read-me or man page that hold Chinese, without indented examples and
+    without groff requests and escapes."""
+    lines = []
+    for line in text.splitlines():
+        if line.startswith('.') and not re.search(HAN, line):
+            continue
+        line = re.sub(r'^\.(B|I|BR|IR|RB|RI|SH|SS|TP|IP)\s+', '', line)
+        line = re.sub(r'\\f[BIRP]|\\\(..|\\-|\\&|\\:|\\e|\\ ', lambda m: '-' if m.group() == '\\-' else '', line)
+        if re.search(HAN, line) and not line.startswith('  '):
+            lines.append(line)
+    return lines
+
+
+def texts_of(path):
+    text = path.read_text(encoding='utf-8-sig')
+    if path.suffix in ('.po', '.pot'):
+        return po_texts(text)
+    if path.suffix == '.js':
+        return js_texts(text)
+    if path.suffix in ('.cpp', '.h'):
+        return cpp_texts(text)
+    return prose_lines(text)
+
+
+def main(paths):
+    quoted = dialog_texts()
+    faults = 0
+    for name in paths:
+        path = pathlib.Path(name)
+        for text in texts_of(path):
+            for fixed in quoted:
+                text = text.replace(fixed, '“”')
+            # A line without Chinese (a command to type, a path) is not a Chinese sentence.
+            for line in (line for line in text.split('\n') if re.search(HAN, line)):
+                for rule, what in RULES:
+                    for match in rule.finditer(line):
+                        print(f'{path}: {what}: “{match.group()}” in {line!r}')
+                        faults += 1
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
