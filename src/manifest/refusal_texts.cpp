@@ -5,18 +5,13 @@
 #include "firmware/firmware_header.h"
 #include "manifest/firmware_manifest.h"
 #include "manifest/manifest_limits.h"
+#include "texts/text_pair.h"
 
 namespace ombrix {
 namespace {
 
-struct Texts {
-  std::string_view english;
-  std::string_view chinese;
-  std::string_view In(TextSet set) const { return set == TextSet::Chinese ? chinese : english; }
-};
-
 // The size's range is filled in where {from} and {to} stand, the earlier entry where {other}.
-Texts ProblemTexts(ManifestProblem problem) {
+TextPair ProblemTexts(ManifestProblem problem) {
   switch (problem) {
     case ManifestProblem::None: return {"", ""};
     case ManifestProblem::NotJson: return {"is not valid JSON", "不是有效的 JSON"};
@@ -51,17 +46,13 @@ Texts ProblemTexts(ManifestProblem problem) {
   return {"cannot be used", "无法使用"};
 }
 
-void Fill(std::string& text, std::string_view name, const std::string& value) {
-  if (const std::size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), value);
-}
-
 }  // namespace
 
 std::string ManifestError::ProblemText(TextSet set) const {
   std::string text(ProblemTexts(problem).In(set));
-  Fill(text, "{from}", std::to_string(kFirmwareHeaderSize));
-  Fill(text, "{to}", std::to_string(kMaxManifestImageBytes));
-  Fill(text, "{other}", other);
+  FillPlaceholder(text, "{from}", std::to_string(kFirmwareHeaderSize));
+  FillPlaceholder(text, "{to}", std::to_string(kMaxManifestImageBytes));
+  FillPlaceholder(text, "{other}", other);
   return text;
 }
 
@@ -73,7 +64,7 @@ std::string ManifestError::Text(TextSet set) const {
 }
 
 std::string_view ImageMatchText(ImageMatch match, TextSet set) {
-  const auto texts = [&]() -> Texts {
+  const auto texts = [&]() -> TextPair {
     switch (match) {
       case ImageMatch::Matches: return {"it matches the manifest", "文件与固件清单相符"};
       case ImageMatch::TooLarge: return {"it is larger than any firmware image", "文件超过了升级文件的最大长度"};

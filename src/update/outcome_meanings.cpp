@@ -1,20 +1,16 @@
 #include "update/outcome_meanings.h"
 
 #include <cstdio>
+#include <string>
 
 #include "firmware/number_text.h"
+#include "texts/text_pair.h"
 
 namespace ombrix {
 namespace {
 
-struct Texts {
-  const char* english;
-  const char* chinese;
-  const char* In(TextSet set) const { return set == TextSet::Chinese ? chinese : english; }
-};
-
 // {address} is the block's flash address, {after} and {image} the versions.
-Texts UpdateTexts(UpdateOutcomeKind kind) {
+TextPair UpdateTexts(UpdateOutcomeKind kind) {
   switch (kind) {
     case UpdateOutcomeKind::Success: return {"the update succeeded", "升级成功"};
     case UpdateOutcomeKind::InitializationRefused:
@@ -47,24 +43,20 @@ std::string Version(std::uint32_t value, TextSet set) {
   return text;
 }
 
-void Fill(std::string& text, const std::string& name, const std::string& value) {
-  if (const std::size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), value);
-}
-
 }  // namespace
 
 std::string OutcomeMeaning(const UpdateOutcome& outcome, TextSet set) {
-  std::string text = UpdateTexts(outcome.kind).In(set);
+  std::string text(UpdateTexts(outcome.kind).In(set));
   char address[16];
   std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(outcome.address));
-  Fill(text, "{address}", address);
-  Fill(text, "{after}", Version(outcome.versionAfter, set));
-  Fill(text, "{image}", Version(outcome.imageVersion, set));
+  FillPlaceholder(text, "{address}", address);
+  FillPlaceholder(text, "{after}", Version(outcome.versionAfter, set));
+  FillPlaceholder(text, "{image}", Version(outcome.imageVersion, set));
   return text;
 }
 
 std::string PreflightMeaning(PreflightOutcomeKind kind, TextSet set) {
-  const Texts texts = [kind]() -> Texts {
+  const TextPair texts = [kind]() -> TextPair {
     switch (kind) {
       case PreflightOutcomeKind::Started:
       case PreflightOutcomeKind::Passed: return {"", ""};
@@ -80,7 +72,7 @@ std::string PreflightMeaning(PreflightOutcomeKind kind, TextSet set) {
     }
     return {"not updated", "未升级"};
   }();
-  return texts.In(set);
+  return std::string(texts.In(set));
 }
 
 std::string NotUpdatedMeaning(PreflightOutcomeKind kind, TextSet set) {

@@ -5,19 +5,16 @@
 
 #include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/run_image.h"
 #include "cli/controllers/controller_selection.h"
 #include "cli/controllers/controller_wait.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/interrupt_guard.h"
-#include "cli/commands/open_failure.h"
 #include "cli/controllers/parallel_update.h"
 #include "cli/terminal/terminal_ports.h"
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
-#include "firmware/std_image_file.h"
-#include "update/image_source.h"
 #include "update/outcome_meanings.h"
-#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -47,28 +44,11 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
       console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
-  std::error_code error;
-  std::filesystem::path imagePath = std::filesystem::absolute(options.image, error);
-  if (error) imagePath = options.image;
   // The one read of the image for every controller (a manifest's has been read and checked
   // already); an image that cannot be used is refused once, as a single flash refuses it.
-  StdImageFile imageFile;
-  ImageSource imageSource(imageFile);
-  if (!options.checkedImage.Empty()) imageSource.Hold(imagePath, options.checkedImage);
-  const ImageLoad loaded = imageSource.Load(imagePath);
-  if (loaded.description.read == ImageRead::OpenFailed) {
-    console.Err(DescribeOpenFailure(options.image));
-    return kExitUsage;
-  }
-  if (loaded.description.Refusal() != ImageRefusal::None) {
-    messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
-    return kExitUsage;
-  }
-  if (!loaded.Loaded()) {
-    messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
-    return kExitUsage;
-  }
-  const FirmwareHeader header = loaded.image.Header();
+  const RunImage image = LoadRunImage(context, messages, options.image, options.checkedImage);
+  if (!image.Usable()) return image.exitCode;
+  const FirmwareHeader header = image.bytes.Header();
 
   if (options.wait.count() > 0) {
     CHid hid(source.Hid());
@@ -82,7 +62,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
   ParallelProgress progress(console, source.Time(), names, ProgressModeFor(options.quiet, options.json));
   ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
-  const std::vector<PreflightOutcome>& checked = update.Examine(imagePath, loaded.image);
+  const std::vector<PreflightOutcome>& checked = update.Examine(image.path, image.bytes);
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
   if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, header, context.texts), nullptr,

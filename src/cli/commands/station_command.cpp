@@ -9,16 +9,14 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/manifest_choice.h"
 #include "cli/commands/open_failure.h"
+#include "cli/commands/run_image.h"
 #include "cli/station/append_log.h"
 #include "cli/station/station.h"
 #include "cli/station/station_report.h"
 #include "cli/terminal/interrupt_guard.h"
 #include "cli/terminal/terminal_ports.h"
 #include "cli/translation/translate.h"
-#include "firmware/std_image_file.h"
 #include "shared/version_text.h"
-#include "update/image_source.h"
-#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
@@ -51,30 +49,14 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
     };
     what = _("the newest firmware in the manifest for its product id");
   } else {
-    std::error_code error;
-    std::filesystem::path imagePath = std::filesystem::absolute(options.image, error);
-    if (error) imagePath = options.image;
     // The one read of the image for every controller of the run; one that cannot be used is
     // refused once, before the station starts.
-    StdImageFile imageFile;
-    ImageSource imageSource(imageFile);
-    const ImageLoad loaded = imageSource.Load(imagePath);
-    if (loaded.description.read == ImageRead::OpenFailed) {
-      console.Err(DescribeOpenFailure(options.image));
-      return kExitUsage;
-    }
-    if (loaded.description.Refusal() != ImageRefusal::None) {
-      messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
-      return kExitUsage;
-    }
-    if (!loaded.Loaded()) {
-      messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
-      return kExitUsage;
-    }
-    const ImageBytes bytes = loaded.image;
+    const RunImage image = LoadRunImage(context, messages, options.image);
+    if (!image.Usable()) return image.exitCode;
+    const ImageBytes bytes = image.bytes;
     const FirmwareHeader header = bytes.Header();
-    chooser = [imagePath, bytes](HidBackend&, const AttachedController&) {
-      return ImageChoice{.image = imagePath, .bytes = bytes};
+    chooser = [path = image.path, bytes](HidBackend&, const AttachedController&) {
+      return ImageChoice{.image = path, .bytes = bytes};
     };
     what = FormatText(_("firmware %s"), FormatVersionWithBeta(header.version, header.beta).c_str());
   }

@@ -3,7 +3,12 @@
 namespace ombrix::cli {
 namespace {
 
-// Where the line stands for a step of the worker; nullopt for steps it does not show.
+bool AtBlock(LinePhase phase) {
+  return phase == LinePhase::Comparing || phase == LinePhase::Writing || phase == LinePhase::Verifying;
+}
+
+}  // namespace
+
 std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
   switch (phase) {
     case UpdatePhase::Comparing: return LinePhase::Comparing;
@@ -19,12 +24,6 @@ std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
   }
   return std::nullopt;
 }
-
-bool AtBlock(LinePhase phase) {
-  return phase == LinePhase::Comparing || phase == LinePhase::Writing || phase == LinePhase::Verifying;
-}
-
-}  // namespace
 
 void ProgressTracker::Comparing(const Block& block, std::uint32_t blocks) {
   m_view.phase = LinePhase::Comparing;

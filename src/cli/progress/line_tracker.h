@@ -15,6 +15,10 @@
 
 namespace ombrix::cli {
 
+// Where the line stands for a step of the worker; nullopt for the steps it does not show (the
+// beginning and the end).
+std::optional<LinePhase> LinePhaseOf(UpdatePhase phase);
+
 class ProgressTracker {
  public:
   explicit ProgressTracker(Clock& clock) : m_clock(clock) {}

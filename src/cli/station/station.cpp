@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/commands/flash_summary.h"
+#include "cli/progress/line_tracker.h"
 #include "cli/terminal/terminal_components.h"
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"
@@ -50,7 +51,9 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
   }
 
   void SetProgress(int position, const ProgressDetail&) override { percent = position; }
-  void OnProgress(const ProgressEvent& event) override { phase = event.phase; }
+  void OnProgress(const ProgressEvent& event) override {
+    if (const std::optional<LinePhase> shown = LinePhaseOf(event.phase)) phase = *shown;
+  }
   void OnNoAnswer(const ExchangeNotice&) override {}
   void OnCommandFailed(const CommandFailure& failure) override {
     const std::lock_guard lock(station.m_mutex);
@@ -63,7 +66,7 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
   SilentMessages messages;  // the summary tells how it ended; failed commands are events
   TerminalComponents components;
   std::atomic<int> percent{0};
-  std::atomic<UpdatePhase> phase{UpdatePhase::Beginning};
+  std::atomic<LinePhase> phase{LinePhase::Comparing};
   bool ended = false;    // under the station's lock
   bool refused = false;  // under the station's lock: it never started its update
   std::jthread thread;   // last: started once everything above is built, joined first

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "cli/controllers/attached_controllers.h"
+#include "cli/progress/line_text.h"
 #include "firmware/image_bytes.h"
 #include "ports/clock.h"
 #include "ports/text_source.h"
-#include "ports/update_phase.h"
 
 namespace ombrix::cli {
 
@@ -59,7 +59,7 @@ class StationEvents {
 // A controller in progress as a view shows it.
 struct InProgress {
   std::string name;
-  UpdatePhase phase = UpdatePhase::Beginning;
+  LinePhase phase = LinePhase::Comparing;  // the last step its progress line showed
   int percent = 0;  // the programming pass's position, 0..100
 };
 

@@ -21,22 +21,6 @@ std::string ClockTime(std::chrono::system_clock::time_point at) {
   return text;
 }
 
-LinePhase LinePhaseOf(UpdatePhase phase) {
-  switch (phase) {
-    case UpdatePhase::Beginning:
-    case UpdatePhase::Comparing: return LinePhase::Comparing;
-    case UpdatePhase::Erasing:
-    case UpdatePhase::Writing: return LinePhase::Writing;
-    case UpdatePhase::Verifying: return LinePhase::Verifying;
-    case UpdatePhase::Ending:
-    case UpdatePhase::Restarting: return LinePhase::Restarting;
-    case UpdatePhase::WaitingForController: return LinePhase::Waiting;
-    case UpdatePhase::CheckingVersion:
-    case UpdatePhase::Done: break;
-  }
-  return LinePhase::CheckingVersion;
-}
-
 std::string Now() { return ClockTime(std::chrono::system_clock::now()); }
 
 }  // namespace
@@ -98,7 +82,7 @@ void StationReport::Draw(const StationTally& tally, const std::vector<InProgress
                                 tally.inProgress);
   for (const InProgress& one : progress) {
     ProgressView view;
-    view.phase = LinePhaseOf(one.phase);
+    view.phase = one.phase;
     line += "  " + one.name + " " + std::to_string(one.percent) + "% " + PhaseText(view);
   }
   if (progress.empty()) line += "  " + std::string(_("waiting for controllers (Ctrl-C to stop)"));
