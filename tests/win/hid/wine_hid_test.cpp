@@ -57,7 +57,39 @@ int Quietly(const std::string& command) { return std::system((command + " >/dev/
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// The testbed and the Wine server, for the whole run.
+// A HID interface that is not the boot loader's: it records what reaches it and answers nothing.
+class QuietInterface {
+ public:
+  QuietInterface(FakeHidrawBed& bed, unsigned number, const FakeNode& node) : m_bed(bed), m_number(number) {
+    FakeNode described = node;
+    described.number = number;
+    m_added = bed.Add(described);
+    if (!m_added) return;
+    m_device = std::make_unique<FakeBootLoader>(bed.DeviceEnd(number),
+                                                [](const Report&) { return std::optional<Report>(); });
+  }
+  ~QuietInterface() {
+    m_device.reset();
+    if (m_added) m_bed.Unplug(m_number, false);
+  }
+  QuietInterface(const QuietInterface&) = delete;
+  QuietInterface& operator=(const QuietInterface&) = delete;
+
+  bool Added() const { return m_added; }
+  std::size_t Requests() const { return m_device ? m_device->Requests().size() : 0; }
+
+ private:
+  FakeHidrawBed& m_bed;
+  unsigned m_number;
+  bool m_added = false;
+  std::unique_ptr<FakeBootLoader> m_device;
+};
+
+// The testbed and the Wine server, for the whole run, and the interfaces that are not boot
+// loaders. Those stay from the start to the end: Wine 8 now and then loses a change on its bus
+// (a removal that comes while it handles the one before: the device stays presented until the
+// next change), and an arrival that comes with such a lost removal can leave the new device
+// without its input reports. Only controllers come and go here, and `list` shows each change.
 class WineSession : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -68,19 +100,39 @@ class WineSession : public ::testing::Environment {
     bed = std::make_unique<FakeHidrawBed>();  // sets UMOCKDEV_DIR, which the server inherits
     ASSERT_EQ(Quietly(Quoted(programs.wineserver) + " -p"), 0);
     started = true;
-    // The desktop, and the system processes with the device host, which finds the (no) nodes.
+    // The boot interface's decoys: one with its ids on interface 0 (of the USB device on port
+    // 1-3, where a controller may be plugged in beside it), and another vendor's interface 2.
+    sameIds = Quiet({.vendorId = 0xE7A3, .productId = 0xC3A7, .usbInterface = "00", .port = "1-3"});
+    otherVendor = Quiet({.vendorId = 0x1234, .productId = 0xC3A7, .usbInterface = "02", .port = "1-4"});
+    ASSERT_TRUE(sameIds->Added() && otherVendor->Added());
+    // The desktop, and the system processes with the device host, which finds the nodes.
     ASSERT_EQ(Quietly(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
     Quietly(Quoted(programs.wine) + " " + Quoted(programs.cli) + " list");
   }
   void TearDown() override {
     if (started) Quietly(Quoted(programs.wineserver) + " -k; " + Quoted(programs.wineserver) + " -w");
+    sameIds.reset();
+    otherVendor.reset();
+    nudges.clear();
     bed.reset();
   }
+
+  // A change on the bus, for Wine to catch up with one it lost: an interface of a third vendor
+  // plugged in, and left there.
+  static void Nudge() { nudges.push_back(Quiet({.vendorId = 0x5678, .productId = 0x0001, .usbInterface = "00"})); }
 
   static inline Programs programs;
   static inline std::unique_ptr<FakeHidrawBed> bed;
   static inline NodeNumbers numbers;
+  static inline std::unique_ptr<QuietInterface> sameIds;
+  static inline std::unique_ptr<QuietInterface> otherVendor;
+  static inline std::vector<std::unique_ptr<QuietInterface>> nudges;
   bool started = false;
+
+ private:
+  static std::unique_ptr<QuietInterface> Quiet(const FakeNode& node) {
+    return std::make_unique<QuietInterface>(*bed, numbers.next++, node);
+  }
 };
 
 const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WineSession);
@@ -89,33 +141,6 @@ const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WineSession
 constexpr SimulatedNode::Options WineNode(const char* port) {
   return {.port = port, .oneReportPerRead = true, .hangUpOnUnplug = false};
 }
-
-// A HID interface that is not the boot loader's: it records what reaches it and answers nothing.
-class QuietInterface {
- public:
-  QuietInterface(std::uint16_t vendorId, std::uint16_t productId, const char* usbInterface, const char* port)
-      : m_number(WineSession::numbers.next++) {
-    m_added = WineSession::bed->Add(
-        {.number = m_number, .vendorId = vendorId, .productId = productId, .usbInterface = usbInterface, .port = port});
-    if (!m_added) return;
-    m_device = std::make_unique<FakeBootLoader>(WineSession::bed->DeviceEnd(m_number),
-                                                [](const Report&) { return std::optional<Report>(); });
-  }
-  ~QuietInterface() {
-    m_device.reset();
-    if (m_added) WineSession::bed->Unplug(m_number, false);
-  }
-  QuietInterface(const QuietInterface&) = delete;
-  QuietInterface& operator=(const QuietInterface&) = delete;
-
-  bool Added() const { return m_added; }
-  std::size_t Requests() const { return m_device ? m_device->Requests().size() : 0; }
-
- private:
-  unsigned m_number;
-  bool m_added = false;
-  std::unique_ptr<FakeBootLoader> m_device;
-};
 
 class WineHid : public ::testing::Test {
  protected:
@@ -129,12 +154,13 @@ class WineHid : public ::testing::Test {
               "");
   }
 
-  // Every node goes, and the test waits until Wine has let the last of them go: the next test
-  // starts with no controller attached.
+  // Every node goes, one at a time, and the test waits until Wine has let each go: the next
+  // test starts with no controller attached.
   void TearDown() override {
-    m_nodes.clear();
-    m_quiet.clear();  // last: a decoy may hold the USB device a controller's node is on
-    EXPECT_TRUE(WaitUntilListed(0)) << "Wine kept a controller that was unplugged";
+    while (!m_nodes.empty()) {
+      m_nodes.pop_back();
+      EXPECT_TRUE(WaitUntilListed(m_nodes.size())) << "Wine kept a controller that was unplugged";
+    }
     std::error_code error;
     std::filesystem::remove_all(m_folder, error);
   }
@@ -142,12 +168,19 @@ class WineHid : public ::testing::Test {
   // Wine's bus driver hears of a node from udev and presents it a moment later, as Windows does
   // with a device just plugged in: a test that runs a program on a controller it has just
   // plugged in waits until `list` shows that many. False when it does not within the bound.
+  // When `list` still disagrees after a while, Wine has lost the change (see WineSession): a
+  // new change on the bus makes it catch up.
   bool WaitUntilListed(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    auto nextNudge = start + 2s;
+    while (std::chrono::steady_clock::now() - start < 15s) {
       const ChildResult listed = RunCli({"list", "--json"});
       const json controllers = json::parse(listed.out, nullptr, false);
       if (controllers.is_array() && controllers.size() == count) return true;
+      if (std::chrono::steady_clock::now() > nextNudge) {
+        nextNudge = std::chrono::steady_clock::now() + 4s;
+        WineSession::Nudge();
+      }
       std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -166,14 +199,6 @@ class WineHid : public ::testing::Test {
     config.version = kSimulatedVersion;
     config.restartDelay = 300ms;
     return config;
-  }
-
-  // An interface that answers nothing, present until the test ends.
-  const QuietInterface& Quiet(std::uint16_t vendorId, std::uint16_t productId, const char* usbInterface,
-                              const char* port) {
-    m_quiet.push_back(std::make_unique<QuietInterface>(vendorId, productId, usbInterface, port));
-    EXPECT_TRUE(m_quiet.back()->Added());
-    return *m_quiet.back();
   }
 
   SimulatedNode& Node(sim::SimController& controller, const char* port) {
@@ -229,17 +254,13 @@ class WineHid : public ::testing::Test {
   std::filesystem::path m_folder;
   std::filesystem::path m_image;
   std::vector<std::unique_ptr<SimulatedNode>> m_nodes;
-  std::vector<std::unique_ptr<QuietInterface>> m_quiet;
 };
 
 // The boot interface is found by its ids and its interface number among a decoy with the same
-// ids on interface 0 and another vendor's interface 2 of the same port layout; neither decoy
-// is ever written to. Wine names the interface as Windows does and gives its ids through
+// ids on interface 0 of the same USB device and another vendor's interface 2 (both attached
+// for the whole run); neither decoy is ever written to, in any test. Wine names the interface as Windows does and gives its ids through
 // HidD_GetAttributes; it knows no location (CM_Get_Parent is a stub).
 TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
-  // Wine presents the nodes in the order udev told them: the boot interface last.
-  const QuietInterface& decoy = Quiet(0xE7A3, 0xC3A7, "00", "1-3");
-  const QuietInterface& otherVendor = Quiet(0x1234, 0xC3A7, "02", "1-4");
   Plugged(m_controller, "1-3");
 
   const ChildResult listed = RunCli({"list", "--json"});
@@ -261,8 +282,8 @@ TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
   EXPECT_NE(text.out.find("* -  " + path + "  usb e7a3:c3a7  reports c3be  version 2.30\n"), std::string::npos)
       << ::testing::PrintToString(text.out);
 
-  EXPECT_EQ(decoy.Requests(), 0U);
-  EXPECT_EQ(otherVendor.Requests(), 0U);
+  EXPECT_EQ(WineSession::sameIds->Requests(), 0U);  // in the whole run
+  EXPECT_EQ(WineSession::otherVendor->Requests(), 0U);
 }
 
 // A whole update: every block compared, the ones that differ erased and written over
@@ -305,7 +326,6 @@ TEST_F(WineHid, LostAnswerAndLostRequestAreSentAgain) {
 // No boot loader attached (Wine's own virtual HID devices are there): exit code 3, and the
 // user is told to put the controller in boot mode.
 TEST_F(WineHid, NoControllerEndsWithExitCode3) {
-  const QuietInterface& decoy = Quiet(0xE7A3, 0xC3A7, "00", "1-2");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"flash", "--yes", WindowsImage()}, std::vector<std::string>{"list"}}) {
     const ChildResult run = RunCli(args);
@@ -314,7 +334,7 @@ TEST_F(WineHid, NoControllerEndsWithExitCode3) {
   const ChildResult flash = RunCli({"check", WindowsImage()});
   EXPECT_NE(flash.out.find("Firmware update failure, please handle work in BOOT mode\n"), std::string::npos)
       << flash.out << flash.err;
-  EXPECT_EQ(decoy.Requests(), 0U);
+  EXPECT_EQ(WineSession::sameIds->Requests(), 0U);  // in the whole run
 }
 
 // Two boot loaders with the same ids and no location to tell them apart: updating both at
