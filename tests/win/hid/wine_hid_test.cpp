@@ -57,6 +57,11 @@ int Quietly(const std::string& command) { return std::system((command + " >/dev/
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The options every node here needs: one report per read, and an unplug told by udev alone.
+constexpr SimulatedNode::Options WineNode(const char* port) {
+  return {.port = port, .oneReportPerRead = true, .hangUpOnUnplug = false};
+}
+
 // A HID interface that is not the boot loader's: it records what reaches it and answers nothing.
 class QuietInterface {
  public:
@@ -98,23 +103,60 @@ class WineSession : public ::testing::Environment {
       ASSERT_FALSE(value->empty()) << "run through run_wine_hid.sh, which names the programs";
     ASSERT_FALSE(FromEnvironment("WINEPREFIX").empty());
     bed = std::make_unique<FakeHidrawBed>();  // sets UMOCKDEV_DIR, which the server inherits
-    ASSERT_EQ(Quietly(Quoted(programs.wineserver) + " -p"), 0);
-    started = true;
     // The boot interface's decoys: one with its ids on interface 0 (of the USB device on port
     // 1-3, where a controller may be plugged in beside it), and another vendor's interface 2.
     sameIds = Quiet({.vendorId = 0xE7A3, .productId = 0xC3A7, .usbInterface = "00", .port = "1-3"});
     otherVendor = Quiet({.vendorId = 0x1234, .productId = 0xC3A7, .usbInterface = "02", .port = "1-4"});
     ASSERT_TRUE(sameIds->Added() && otherVendor->Added());
-    // The desktop, and the system processes with the device host, which finds the nodes.
-    ASSERT_EQ(Quietly(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
-    Quietly(Quoted(programs.wine) + " " + Quoted(programs.cli) + " list");
+    // Under load Wine now and then comes up without its RPC service ("Failed to open RpcSs
+    // service"), and its device host then presents nothing: a session is trusted once a probe
+    // controller has come and gone, and its server is started again otherwise.
+    for (int start = 1;; ++start) {
+      ASSERT_EQ(Quietly(Quoted(programs.wineserver) + " -p"), 0);
+      started = true;
+      // The desktop, and the system processes with the device host, which finds the nodes.
+      ASSERT_EQ(Quietly(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
+      Quietly(Quoted(programs.wine) + " " + Quoted(programs.cli) + " list");  // they are up
+      if (ProbeComesAndGoes()) break;
+      ASSERT_LT(start, 3) << "Wine presented no controller in three starts of its server";
+      StopServer();
+    }
   }
   void TearDown() override {
-    if (started) Quietly(Quoted(programs.wineserver) + " -k; " + Quoted(programs.wineserver) + " -w");
+    if (started) StopServer();
     sameIds.reset();
     otherVendor.reset();
     nudges.clear();
     bed.reset();
+  }
+
+  // Wine's bus driver hears of a node from udev and presents it a moment later, as Windows does
+  // with a device just plugged in: a test that runs a program on a controller it has just
+  // plugged in waits until `list` shows that many. False when it does not within the bound.
+  // When `list` still disagrees after a while, Wine has lost the change (see above): a new
+  // change on the bus makes it catch up.
+  static bool WaitUntilListed(std::size_t count) {
+    const auto start = std::chrono::steady_clock::now();
+    auto nextNudge = start + 2s;
+    while (std::chrono::steady_clock::now() - start < 15s) {
+      ChildProcess child(Windows(programs.cli, {"list", "--json"}));
+      const json controllers = json::parse(child.Wait(kRunBound).out, nullptr, false);
+      if (controllers.is_array() && controllers.size() == count) return true;
+      if (std::chrono::steady_clock::now() > nextNudge) {
+        nextNudge = std::chrono::steady_clock::now() + 4s;
+        Nudge();
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  static ChildOptions Windows(const std::string& program, const std::vector<std::string>& args) {
+    ChildOptions options;
+    options.args = {programs.wine, program};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.env = {{"LC_ALL", "C.UTF-8"}};  // English
+    return options;
   }
 
   // A change on the bus, for Wine to catch up with one it lost: an interface of a third vendor
@@ -133,14 +175,19 @@ class WineSession : public ::testing::Environment {
   static std::unique_ptr<QuietInterface> Quiet(const FakeNode& node) {
     return std::make_unique<QuietInterface>(*bed, numbers.next++, node);
   }
+  void StopServer() { Quietly(Quoted(programs.wineserver) + " -k; " + Quoted(programs.wineserver) + " -w"); }
+  static bool ProbeComesAndGoes() {
+    sim::SteadyClock clock;
+    sim::SimController probe(clock, sim::SimConfig{});
+    SimulatedNode node(*bed, probe, numbers, WineNode("1-9"));
+    node.Plug();
+    const bool came = WaitUntilListed(1);
+    node.Unplug();
+    return WaitUntilListed(0) && came;
+  }
 };
 
 const auto* const kSession = ::testing::AddGlobalTestEnvironment(new WineSession);
-
-// The options every node here needs: one report per read, and an unplug told by udev alone.
-constexpr SimulatedNode::Options WineNode(const char* port) {
-  return {.port = port, .oneReportPerRead = true, .hangUpOnUnplug = false};
-}
 
 class WineHid : public ::testing::Test {
  protected:
@@ -165,26 +212,7 @@ class WineHid : public ::testing::Test {
     std::filesystem::remove_all(m_folder, error);
   }
 
-  // Wine's bus driver hears of a node from udev and presents it a moment later, as Windows does
-  // with a device just plugged in: a test that runs a program on a controller it has just
-  // plugged in waits until `list` shows that many. False when it does not within the bound.
-  // When `list` still disagrees after a while, Wine has lost the change (see WineSession): a
-  // new change on the bus makes it catch up.
-  bool WaitUntilListed(std::size_t count) {
-    const auto start = std::chrono::steady_clock::now();
-    auto nextNudge = start + 2s;
-    while (std::chrono::steady_clock::now() - start < 15s) {
-      const ChildResult listed = RunCli({"list", "--json"});
-      const json controllers = json::parse(listed.out, nullptr, false);
-      if (controllers.is_array() && controllers.size() == count) return true;
-      if (std::chrono::steady_clock::now() > nextNudge) {
-        nextNudge = std::chrono::steady_clock::now() + 4s;
-        WineSession::Nudge();
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
+  static bool WaitUntilListed(std::size_t count) { return WineSession::WaitUntilListed(count); }
 
   // A controller plugged in on a new node, once Wine presents it.
   SimulatedNode& Plugged(sim::SimController& controller, const char* port, std::size_t listed = 1) {
@@ -208,11 +236,7 @@ class WineHid : public ::testing::Test {
   }
 
   static ChildOptions Windows(const std::string& program, const std::vector<std::string>& args) {
-    ChildOptions options;
-    options.args = {WineSession::programs.wine, program};
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.env = {{"LC_ALL", "C.UTF-8"}};  // English
-    return options;
+    return WineSession::Windows(program, args);
   }
 
   // ombrix-update.exe with `args`, the nodes kept in step with their controllers till it ends.
