@@ -65,10 +65,9 @@ constexpr SimulatedNode::Options WineNode(const char* port) {
 // A HID interface that is not the boot loader's: it records what reaches it and answers nothing.
 class QuietInterface {
  public:
-  QuietInterface(FakeHidrawBed& bed, unsigned number, const FakeNode& node) : m_bed(bed), m_number(number) {
-    FakeNode described = node;
-    described.number = number;
-    m_added = bed.Add(described);
+  QuietInterface(FakeHidrawBed& bed, unsigned number, FakeNode node) : m_bed(bed), m_number(number) {
+    node.number = number;
+    m_added = bed.Add(node);
     if (!m_added) return;
     m_device = std::make_unique<FakeBootLoader>(bed.DeviceEnd(number),
                                                 [](const Report&) { return std::optional<Report>(); });
@@ -206,19 +205,17 @@ class WineHid : public ::testing::Test {
   void TearDown() override {
     while (!m_nodes.empty()) {
       m_nodes.pop_back();
-      EXPECT_TRUE(WaitUntilListed(m_nodes.size())) << "Wine kept a controller that was unplugged";
+      EXPECT_TRUE(WineSession::WaitUntilListed(m_nodes.size())) << "Wine kept a controller that was unplugged";
     }
     std::error_code error;
     std::filesystem::remove_all(m_folder, error);
   }
 
-  static bool WaitUntilListed(std::size_t count) { return WineSession::WaitUntilListed(count); }
-
   // A controller plugged in on a new node, once Wine presents it.
   SimulatedNode& Plugged(sim::SimController& controller, const char* port, std::size_t listed = 1) {
     SimulatedNode& node = Node(controller, port);
     node.Plug();
-    EXPECT_TRUE(WaitUntilListed(listed)) << "Wine did not present the node plugged in";
+    EXPECT_TRUE(WineSession::WaitUntilListed(listed)) << "Wine did not present the node plugged in";
     return node;
   }
 
@@ -235,13 +232,9 @@ class WineHid : public ::testing::Test {
     return *m_nodes.back();
   }
 
-  static ChildOptions Windows(const std::string& program, const std::vector<std::string>& args) {
-    return WineSession::Windows(program, args);
-  }
-
   // ombrix-update.exe with `args`, the nodes kept in step with their controllers till it ends.
   ChildResult RunCli(const std::vector<std::string>& args) {
-    ChildProcess child(Windows(WineSession::programs.cli, args));
+    ChildProcess child(WineSession::Windows(WineSession::programs.cli, args));
     std::vector<SimulatedNode*> nodes;
     for (const auto& node : m_nodes) nodes.push_back(node.get());
     SimulatedNode::Follow(child, nodes, kRunBound);
@@ -282,8 +275,9 @@ class WineHid : public ::testing::Test {
 
 // The boot interface is found by its ids and its interface number among a decoy with the same
 // ids on interface 0 of the same USB device and another vendor's interface 2 (both attached
-// for the whole run); neither decoy is ever written to, in any test. Wine names the interface as Windows does and gives its ids through
-// HidD_GetAttributes; it knows no location (CM_Get_Parent is a stub).
+// for the whole run); neither decoy is ever written to, in any test. Wine names the interface
+// as Windows does and gives its ids through HidD_GetAttributes; it knows no location
+// (CM_Get_Parent is a stub).
 TEST_F(WineHid, ListFindsTheBootInterfaceAmongOthers) {
   Plugged(m_controller, "1-3");
 
@@ -382,7 +376,8 @@ TEST_F(WineHid, AllWithTwoControllersWithoutLocationsIsRefused) {
 // while it waits ends the wait at once, long before its bound.
 TEST_F(WineHid, FlashWaitTakesAControllerPluggedInLater) {
   SimulatedNode& node = Node(m_controller, "1-1");
-  ChildProcess child(Windows(WineSession::programs.cli, {"flash", "--yes", "--wait", "600", WindowsImage()}));
+  ChildProcess child(
+      WineSession::Windows(WineSession::programs.cli, {"flash", "--yes", "--wait", "600", WindowsImage()}));
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (child.OutSoFar().find("Waiting up to 600 s") == std::string::npos && !child.Ended() &&
          std::chrono::steady_clock::now() < deadline)
@@ -401,7 +396,8 @@ TEST_F(WineHid, FlashWaitTakesAControllerPluggedInLater) {
 // result, and the button enabled again once the controller is back from its restart.
 TEST_F(WineHid, TheDialogUpdatesAControllerThatArrivesWhileItShows) {
   SimulatedNode& node = Node(m_controller, "1-1");
-  ChildProcess driver(Windows(WineSession::programs.driver, {WineSession::programs.dialog, WindowsImage()}));
+  ChildProcess driver(
+      WineSession::Windows(WineSession::programs.driver, {WineSession::programs.dialog, WindowsImage()}));
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (driver.OutSoFar().find("waiting for a controller: now\n") == std::string::npos && !driver.Ended() &&
          std::chrono::steady_clock::now() < deadline)
