@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace ombrix::testing {
 namespace {
 
 constexpr std::size_t kReportSize = 64;
+constexpr std::chrono::seconds kReaderBound{5};
 
 std::string Hex4(unsigned value, bool upper) {
   char text[8];
@@ -140,6 +142,7 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
 FakeHidrawBed::FakeHidrawBed() : m_bed(umockdev_testbed_new()) {}
 
 FakeHidrawBed::~FakeHidrawBed() {
+  for (const int fd : m_readerEnds) close(fd);
   g_object_unref(m_bed);
   for (UMockdevIoctlBase* handler : m_handlers) g_object_unref(handler);
 }
@@ -209,6 +212,19 @@ int FakeHidrawBed::DeviceEnd(unsigned number) {
   return umockdev_testbed_get_dev_fd(m_bed, devnode.c_str());
 }
 
+int FakeHidrawBed::ReaderEnd(unsigned number) {
+  const char* root = std::getenv("UMOCKDEV_DIR");
+  if (root == nullptr) return -1;
+  const std::string node = std::string(root) + "/dev/hidraw" + std::to_string(number);
+  char terminal[256];
+  const ssize_t length = readlink(node.c_str(), terminal, sizeof terminal - 1);
+  if (length <= 0) return -1;
+  terminal[length] = '\0';
+  const int fd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) m_readerEnds.push_back(fd);
+  return fd;
+}
+
 bool FakeHidrawBed::AddOtherDevice() {
   GError* error = nullptr;
   const bool added = umockdev_testbed_add_from_string(
@@ -265,8 +281,10 @@ void FakeBootLoader::Run() {
         Write(answer->data(), answer->size());
       } else {
         for (std::size_t at = 0; at < answer->size() && !m_stop; at += kReportSize) {
-          // Bounded: a reader that takes nothing more gets the rest all the same.
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+          // Bounded: a reader that takes nothing more gets the rest all the same. The bound is
+          // well above the moment a busy reader (Wine's bus driver on a loaded machine) takes
+          // to come back for the next report: one read of two reports crashes that reader.
+          const auto deadline = std::chrono::steady_clock::now() + kReaderBound;
           while (!ReaderHasTakenAll() && !m_stop && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           Write(answer->data() + at, std::min(kReportSize, answer->size() - at));
@@ -286,7 +304,15 @@ void FakeBootLoader::Write(const std::uint8_t* bytes, std::size_t size) {
   }
 }
 
+// What is written to the device end reaches the terminal's input queue a moment later, through
+// the kernel's flip buffer, and FIONREAD counts only what has arrived: a report still on its way
+// would count as taken, and the next one written at once would wait in the queue beside it, for
+// one read to take both. poll() on the terminal pushes what is on its way into the queue first
+// when the queue is empty, so FIONREAD afterwards counts it.
 bool FakeBootLoader::ReaderHasTakenAll() const {
+  pollfd pfd{m_readerEnd, POLLIN, 0};
+  if (poll(&pfd, 1, 0) < 0) return true;
+  if ((pfd.revents & POLLIN) != 0) return false;
   int waiting = 0;
   return ioctl(m_readerEnd, FIONREAD, &waiting) != 0 || waiting == 0;
 }

@@ -54,6 +54,11 @@ class FakeHidrawBed {
   void Unplug(unsigned number, bool hangUp = true);
   // The device end of the node (owned by the testbed).
   int DeviceEnd(unsigned number);
+  // A descriptor of the node's own end, the terminal a program opens as /dev/hidraw<number>,
+  // for a FakeBootLoader to see what its reader has not taken yet. Kept open until the testbed
+  // goes: once the terminal's last descriptor closes the kernel hands its number out again, and
+  // umockdev cannot make a new node on a terminal number it has used. -1 when it cannot open.
+  int ReaderEnd(unsigned number);
   // Adds a device of another subsystem (an input device) to check filters.
   bool AddOtherDevice();
 
@@ -64,6 +69,7 @@ class FakeHidrawBed {
   std::map<unsigned, std::vector<std::string>> m_sysPaths;
   std::set<std::string> m_usbDevices;  // the USB devices added, by sysfs path
   std::vector<UMockdevIoctlBase*> m_handlers;
+  std::vector<int> m_readerEnds;
 };
 
 // The boot loader on the device end of a node: reads 64-byte requests and writes what

@@ -1,10 +1,7 @@
 #include "simulated_node.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 namespace ombrix::testing {
@@ -19,7 +16,6 @@ SimulatedNode::SimulatedNode(FakeHidrawBed& bed, sim::SimController& controller,
 
 SimulatedNode::~SimulatedNode() {
   if (m_number) Unplug();
-  for (const int fd : m_heldTerminals) close(fd);
 }
 
 void SimulatedNode::Plug() {
@@ -28,9 +24,8 @@ void SimulatedNode::Plug() {
   ASSERT_TRUE(m_bed.Add({.number = number, .port = m_options.port}));
   m_handle = m_backend.Open(m_path);
   ASSERT_NE(m_handle, kNoDevice);
-  // The terminal behind the node stays open here until the test ends (see OpenTerminal); it
-  // also tells how much of what was written its reader has not taken yet.
-  const int terminal = OpenTerminal(number);
+  // Opened whatever the options: the testbed then keeps the node's terminal until it goes.
+  const int terminal = m_bed.ReaderEnd(number);
   m_loader = std::make_unique<FakeBootLoader>(
       m_bed.DeviceEnd(number),
       [this, handle = m_handle](const Report& request) { return Answer(handle, request); },
@@ -58,22 +53,6 @@ void SimulatedNode::Step() {
   const bool present = m_controller.Present();
   if (m_number && !present) Unplug();
   if (!m_number && present) Plug();
-}
-
-// A fake node is a pseudo-terminal. Once its device end is closed the kernel hands its number
-// out again, and umockdev cannot make a new node on a terminal number it has used: the
-// terminal's other end is kept open until the test ends. -1 when it cannot be opened.
-int SimulatedNode::OpenTerminal(unsigned number) {
-  const char* root = std::getenv("UMOCKDEV_DIR");
-  if (root == nullptr) return -1;
-  const std::string node = std::string(root) + "/dev/hidraw" + std::to_string(number);
-  char terminal[256];
-  const ssize_t length = readlink(node.c_str(), terminal, sizeof terminal - 1);
-  if (length <= 0) return -1;
-  terminal[length] = '\0';
-  const int fd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) m_heldTerminals.push_back(fd);
-  return fd;
 }
 
 // The answer, and every further report that reached the handle with it (a stray one), all

@@ -60,7 +60,6 @@ class SimulatedNode {
   bool Plugged() const { return m_number.has_value(); }
 
  private:
-  int OpenTerminal(unsigned number);
   std::optional<Report> Answer(DeviceHandle handle, const Report& request);
 
   FakeHidrawBed& m_bed;
@@ -74,7 +73,6 @@ class SimulatedNode {
   std::optional<unsigned> m_number;
   DeviceHandle m_handle = kNoDevice;
   std::unique_ptr<FakeBootLoader> m_loader;
-  std::vector<int> m_heldTerminals;
 };
 
 }  // namespace ombrix::testing

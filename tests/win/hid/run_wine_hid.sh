@@ -19,7 +19,11 @@ set -euo pipefail
 export OMBRIX_WINE=/usr/lib/wine/wine64 OMBRIX_WINESERVER=/usr/lib/wine/wineserver
 export WINEPREFIX=$OMBRIX_WINE_HID_PREFIX WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:-fixme-all}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's USB bus driver stays off: nothing here is reached through it, and it shares the device
+# host with the HID bus driver, its libusb threads walking the testbed's sysfs through
+# umockdev's preload beside the HID bus driver's (the preload is not safe for threads
+# everywhere: tests/linux/umockdev_serialise.cpp).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;wineusb.sys=d"
 
 stop_server() { "$OMBRIX_WINESERVER" -k 2>/dev/null || true; "$OMBRIX_WINESERVER" -w 2>/dev/null || true; }
 [ -d "$WINEPREFIX" ] && stop_server  # a run cut short

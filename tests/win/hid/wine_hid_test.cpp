@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -56,6 +58,15 @@ struct Programs {
 int Quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Where the output of Wine's system processes goes: the device host says there why it died,
+// when it does, and the run shows it (WineSession::TearDown).
+std::filesystem::path SystemLog() { return std::filesystem::path(FromEnvironment("WINEPREFIX")) / "wine-system.log"; }
+
+// Runs a shell command that starts Wine's system processes, their output kept in SystemLog.
+int Logged(const std::string& command) {
+  return std::system((command + " >>" + Quoted(SystemLog().string()) + " 2>&1").c_str());
+}
 
 // The options every node here needs: one report per read, and an unplug told by udev alone.
 constexpr SimulatedNode::Options WineNode(const char* port) {
@@ -111,10 +122,10 @@ class WineSession : public ::testing::Environment {
     // service"), and its device host then presents nothing: a session is trusted once a probe
     // controller has come and gone, and its server is started again otherwise.
     for (int start = 1;; ++start) {
-      ASSERT_EQ(Quietly(Quoted(programs.wineserver) + " -p"), 0);
+      ASSERT_EQ(Logged(Quoted(programs.wineserver) + " -p"), 0);
       started = true;
       // The desktop, and the system processes with the device host, which finds the nodes.
-      ASSERT_EQ(Quietly(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
+      ASSERT_EQ(Logged(Quoted(programs.wine) + " " + Quoted(programs.keepalive) + " &"), 0);
       Quietly(Quoted(programs.wine) + " " + Quoted(programs.cli) + " list");  // they are up
       if (ProbeComesAndGoes()) break;
       ASSERT_LT(start, 3) << "Wine presented no controller in three starts of its server";
@@ -123,6 +134,7 @@ class WineSession : public ::testing::Environment {
   }
   void TearDown() override {
     if (started) StopServer();
+    ShowCrashes();
     sameIds.reset();
     otherVendor.reset();
     nudges.clear();
@@ -173,6 +185,14 @@ class WineSession : public ::testing::Environment {
  private:
   static std::unique_ptr<QuietInterface> Quiet(const FakeNode& node) {
     return std::make_unique<QuietInterface>(*bed, numbers.next++, node);
+  }
+  // The lines in which Wine tells of a process of its own that crashed: the device host dying
+  // is the one thing that stops a controller's answers here without a fault of the programs.
+  static void ShowCrashes() {
+    std::ifstream log(SystemLog());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("Unhandled") != std::string::npos || line.find("starting debugger") != std::string::npos)
+        std::cerr << "wine-system.log: " << line << "\n";
   }
   void StopServer() { Quietly(Quoted(programs.wineserver) + " -k; " + Quoted(programs.wineserver) + " -w"); }
   static bool ProbeComesAndGoes() {
