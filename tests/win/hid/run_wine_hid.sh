@@ -31,7 +31,15 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 trap stop_server EXIT
 
-"$OMBRIX_WINE" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1 || { cat "$WINEPREFIX/wineboot.log" >&2; exit 1; }
+# Under load Wine now and then comes up without its RPC service, and the prefix is not made:
+# made again once, from nothing.
+make_prefix() { "$OMBRIX_WINE" wineboot --init >"$WINEPREFIX-wineboot.log" 2>&1; }
+if ! make_prefix; then
+  stop_server
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  make_prefix || { cat "$WINEPREFIX-wineboot.log" >&2; exit 1; }
+fi
 # The udev bus, a virtual desktop (no window manager here), crashes that exit.
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\winebus]' '"Enable SDL"=dword:00000000' '' \
