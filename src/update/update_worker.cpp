@@ -25,7 +25,7 @@ class OneUpdate {
         m_image(m_job.image),
         m_commands(link, m_image) {}
 
-  // The update without its final box; every handle is closed when it returns.
+  // The update without its final box; every device is closed when it returns.
   UpdateOutcome Run() {
     const UpdateOutcome outcome = Update();
     m_job.device.Close();
@@ -108,7 +108,7 @@ UpdateOutcome OneUpdate::Update() {
     return EndedAt(m_outcome, UpdateOutcomeKind::EndRefused, UpdatePhase::Ending, 0);
   Step(UpdatePhase::Restarting);
   m_commands.RestartDevice(device);
-  // No further command goes to this handle; after the restart it leads nowhere anyway.
+  // No further command goes to this device; after the restart it leads nowhere anyway.
   m_job.device.Close();
 
   HidDevice returned = AwaitReconnection();
