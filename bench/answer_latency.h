@@ -16,6 +16,7 @@ class AnswerLatency final : public testing::ForwardingBackend {
  public:
   AnswerLatency(HidBackend& inner, std::chrono::microseconds latency) : ForwardingBackend(inner), m_latency(latency) {}
 
+ protected:
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override {
     t_lastWrite = std::chrono::steady_clock::now();

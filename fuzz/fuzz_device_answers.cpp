@@ -19,8 +19,6 @@ using namespace ombrix;
 
 namespace {
 
-constexpr DeviceHandle kHandle = 7;
-
 class OneInterface final : public InterfaceList {
  public:
   Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
@@ -38,18 +36,20 @@ class FuzzBackend final : public HidBackend {
   FuzzBackend(const std::uint8_t* data, std::size_t size, Clock& clock) : m_data(data), m_size(size), m_clock(clock) {}
 
   std::unique_ptr<InterfaceList> ListInterfaces() override { return std::make_unique<OneInterface>(); }
-  DeviceHandle Open(const std::string&) override {
+
+  int openHandles = 0;
+
+ private:
+  DeviceHandle OpenPath(const std::string&, HidError&) override {
     ++openHandles;
-    return kHandle;
+    return 7;
   }
   bool GetAttributes(DeviceHandle, std::uint16_t& vendorId, std::uint16_t& productId) override {
     vendorId = 0xE7A3;
     productId = 0xC3A7;
     return true;
   }
-  void Close(DeviceHandle device) override {
-    if (device != kNoDevice) --openHandles;
-  }
+  void Close(DeviceHandle) override { --openHandles; }
   IoStatus Write(DeviceHandle, std::span<const std::uint8_t> report, std::chrono::milliseconds,
                  std::unique_ptr<PendingWrite>&) override {
     return report.size() == 64 ? IoStatus::Done : IoStatus::Gone;
@@ -69,9 +69,6 @@ class FuzzBackend final : public HidBackend {
     return IoStatus::Done;
   }
 
-  int openHandles = 0;
-
- private:
   const std::uint8_t* m_data;
   std::size_t m_size;
   std::size_t m_offset = 0;
@@ -100,16 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parts.state.m_header = parts.state.m_image.Header();
 
   std::uint8_t answer[46];
-  parts.link.SendCommand(kHandle, 0xC3, 0, 0, 0, nullptr, answer);
-  parts.link.GetDevicePid(kHandle);
-  parts.link.GetDeviceVersion(kHandle);
-  parts.commands.CompareBlockCrc(kHandle, 4096, 904);
+  {
+    const HidDevice device = backend.Open("fuzz").device;
+    parts.link.SendCommand(device, 0xC3, 0, 0, 0, nullptr, answer);
+    parts.link.GetDevicePid(device);
+    parts.link.GetDeviceVersion(device);
+    parts.commands.CompareBlockCrc(device, 4096, 904);
+  }
   parts.session.DetectDevice();
   if (backend.openHandles != 0) std::abort();
 
-  // The worker owns the job's handle and must close it, and every handle of its probes.
-  parts.procedure.UpdateWorker(UpdateJob{.device = UniqueDevice(parts.link.m_hid, backend.Open("job")),
-                                         .image = parts.state.m_image});
+  // The worker owns the job's device and must close it, and every device of its probes.
+  parts.procedure.UpdateWorker(UpdateJob{.device = backend.Open("job").device, .image = parts.state.m_image});
   if (backend.openHandles != 0) std::abort();
   return 0;
 }

@@ -1,24 +1,20 @@
+// The detection of a supported boot loader.
 #include "device/device_detection.h"
 
 #include "device/device_ids.h"
 
 namespace ombrix {
 
-bool DeviceDetection::SupportedControllerAttached() {
+Detection DeviceDetection::Detect() {
   for (const std::uint16_t productId : g_bootProductIds) {
-    DeviceHandle found = kNoDevice;
-    m_link.m_hid.FindDevice(&found, kBootVendorId, productId);
-    if (found == kNoDevice) continue;
-    ProductIdReply answer;
-    {
-      const UniqueDevice device(m_link.m_hid, found);  // closed before we go on, whatever it answers
-      answer = m_link.GetDevicePid(device.Get());
-    }
-    if (answer.exchange.Answered() && answer.productId == kExpectedProductIdAnswer) return true;
+    std::optional<FoundDevice> found = m_link.FindDevice(kBootVendorId, productId);
+    if (!found) continue;
+    const ProductIdReply answer = m_link.GetDevicePid(found->device);
+    found->device.Close();  // before we go on, whatever it answered
+    if (answer.exchange.Answered() && answer.productId == kExpectedProductIdAnswer)
+      return {.supported = true, .usbProductId = productId, .location = found->location};
   }
-  return false;
+  return {};
 }
-
-void DeviceDetection::DetectDevice() { m_controls.EnableUpdateButton(SupportedControllerAttached()); }
 
 }  // namespace ombrix

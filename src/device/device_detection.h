@@ -1,26 +1,33 @@
 #pragma once
-// Is a supported boot loader attached? Sets the update button by the answer.
+// Is a supported boot loader attached? The answer as a value; what it enables is the caller's.
+#include <cstdint>
+#include <string>
+
 #include "device/device_link.h"
-#include "ports/dialog_controls.h"
 
 namespace ombrix {
 
+// What a detection found.
+struct Detection {
+  bool supported = false;          // a boot loader answered the product id query with 0xC3BE
+  std::uint16_t usbProductId = 0;  // the boot product id it was found under; 0 when none was
+  std::string location{};          // where it is plugged in; empty when the backend does not say
+
+  explicit operator bool() const { return supported; }
+};
+
 class DeviceDetection {
  public:
-  // Both must outlive the detection.
-  DeviceDetection(DeviceLink& link, DialogControls& controls) : m_link(link), m_controls(controls) {}
+  // The link must outlive the detection.
+  explicit DeviceDetection(DeviceLink& link) : m_link(link) {}
 
-  // Probes each of g_bootProductIds in order: FindDevice, then GetDevicePid on the handle, then
-  // closes it. True at the first that answers 0xC3BE (the later ones are not probed).
-  bool SupportedControllerAttached();
-
-  // Enables the button when SupportedControllerAttached, disables it otherwise. Whether an
-  // update runs is the update layer's to know: it calls this only while none does.
-  void DetectDevice();
+  // Probes each of g_bootProductIds in order: the search, then GetDevicePid on the device
+  // found (a failure told to the link's notices), which is closed before it goes on. Supported
+  // at the first that answers 0xC3BE (the later ones are not probed).
+  Detection Detect();
 
  private:
   DeviceLink& m_link;
-  DialogControls& m_controls;
 };
 
 }  // namespace ombrix

@@ -1,109 +1,18 @@
+// The device link: the exchanges with their failures told to the notices.
 #include "device/device_link.h"
-
-#include <array>
-
-#include "device/reports.h"
 
 namespace ombrix {
 
-DeviceNotices& IgnoredDeviceNotices() {
-  struct Ignored final : DeviceNotices {
-    void OnNoAnswer(const ExchangeNotice&) override {}
-    void OnCommandFailed(const CommandFailure&) override {}
-  };
-  static Ignored ignored;  // keeps no state: one for every link and thread
-  return ignored;
-}
-
-ExchangeResult DeviceLink::SendCommand(DeviceHandle device, std::uint32_t command, std::uint16_t length,
+ExchangeResult DeviceLink::SendCommand(const HidDevice& device, std::uint32_t command, std::uint16_t length,
                                        std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
                                        std::uint8_t* answer) {
-  ExchangeResult result;  // Gone, no tries: nothing is sent to no device
-  if (device == kNoDevice) return result;
-  // Built once: every try, and every resend after a discarded answer, writes the same bytes.
-  const Report report = BuildCommandReport(command, length, param1, param2, data);
-  // Writes that outlast their 10 ms belong to this exchange; leaving this scope cancels them
-  // and awaits their end, so nothing is in flight once we return.
-  PendingWrites pending;
-  // An answer is tied to its request only by the echoed command code. A report still waiting
-  // from before this request (an answer that came after its exchange had given up on it, a
-  // second answer to a resent request, a stray report) would be taken for the answer to this
-  // one, and every later exchange would then read the answer of the one before it. Once per
-  // exchange, not before a resend or a further try: by then what waits may be the answer to
-  // this very request, written earlier.
-  m_hid.DiscardInput(device);
-
-  int resends = 0;
-  bool write = true;
-  while (result.tries < kSendCommandTries) {
-    // Whether the write ended in time decides nothing: the answer is what counts.
-    if (write) m_hid.WriteReport(device, report.data(), report.size(), pending);
-    write = true;
-    Report received{};  // zeroed for every read: bytes the device did not send count as 0
-    IoStatus read = IoStatus::Done;
-    if (m_hid.ReadReport(device, received.data(), received.size(), &read) != 1) {
-      ++result.tries;
-      result.kind = read == IoStatus::Gone ? ExchangeEnd::Gone : ExchangeEnd::NoAnswer;
-      // Only a read that waited out its time is news: a device that is gone fails at once.
-      if (read == IoStatus::TimedOut) m_notices.OnNoAnswer({command, result.tries, kSendCommandTries});
-      continue;
-    }
-    if (!IsAcceptedResponse(received, command)) {
-      // Refused: write the same report again without using a try. Not ours (another
-      // exchange's echo, a report nobody asked for): pass it over and read on, for the answer
-      // to this request is still to come; writing the request again would make the boot loader
-      // owe a second answer, which could arrive after the next request's discard and be taken
-      // for that request's answer. Neither for ever.
-      if (resends == kMaxResends) {
-        ++result.tries;  // the try that brought the last of them
-        result.status = RefusalStatus(received, command);
-        result.kind = result.status != 0 ? ExchangeEnd::Refused : ExchangeEnd::WrongCode;
-        return result;
-      }
-      ++resends;
-      write = RefusalStatus(received, command) != 0;
-      continue;
-    }
-    if (answer != nullptr) CopyResponseData(received, answer);
-    ++result.tries;
-    result.kind = ExchangeEnd::Answered;
-    return result;
-  }
-  return result;
+  return ExchangeCommand(device, command, length, param1, param2, data, answer, &m_notices);
 }
 
-ProductIdReply DeviceLink::GetDevicePid(DeviceHandle device) {
-  std::array<std::uint8_t, kMaxReportData> answer{};  // an answer shorter than 2 bytes reads as 0s
-  ProductIdReply reply;
-  reply.exchange = SendCommand(device, command_code::kGetDevicePid, 0, 0, 0, nullptr, answer.data());
-  if (!reply.exchange.Answered()) {
+ProductIdReply DeviceLink::GetDevicePid(const HidDevice& device) {
+  const ProductIdReply reply = ExchangeProductId(device, &m_notices);
+  if (!reply.exchange.Answered())
     m_notices.OnCommandFailed({.command = FailedCommand::ProductIdQuery, .exchange = reply.exchange});
-    return reply;
-  }
-  reply.productId = GetLe16(answer.data());
-  return reply;
-}
-
-VersionReply DeviceLink::GetDeviceVersion(DeviceHandle device) {
-  VersionReply reply;  // Gone, no tries: nothing is sent to no device
-  if (device == kNoDevice) return reply;
-  const Report request = BuildVersionRequest();
-  PendingWrites pending;
-  m_hid.DiscardInput(device);  // as in SendCommand: only answers to this request count
-  reply.exchange.kind = ExchangeEnd::NoAnswer;
-  while (reply.exchange.tries < kVersionTries) {
-    ++reply.exchange.tries;
-    m_hid.WriteReport(device, request.data(), request.size(), pending);
-    // The read's result decides nothing either: a read that timed out leaves the buffer at 0,
-    // which is no version answer.
-    Report received{};
-    m_hid.ReadReport(device, received.data(), received.size());
-    if (received[0] == kResponseReportId && received[1] == kVersionAnswerMarker) {
-      reply.exchange.kind = ExchangeEnd::Answered;
-      reply.version = GetLe32(&received[2]);
-      return reply;
-    }
-  }
   return reply;
 }
 

@@ -1,3 +1,4 @@
+// The six programming commands.
 #include "device/flash_commands.h"
 
 #include <algorithm>
@@ -7,17 +8,17 @@
 
 namespace ombrix {
 
-ExchangeResult FlashCommands::BeginUpdate(DeviceHandle device) {
+ExchangeResult FlashCommands::BeginUpdate(const HidDevice& device) {
   return m_link.SendCommand(device, command_code::kBeginUpdate, 0, 0, 0, nullptr, nullptr);
 }
 
-ExchangeResult FlashCommands::EraseFlash(DeviceHandle device, std::uint32_t address) {
+ExchangeResult FlashCommands::EraseFlash(const HidDevice& device, std::uint32_t address) {
   const ExchangeResult erased = m_link.SendCommand(device, command_code::kEraseFlash, 0, 0, address, nullptr, nullptr);
   if (!erased.Answered()) m_notices.OnCommandFailed({.command = FailedCommand::Erase, .address = address, .exchange = erased});
   return erased;
 }
 
-BlockResult FlashCommands::WriteFirmware(DeviceHandle device, std::uint32_t address, std::uint16_t length) {
+BlockResult FlashCommands::WriteFirmware(const HidDevice& device, std::uint32_t address, std::uint16_t length) {
   BlockResult result;
   std::uint32_t done = 0;
   while (done < length) {
@@ -48,21 +49,21 @@ BlockResult FlashCommands::WriteFirmware(DeviceHandle device, std::uint32_t addr
   return result;
 }
 
-BlockResult FlashCommands::CompareBlockCrc(DeviceHandle device, std::uint32_t address, std::uint32_t length) {
+BlockResult CompareBlockCrc(const HidDevice& device, FirmwareImage& image, std::uint32_t address, std::uint32_t length,
+                            ExchangeNotices* tries) {
   // Address, length, then 4 bytes with no assigned content: we send zeros.
   std::array<std::uint8_t, 12> request{};
   PutLe32(&request[0], address);
   PutLe32(&request[4], length);
   std::array<std::uint8_t, kMaxReportData> answer{};  // an answer shorter than 2 bytes reads as 0s
   BlockResult result;
-  result.exchange = m_link.SendCommand(device, command_code::kCompareBlockCrc, static_cast<std::uint16_t>(request.size()),
-                                       0, 0, request.data(), answer.data());
+  result.exchange = ExchangeCommand(device, command_code::kCompareBlockCrc, static_cast<std::uint16_t>(request.size()),
+                                    0, 0, request.data(), answer.data(), tries);
   if (!result.exchange.Answered()) {
-    m_notices.OnCommandFailed({.command = FailedCommand::BlockCrc, .address = address, .exchange = result.exchange});
     result.kind = BlockEnd::ExchangeFailed;
     return result;
   }
-  const std::optional<std::uint16_t> imageCrc = m_image.FirmwareRegionCrc(address, length);
+  const std::optional<std::uint16_t> imageCrc = image.FirmwareRegionCrc(address, length);
   // An image we cannot read is not a mismatch: rewriting the block from it would destroy it.
   if (!imageCrc)
     result.kind = BlockEnd::ImageUnreadable;
@@ -71,7 +72,14 @@ BlockResult FlashCommands::CompareBlockCrc(DeviceHandle device, std::uint32_t ad
   return result;
 }
 
-ExchangeResult FlashCommands::EndUpdate(DeviceHandle device, FirmwareHeader header) {
+BlockResult FlashCommands::CompareBlockCrc(const HidDevice& device, std::uint32_t address, std::uint32_t length) {
+  const BlockResult result = ombrix::CompareBlockCrc(device, m_image, address, length, &m_notices);
+  if (result.kind == BlockEnd::ExchangeFailed)
+    m_notices.OnCommandFailed({.command = FailedCommand::BlockCrc, .address = address, .exchange = result.exchange});
+  return result;
+}
+
+ExchangeResult FlashCommands::EndUpdate(const HidDevice& device, FirmwareHeader header) {
   // imageSize, then the header's first four bytes as they stand (version, beta): both LE.
   std::array<std::uint8_t, 8> data{};
   PutLe32(&data[0], header.imageSize);
@@ -83,7 +91,7 @@ ExchangeResult FlashCommands::EndUpdate(DeviceHandle device, FirmwareHeader head
   return ended;
 }
 
-ExchangeResult FlashCommands::RestartDevice(DeviceHandle device) {
+ExchangeResult FlashCommands::RestartDevice(const HidDevice& device) {
   // The boot loader expects length 8 here with no data behind it, so crc is that of no bytes.
   return m_link.SendCommand(device, command_code::kRestartDevice, 8, 8, 0, nullptr, nullptr);
 }

@@ -32,32 +32,35 @@ struct BlockResult {
   bool Done() const { return kind == BlockEnd::Done; }
 };
 
+// The block comparison on its own, for a caller that compares without updating: as
+// FlashCommands::CompareBlockCrc, but a comparison that was not answered is told to nobody.
+// `tries`, when given, hears of each try without an answer (see ExchangeCommand).
+BlockResult CompareBlockCrc(const HidDevice& device, FirmwareImage& image, std::uint32_t address, std::uint32_t length,
+                            ExchangeNotices* tries = nullptr);
+
 class FlashCommands {
  public:
-  // Every reference must outlive the commands. Their failures go to the link's notices, or to
-  // `notices` when given.
-  FlashCommands(DeviceLink& link, FirmwareImage& image) : FlashCommands(link, image, link.Notices()) {}
-  FlashCommands(DeviceLink& link, FirmwareImage& image, DeviceNotices& notices)
-      : m_link(link), m_image(image), m_notices(notices) {}
+  // Both must outlive the commands. Their failures go to the link's notices.
+  FlashCommands(DeviceLink& link, FirmwareImage& image) : m_link(link), m_image(image), m_notices(link.Notices()) {}
 
-  ExchangeResult BeginUpdate(DeviceHandle device);
+  ExchangeResult BeginUpdate(const HidDevice& device);
   // Not answered: told to the notices (Erase) before it returns.
-  ExchangeResult EraseFlash(DeviceHandle device, std::uint32_t address);
+  ExchangeResult EraseFlash(const HidDevice& device, std::uint32_t address);
   // Writes `length` image bytes from `address` in pieces of at most 46, each read from the image
   // for every attempt. Each failed attempt is told to the notices (WritePiece), and the piece is
   // sent again once that returns, 3 attempts in all. Done when every piece was accepted;
   // ExchangeFailed when a piece failed 3 times; ImageUnreadable when a piece could not be read
   // (nothing is sent for it). Length 0: Done, nothing sent.
-  BlockResult WriteFirmware(DeviceHandle device, std::uint32_t address, std::uint16_t length);
+  BlockResult WriteFirmware(const HidDevice& device, std::uint32_t address, std::uint16_t length);
   // Done when the boot loader's CRC of the region equals the image's, Mismatch when it differs,
   // ImageUnreadable when the image region cannot be read. ExchangeFailed when the CRC was not
   // answered: told to the notices (BlockCrc), and the image is not read.
-  BlockResult CompareBlockCrc(DeviceHandle device, std::uint32_t address, std::uint32_t length);
+  BlockResult CompareBlockCrc(const HidDevice& device, std::uint32_t address, std::uint32_t length);
   // Sends imageSize and the version value of `header`. Not answered: told to the notices (End)
   // before it returns.
-  ExchangeResult EndUpdate(DeviceHandle device, FirmwareHeader header);
+  ExchangeResult EndUpdate(const HidDevice& device, FirmwareHeader header);
   // Length 8 but no data: crc is 0xFFFF.
-  ExchangeResult RestartDevice(DeviceHandle device);
+  ExchangeResult RestartDevice(const HidDevice& device);
 
  private:
   DeviceLink& m_link;

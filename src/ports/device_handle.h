@@ -1,13 +1,13 @@
 #pragma once
-// A device handle: an open HID interface as the backend gives it out.
-// On Windows it carries the HANDLE value; on Linux the file descriptor.
+// A backend's token for an open HID interface (the HANDLE value on Windows, the file descriptor
+// on Linux). Only a HidBackend and the HidDevice that holds it ever see one.
 #include <cstdint>
 
 namespace ombrix {
 
 using DeviceHandle = std::intptr_t;
 
-// The value that stands for "no device" everywhere a handle is passed or delivered.
+// The token no open interface has.
 inline constexpr DeviceHandle kNoDevice = -1;
 
 }  // namespace ombrix

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+// The backend's own token for an open interface; it never leaves the backend and HidDevice.
 #include "ports/device_handle.h"
 
 namespace ombrix {
@@ -52,6 +53,10 @@ struct InterfaceDescription {
   // comes back from another one with the same ids. Printable ASCII, no spaces. Empty when the
   // backend knows none.
   std::string location{};
+  // Whether the interface's collections carry the boot loader's reports (0x81 out, 2 in), for a
+  // system that tells the reports but not the interface number (WebHID, much as hidapi gives
+  // usage page and usage); nullopt where the system tells the number instead.
+  std::optional<bool> carriesBootReports{};
 };
 
 // One snapshot of the HID interfaces present, taken when the list is made. Destroying it
@@ -70,6 +75,84 @@ class InterfaceList {
   virtual Entry GetInterface(std::uint32_t index, InterfaceDescription& described) = 0;
 };
 
+class HidBackend;
+
+// Why Open gave out no device: one value for every backend, the system's own code and words
+// kept where the system gave them.
+struct HidError {
+  enum class Kind : std::uint8_t {
+    None,          // opened
+    NotFound,      // no interface of ours at that path (never listed, or gone since)
+    AccessDenied,  // the system refused this user the interface
+    Failed,        // the system could not open it otherwise
+  };
+  Kind kind = Kind::None;
+  int systemCode = 0;      // errno, GetLastError(); 0 when the system was not asked
+  std::string message{};   // the system's words for systemCode; empty when it gave none
+};
+
+// One open HID interface. Move-only: the value that holds it is its only owner, and closes it
+// when it goes (a moved-from value holds nothing). An empty value (default-constructed, moved
+// from, closed) sends nothing: its reads and writes end Gone.
+//
+// Every member may be called on a const value, as on a file: a transfer does not change which
+// interface is held. Two threads must not use one value at once.
+class HidDevice {
+ public:
+  HidDevice() = default;
+  HidDevice(HidDevice&& other) noexcept;
+  HidDevice& operator=(HidDevice&& other) noexcept;
+  HidDevice(const HidDevice&) = delete;
+  HidDevice& operator=(const HidDevice&) = delete;
+  ~HidDevice() { Close(); }
+
+  bool IsOpen() const { return m_backend != nullptr; }
+  explicit operator bool() const { return IsOpen(); }
+
+  // The USB vendor and product id, read from the open interface; nullopt when they cannot be
+  // read (or the value is empty).
+  std::optional<UsbIds> GetAttributes() const;
+
+  // Starts writing one output report and waits at most `timeout` for it to end. Done: the write
+  // ended. Otherwise, when the write is still in flight, `pending` receives it (see
+  // PendingWrite) and the status is TimedOut; Gone when it failed outright (or the value is
+  // empty).
+  IoStatus Write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
+                 std::unique_ptr<PendingWrite>& pending) const;
+
+  // Throws away the input reports that have reached this interface and not been read, so that
+  // the next Read sees only reports that arrive from now on (other open values of the same
+  // device keep theirs). Never waits; best effort (see HidBackend::DiscardInput).
+  void DiscardInput() const;
+
+  // Reads one input report into `buffer`, waiting at most `timeout`. On TimedOut the read has
+  // been cancelled and has ended: nothing is written into `buffer` afterwards. Bytes of
+  // `buffer` beyond the report that arrived are left as they were. Gone for an empty value.
+  IoStatus Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) const;
+
+  // Closes the interface now; the value is empty afterwards. Every transfer on it has ended by
+  // then (a write still in flight belongs to its PendingWrite, which the exchange ends first).
+  void Close();
+
+ private:
+  friend class HidBackend;
+  HidDevice(HidBackend& backend, DeviceHandle handle) : m_backend(&backend), m_handle(handle) {}
+
+  HidBackend* m_backend = nullptr;  // null: empty
+  DeviceHandle m_handle = kNoDevice;
+};
+
+// What Open gave: the open device, or why there is none.
+struct OpenResult {
+  HidDevice device{};  // empty when the interface did not open
+  HidError error{};    // Kind::None when it did
+
+  bool Opened() const { return device.IsOpen(); }
+};
+
+// A HID stack. Front ends and the core see only ListInterfaces and Open; an interface, once
+// open, is reached through its HidDevice, which calls the operations below. Every operation
+// may be called from several threads at once, each on its own device.
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
@@ -77,14 +160,23 @@ class HidBackend {
   // The interfaces present now; nullptr when the set cannot be obtained.
   virtual std::unique_ptr<InterfaceList> ListInterfaces() = 0;
 
-  // Opens a device path for reading and writing (overlapped on Windows, non-blocking on Linux).
-  // Returns kNoDevice when it cannot be opened. The caller owns the handle and must Close it.
-  virtual DeviceHandle Open(const std::string& path) = 0;
+  // Opens a path for reading and writing (overlapped on Windows, non-blocking on Linux): the
+  // device, which closes it when it goes, or why not.
+  OpenResult Open(const std::string& path);
 
-  // Reads the USB vendor and product id of an open interface. False when they cannot be read.
+ protected:
+  // The operations behind HidDevice, each with its contract. A backend gives out a handle of its
+  // own choosing (never kNoDevice) from OpenPath, and receives it back, and only it, in the
+  // others until Close; only HidDevice calls them, so no handle is ever seen above the backend.
+  friend class HidDevice;
+
+  // Opens `path`: the handle, or kNoDevice with the reason in `error` (left None on success).
+  virtual DeviceHandle OpenPath(const std::string& path, HidError& error) = 0;
+
+  // The USB vendor and product id of an open interface. False when they cannot be read.
   virtual bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) = 0;
 
-  // Closes a handle that Open gave out. kNoDevice is ignored.
+  // Closes a handle OpenPath gave out; called once for each. Every transfer on it has ended.
   virtual void Close(DeviceHandle device) = 0;
 
   // Starts writing one output report and waits at most `timeout` for it to end.

@@ -188,9 +188,10 @@ std::unique_ptr<InterfaceList> SimBackend::ListInterfaces() {
   return std::make_unique<List>(*this, std::move(listed), m_failAllocation, m_failDetail);
 }
 
-DeviceHandle SimBackend::Open(const std::string& path) {
+DeviceHandle SimBackend::OpenPath(const std::string& path, HidError& error) {
   std::lock_guard lock(m_mutex);
   m_openedPaths.push_back(path);
+  error.kind = HidError::Kind::NotFound;  // until it opens
   if (m_failOpen.contains(path)) return kNoDevice;
   const auto found = std::find_if(m_interfaces.begin(), m_interfaces.end(),
                                   [&path](const auto& interface) { return interface->listed.path == path; });
@@ -199,6 +200,7 @@ DeviceHandle SimBackend::Open(const std::string& path) {
   handle->interface = found->get();
   if (handle->interface->controller && !handle->interface->controller->Attach(handle->generation, handle->cursor))
     return kNoDevice;
+  error = {};
   const DeviceHandle device = m_nextHandle++;
   m_handles.emplace(device, std::move(handle));
   return device;

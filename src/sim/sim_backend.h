@@ -69,7 +69,11 @@ class SimBackend final : public HidBackend {
 
   // HidBackend
   std::unique_ptr<InterfaceList> ListInterfaces() override;
-  DeviceHandle Open(const std::string& path) override;
+
+ private:
+  // A path that FailOpen named, or that no interface has, is NotFound; so is a controller's
+  // interface while the controller is off the bus.
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
   void Close(DeviceHandle device) override;
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
@@ -78,7 +82,6 @@ class SimBackend final : public HidBackend {
   // Empties the handle's own queue; the controller's other handles keep theirs.
   void DiscardInput(DeviceHandle device) override;
 
- private:
   struct Interface {
     InterfaceDescription listed;  // what the list says of it
     SimController* controller;    // the device it belongs to; null for a decoy of its own

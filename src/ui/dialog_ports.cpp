@@ -84,24 +84,23 @@ std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& f
 void CUpdateDlg::OnConfirmationCancelled() { ::OutputDebugStringW(Wide(kCancelDebugLine).c_str()); }
 
 void CUpdateDlg::HandOver(ombrix::UpdateJob job) {
-  // The worker's own entry takes the handle, the location and the image from here and the rest
-  // from the dialog. Without the location the reconnection would take any controller that answers.
-  g_workerDevice = job.device.Release();
-  m_workerLocation = std::move(job.location);
-  m_workerImage = std::move(job.image);
+  // Everything the worker needs, the controller and its location with it, goes in the job: it
+  // reads nothing of the dialog's state.
+  m_handedJob = std::make_unique<ombrix::UpdateJob>(std::move(job));
 }
 
 bool CUpdateDlg::StartWorker() {
   // Closed again when the worker tells us it has ended (OnUpdateWorkerEnded).
   AllowClosing(false);
-  HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, nullptr, 0, nullptr);
+  HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, m_handedJob.get(), 0, nullptr);
   if (!thread) {
-    // Nobody will take the handle: it is ours to close again.
-    const ombrix::UniqueDevice unused(m_hid, std::exchange(g_workerDevice, ombrix::kNoDevice));
-    m_workerImage = {};
+    // Nobody will take the job: dropping it closes its device.
+    m_handedJob.reset();
     AllowClosing(true);
     return false;
   }
+  // The thread owns the job now (UpdateThreadProc).
+  static_cast<void>(m_handedJob.release());
   // Nothing waits for the worker or keeps its handle: it tells the dialog when it ends.
   ::CloseHandle(thread);
   return true;

@@ -5,4 +5,3 @@ CWnd* g_progressBar = nullptr;
 CWnd* g_doneLabel = nullptr;
 CWnd* g_hintLabel = nullptr;
 CUpdateDlg* g_updateDlg = nullptr;
-ombrix::DeviceHandle g_workerDevice = 0;

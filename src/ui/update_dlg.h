@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "ports/progress_sink.h"
 #include "ports/text_source.h"
 #include "ports/worker_starter.h"
+#include "ui/chid.h"
 #include "ui/device_services.h"
 #include "update/firmware_selection.h"
 #include "update/update_components.h"
@@ -75,40 +77,33 @@ class CUpdateDlg : public CDialog,
   ombrix::FirmwareSelection m_selection;
 
   // The dialog's names for the core's state and operations, in the forms the dialog has always
-  // used (true/1 for success), read from the values the core returns. The worker takes its own
-  // copies of the state when it starts (UpdateThreadProc).
-  ombrix::CHid& m_hid = m_parts.link.m_hid;
+  // used (true/1 for success), read from the values the core returns. The worker reads none of
+  // them: everything it needs is in the job it is handed.
+  CHid m_hid{m_parts.ports.hid};
   ombrix::FirmwareHeader& m_header = m_parts.state.m_header;
   std::filesystem::path& m_firmwarePath = m_parts.state.m_firmwarePath;
   std::uint32_t& m_deviceVersion = m_parts.state.m_deviceVersion;
-  // Where the controller handed to the worker is plugged in, as the pre-flight check found it
-  // (HandOver sets it beside g_workerDevice; UpdateThreadProc copies it into the job). Empty
-  // when the backend names no location: the reconnection then takes the first controller found.
-  std::string m_workerLocation;
-  // The image handed to the worker, as the pre-flight check read it once (HandOver sets it;
-  // UpdateThreadProc takes it into the job): the worker writes these bytes, never the file's.
-  ombrix::ImageBytes m_workerImage;
 
-  bool SendCommand(ombrix::DeviceHandle device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
+  bool SendCommand(const ombrix::HidDevice& device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
                    std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
     return m_parts.link.SendCommand(device, command, length, param1, param2, data, answer).Answered();
   }
-  std::uint16_t GetDevicePid(ombrix::DeviceHandle device) { return m_parts.link.GetDevicePid(device).productId; }
-  std::uint32_t GetDeviceVersion(ombrix::DeviceHandle device) { return m_parts.link.GetDeviceVersion(device).version; }
-  bool BeginUpdate(ombrix::DeviceHandle device) { return m_parts.commands.BeginUpdate(device).Answered(); }
-  int EraseFlash(ombrix::DeviceHandle device, std::uint32_t address) {
+  std::uint16_t GetDevicePid(const ombrix::HidDevice& device) { return m_parts.link.GetDevicePid(device).productId; }
+  std::uint32_t GetDeviceVersion(const ombrix::HidDevice& device) { return m_parts.link.GetDeviceVersion(device).version; }
+  bool BeginUpdate(const ombrix::HidDevice& device) { return m_parts.commands.BeginUpdate(device).Answered(); }
+  int EraseFlash(const ombrix::HidDevice& device, std::uint32_t address) {
     return m_parts.commands.EraseFlash(device, address).Answered() ? 1 : 0;
   }
-  int WriteFirmware(ombrix::DeviceHandle device, std::uint32_t address, std::uint16_t length) {
+  int WriteFirmware(const ombrix::HidDevice& device, std::uint32_t address, std::uint16_t length) {
     return m_parts.commands.WriteFirmware(device, address, length).Done() ? 1 : 0;
   }
-  int CompareBlockCrc(ombrix::DeviceHandle device, std::uint32_t address, std::uint32_t length) {
+  int CompareBlockCrc(const ombrix::HidDevice& device, std::uint32_t address, std::uint32_t length) {
     return m_parts.commands.CompareBlockCrc(device, address, length).Done() ? 1 : 0;
   }
-  bool EndUpdate(ombrix::DeviceHandle device, ombrix::FirmwareHeader header) {
+  bool EndUpdate(const ombrix::HidDevice& device, ombrix::FirmwareHeader header) {
     return m_parts.commands.EndUpdate(device, header).Answered();
   }
-  bool RestartDevice(ombrix::DeviceHandle device) { return m_parts.commands.RestartDevice(device).Answered(); }
+  bool RestartDevice(const ombrix::HidDevice& device) { return m_parts.commands.RestartDevice(device).Answered(); }
   bool ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
     return m_parts.image.ReadFirmwareRegion(address, length, buffer);
   }
@@ -145,6 +140,9 @@ class CUpdateDlg : public CDialog,
   // Greys or restores the close box (the system menu's Close).
   void AllowClosing(bool allow);
 
+  // The job HandOver took, until StartWorker gives it to the worker thread.
+  std::unique_ptr<ombrix::UpdateJob> m_handedJob;
+
   // ombrix::MessageSink: a box owned by the dialog, on the calling thread. Only OK counts as
   // OK: a box that could not be shown answers Cancel.
   ombrix::MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption,
@@ -168,10 +166,9 @@ class CUpdateDlg : public CDialog,
                                                   const std::optional<std::filesystem::path>& initialFolder) override;
   // ombrix::TextSource: "MessageBox == IDCANCEL\n" through OutputDebugStringW.
   void OnConfirmationCancelled() override;
-  // ombrix::WorkerStarter: the job's handle goes to g_workerDevice and its location to
-  // m_workerLocation (the rest the worker takes from the dialog's members, which the pre-flight
-  // check has just set); CreateThread at
-  // UpdateThreadProc, and when that fails the handle is closed again.
+  // ombrix::WorkerStarter: the job is kept (m_handedJob) until StartWorker hands it to the
+  // worker thread as its parameter; when CreateThread fails it is dropped here, its device
+  // closed.
   void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;
 };

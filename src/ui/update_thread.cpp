@@ -1,20 +1,20 @@
+// The worker thread's entry: the job handed over, run, and the dialog told.
 #include "ui/update_thread.h"
 
+#include <memory>
 #include <utility>
 
 #include "ui/globals.h"
 #include "ui/update_dlg.h"
 
-DWORD WINAPI UpdateThreadProc(LPVOID /*parameter*/) {
+DWORD WINAPI UpdateThreadProc(LPVOID parameter) {
+  // Ours from here on, whatever happens: the controller, the image as the check read it (its
+  // header with it), the version and the location are all in it, so nothing the interface
+  // thread keeps is read while the update runs, and no file either.
+  std::unique_ptr<ombrix::UpdateJob> job(static_cast<ombrix::UpdateJob*>(parameter));
   CUpdateDlg* dialog = g_updateDlg;
-  // The job owns the handle from here on; the image as the check read it (its header with it),
-  // the version and the location are taken now, so nothing the interface thread keeps is read
-  // again while the update runs, and no file either.
-  ombrix::UpdateJob job{.device = ombrix::UniqueDevice(dialog->m_hid, g_workerDevice),
-                        .image = std::move(dialog->m_workerImage),
-                        .deviceVersion = dialog->m_deviceVersion,
-                        .location = dialog->m_workerLocation};
-  dialog->UpdateWorker(std::move(job));
+  dialog->UpdateWorker(std::move(*job));
+  job.reset();
   // The dialog refuses to close until it has this message, so it is still there.
   dialog->NotifyWorkerEnded();
   return 0;

@@ -2,8 +2,8 @@
 // The worker thread's entry.
 #include <windows.h>
 
-// Takes the dialog from g_updateDlg and the device handle from g_workerDevice (read once,
-// first of all), builds the UpdateJob (owning that handle) with the image the pre-flight check
-// read (m_workerImage, taken), m_deviceVersion and m_workerLocation, runs UpdateWorker, and then tells the dialog
-// that the worker has ended. Ignores its parameter.
+// `parameter` is the UpdateJob the dialog handed over (StartWorker), which the thread owns from
+// its first instruction on. Takes the dialog from g_updateDlg, runs UpdateWorker on the job
+// (moved: the job closes its controller's device when the update is done with it), and then
+// tells the dialog that the worker has ended.
 DWORD WINAPI UpdateThreadProc(LPVOID parameter);

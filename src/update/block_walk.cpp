@@ -21,13 +21,22 @@ bool WalkBlocks(std::uint32_t imageSize, const std::function<bool(const Block&)>
   return true;
 }
 
-std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, DeviceHandle device, std::uint32_t imageSize,
+std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, const HidDevice& device, std::uint32_t imageSize,
+                                             const std::function<bool(const Block&)>& onMismatch,
+                                             const std::function<void(const Block&)>& before) {
+  return CompareBlocks(
+      [&commands, &device](const Block& block) { return commands.CompareBlockCrc(device, block.address, block.length); },
+      imageSize, onMismatch, before);
+}
+
+std::optional<BlockDifference> CompareBlocks(const std::function<BlockResult(const Block&)>& compare,
+                                             std::uint32_t imageSize,
                                              const std::function<bool(const Block&)>& onMismatch,
                                              const std::function<void(const Block&)>& before) {
   std::optional<BlockDifference> stopped;
   WalkBlocks(imageSize, [&](const Block& block) {
     if (before) before(block);
-    const BlockResult compared = commands.CompareBlockCrc(device, block.address, block.length);
+    const BlockResult compared = compare(block);
     if (compared.Done()) return true;
     if (compared.kind == BlockEnd::Mismatch && onMismatch(block)) return true;
     stopped = BlockDifference{block, compared};

@@ -39,7 +39,12 @@ struct BlockDifference {
 // first comparison that failed otherwise (no answer, image unreadable) or at a mismatch that
 // `onMismatch` refused. The difference it stopped at, or nullopt when every block was compared.
 // `before` (optional) hears of each block before it is compared.
-std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, DeviceHandle device, std::uint32_t imageSize,
+std::optional<BlockDifference> CompareBlocks(FlashCommands& commands, const HidDevice& device, std::uint32_t imageSize,
+                                             const std::function<bool(const Block&)>& onMismatch,
+                                             const std::function<void(const Block&)>& before = {});
+// The same walk with each block compared by `compare` (CompareBlockCrc without notices, say).
+std::optional<BlockDifference> CompareBlocks(const std::function<BlockResult(const Block&)>& compare,
+                                             std::uint32_t imageSize,
                                              const std::function<bool(const Block&)>& onMismatch,
                                              const std::function<void(const Block&)>& before = {});
 

@@ -19,7 +19,7 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
   const auto stop = [this, &result](PreflightOutcomeKind kind) {
     result.outcome.kind = kind;
     Show(result.outcome);
-    result.device.Reset();  // after the box, as the refusal has always closed it
+    result.device.Close();  // after the box, as the refusal has always closed it
     return std::move(result);
   };
   m_state.m_firmwarePath = image;
@@ -42,19 +42,19 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
   m_state.m_image = load.image;
   result.image = load.image;
 
-  DeviceHandle found = kNoDevice;
-  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice, &outcome.location);
-  result.device = UniqueDevice(m_link.m_hid, found);
+  std::optional<FoundDevice> found = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice);
   // Confirming an update with nothing to update would start a worker that silently does
   // nothing and leave the button disabled: tell the user instead.
-  if (result.device.Get() == kNoDevice) return stop(PreflightOutcomeKind::NoController);
+  if (!found) return stop(PreflightOutcomeKind::NoController);
+  result.device = std::move(found->device);
+  outcome.location = std::move(found->location);
 
   // A query that failed has told its notice and answers 0, which is compared like any id.
-  outcome.controllerProductId = m_link.GetDevicePid(result.device.Get()).productId;
+  outcome.controllerProductId = m_link.GetDevicePid(result.device).productId;
   if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{m_state.m_header.productId})
     return stop(PreflightOutcomeKind::OtherProduct);
 
-  m_state.m_deviceVersion = m_link.GetDeviceVersion(result.device.Get()).version;
+  m_state.m_deviceVersion = m_link.GetDeviceVersion(result.device).version;
   outcome.deviceVersion = m_state.m_deviceVersion;
   outcome.kind = PreflightOutcomeKind::Passed;
   return result;

@@ -19,7 +19,7 @@ namespace ombrix {
 // `device` is empty.
 struct PreflightResult {
   PreflightOutcome outcome;
-  UniqueDevice device;
+  HidDevice device;
   ImageBytes image;
 
   bool Passed() const { return outcome.kind == PreflightOutcomeKind::Passed; }

@@ -3,12 +3,12 @@
 // detections, pre-flight checks and updates. Each component takes references to exactly the
 // ports it needs; this only builds them in the order they depend on each other.
 //
-//   DeviceLink (m_hid, SendCommand, GetDevicePid, GetDeviceVersion)   hid, notices
+//   DeviceLink (SendCommand, GetDevicePid, GetDeviceVersion, search) hid, notices
 //   FirmwareImage (ReadFirmwareRegion, FirmwareRegionCrc)            state.m_image
 //   ImageSource (Load: the one read of an image per update)          imageFile
 //   FlashCommands (BeginUpdate ... RestartDevice)                    link, image
-//   DeviceDetection (DetectDevice, without regard to an update)     link, controls
-//   UpdateSession (the update-running state; DetectDevice)           detection, controls
+//   DeviceDetection (Detect, without regard to an update)            link
+//   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
 //   PreflightCheck (Examine)                                         link, source, messages, texts, state
 //   UpdateProcedure (Run, UpdateWorker)                              link, messages, progress, clock
 //
@@ -60,7 +60,7 @@ class UpdateComponents {
         image(state.m_image),
         source(ports.imageFile),
         commands(link, image),
-        detection(link, ports.controls),
+        detection(link),
         session(detection, ports.controls),
         preflight(link, source, ports.messages, ports.texts, state),
         procedure(link, ports.messages, ports.progress, ports.clock) {}

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "device/chid.h"
+#include "ports/hid_backend.h"
 #include "firmware/firmware_header.h"
 #include "firmware/image_bytes.h"
 
 namespace ombrix {
 
 struct UpdateJob {
-  UniqueDevice device;             // the controller in boot-loader mode, the job's to close; empty: none
+  HidDevice device;                // the controller in boot-loader mode, the job's to close; empty: none
   // The image as the pre-flight check read it, once: every region the update compares and
   // writes comes from these bytes, and its header is the one checked.
   ImageBytes image{};

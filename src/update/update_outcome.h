@@ -19,7 +19,7 @@ enum class UpdateOutcomeKind : std::uint8_t {
   ImageUnreadable,        // the job's image did not hold a region the update needed
   NotBack,                // the controller did not come back with the image's product id
   VersionMismatch,        // it came back with another version than the image's
-  NoController,           // the job held no device handle: nothing was done or shown
+  NoController,           // the job held no open device: nothing was done or shown
   EndRefused,             // the boot loader refused (or did not answer) the end of the update:
                           // it never heard the image is complete, so it is not restarted
   SeveralControllers,     // no location to know it by, and more than one controller in boot mode

@@ -1,3 +1,4 @@
+// The update-running state and the detection that respects it.
 #include "update/update_session.h"
 
 namespace ombrix {
@@ -7,7 +8,7 @@ void UpdateSession::DetectDevice() {
     m_controls.EnableUpdateButton(false);
     return;
   }
-  m_detection.DetectDevice();
+  m_controls.EnableUpdateButton(m_detection.Detect().supported);
 }
 
 void UpdateSession::OnUpdateEnded() {

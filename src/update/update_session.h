@@ -9,9 +9,9 @@ class UpdateSession {
  public:
   UpdateSession(DeviceDetection& detection, DialogControls& controls) : m_detection(detection), m_controls(controls) {}
 
-  // While an update runs it touches no device and keeps the button disabled: a second handle
+  // While an update runs it touches no device and keeps the button disabled: a second open device
   // and a product id exchange beside the worker's commands could take its answers. Otherwise
-  // the detection sets the button.
+  // the button is enabled when the detection finds a supported controller, and disabled when not.
   void DetectDevice();
 
   bool IsUpdateRunning() const { return m_updateRunning; }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "device/chid.h"
+#include "device/device_search.h"
 #include "firmware/firmware_header.h"
 #include "firmware/image_bytes.h"
 

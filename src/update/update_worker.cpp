@@ -25,10 +25,10 @@ class OneUpdate {
         m_image(m_job.image),
         m_commands(link, m_image) {}
 
-  // The update without its final box; every handle is closed when it returns.
+  // The update without its final box; every device is closed when it returns.
   UpdateOutcome Run() {
     const UpdateOutcome outcome = Update();
-    m_job.device.Reset();
+    m_job.device.Close();
     return outcome;
   }
   // Tells the progress port that a step begins.
@@ -37,12 +37,12 @@ class OneUpdate {
  private:
   UpdateOutcome Update();
   // Each pass returns nullopt when it went through, or the outcome the update ends with.
-  std::optional<UpdateOutcome> ProgrammingPass(DeviceHandle device);
-  std::optional<UpdateOutcome> VerificationPass(DeviceHandle device);
+  std::optional<UpdateOutcome> ProgrammingPass(const HidDevice& device);
+  std::optional<UpdateOutcome> VerificationPass(const HidDevice& device);
   // Probes for the restarted controller (at the job's location only, unless it is empty); the
-  // open handle of the one that answered with the job's productId, or an empty UniqueDevice
+  // device of the one that answered with the job's productId, or an empty HidDevice
   // after the last probe.
-  UniqueDevice AwaitReconnection();
+  HidDevice AwaitReconnection();
   // How many interfaces the reconnection's search could take: opened only to read their ids.
   int BootControllersPresent();
   std::uint32_t ImageSize() const { return m_header.imageSize; }
@@ -78,11 +78,11 @@ UpdateOutcome OneUpdate::Update() {
   m_outcome.versionBefore = m_job.deviceVersion;
   m_outcome.imageVersion = m_header.VersionValue();
   m_outcome.blocks = BlockCount(ImageSize());
-  if (m_job.device.Get() == kNoDevice) {
+  if (!m_job.device) {
     m_outcome.kind = UpdateOutcomeKind::NoController;
     return m_outcome;  // nothing to update, and nothing to say
   }
-  const DeviceHandle device = m_job.device.Get();
+  const HidDevice& device = m_job.device;
   // A job always carries the image its check read; without one there is nothing to write, and
   // the boot loader is not even told an update begins.
   if (m_job.image.Empty()) return EndedAt(m_outcome, UpdateOutcomeKind::ImageUnreadable, UpdatePhase::Beginning, 0);
@@ -108,11 +108,11 @@ UpdateOutcome OneUpdate::Update() {
     return EndedAt(m_outcome, UpdateOutcomeKind::EndRefused, UpdatePhase::Ending, 0);
   Step(UpdatePhase::Restarting);
   m_commands.RestartDevice(device);
-  // No further command goes to this handle; after the restart it leads nowhere anyway.
-  m_job.device.Reset();
+  // No further command goes to this device; after the restart it leads nowhere anyway.
+  m_job.device.Close();
 
-  UniqueDevice returned = AwaitReconnection();
-  if (returned.Get() == kNoDevice)
+  HidDevice returned = AwaitReconnection();
+  if (!returned)
     return EndedAt(m_outcome, UpdateOutcomeKind::NotBack, UpdatePhase::WaitingForController, 0);
   // Without a location the one found is only known to be the one updated while it is the only
   // controller in boot mode there is, and has been: with another beside it, before or now, its
@@ -121,14 +121,14 @@ UpdateOutcome OneUpdate::Update() {
     return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.
-  m_outcome.versionAfter = m_link.GetDeviceVersion(returned.Get()).version;
-  returned.Reset();
+  m_outcome.versionAfter = m_link.GetDeviceVersion(returned).version;
+  returned.Close();
   m_outcome.kind = m_outcome.versionAfter == m_outcome.imageVersion ? UpdateOutcomeKind::Success
                                                                     : UpdateOutcomeKind::VersionMismatch;
   return m_outcome;
 }
 
-std::optional<UpdateOutcome> OneUpdate::ProgrammingPass(DeviceHandle device) {
+std::optional<UpdateOutcome> OneUpdate::ProgrammingPass(const HidDevice& device) {
   const float scale = static_cast<float>(ImageSize());
   std::optional<UpdateOutcome> ended;
   WalkBlocks(ImageSize(), [&](const Block& block) {
@@ -181,7 +181,7 @@ std::optional<UpdateOutcome> OneUpdate::ProgrammingPass(DeviceHandle device) {
   return ended;
 }
 
-std::optional<UpdateOutcome> OneUpdate::VerificationPass(DeviceHandle device) {
+std::optional<UpdateOutcome> OneUpdate::VerificationPass(const HidDevice& device) {
   const std::optional<BlockDifference> difference = CompareBlocks(
       m_commands, device, ImageSize(), [](const Block&) { return false; },
       [&](const Block& block) { Step(UpdatePhase::Verifying, block); });
@@ -192,20 +192,18 @@ std::optional<UpdateOutcome> OneUpdate::VerificationPass(DeviceHandle device) {
                  UpdatePhase::Verifying, difference->block.address);
 }
 
-UniqueDevice OneUpdate::AwaitReconnection() {
+HidDevice OneUpdate::AwaitReconnection() {
   // The restart gives the controller a new node and path; where it is plugged in stays.
   const DeviceChoice sameController{.location = m_job.location, .path = {}};
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     Step(UpdatePhase::WaitingForController, {}, 0, probe);
     m_clock.Sleep(kReconnectDelay);
-    DeviceHandle found = kNoDevice;
-    m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], sameController);
-    if (found == kNoDevice) continue;
-    UniqueDevice candidate(m_link.m_hid, found);
+    std::optional<FoundDevice> candidate = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], sameController);
+    if (!candidate) continue;
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.
-    const ProductIdReply reported = m_link.GetDevicePid(candidate.Get());
-    if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return candidate;
+    const ProductIdReply reported = m_link.GetDevicePid(candidate->device);
+    if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return std::move(candidate->device);
   }
   return {};
 }
@@ -213,7 +211,7 @@ UniqueDevice OneUpdate::AwaitReconnection() {
 int OneUpdate::BootControllersPresent() {
   int present = 0;
   const std::uint16_t productIds[] = {g_bootProductIds[0]};
-  m_link.m_hid.WalkInterfaces({.vendorId = kBootVendorId, .productIds = productIds}, [&present](const OpenedInterface&) {
+  m_link.WalkInterfaces({.vendorId = kBootVendorId, .productIds = productIds}, [&present](const FoundDevice&) {
     ++present;
     return false;  // counted, and closed again
   });

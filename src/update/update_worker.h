@@ -35,7 +35,7 @@ class UpdateProcedure {
   UpdateProcedure(DeviceLink& link, MessageSink& messages, ProgressSink& progress, Clock& clock)
       : m_link(link), m_messages(messages), m_progress(progress), m_clock(clock) {}
 
-  // Runs one update for `job` and returns when it has ended; closes every handle it owns,
+  // Runs one update for `job` and returns when it has ended; closes every device it owns,
   // job.device first of all (empty: ends at once, silently, as NoController). Compares and
   // writes job.image's bytes, and compares the returned controller with its header; no file is
   // read. Waits for

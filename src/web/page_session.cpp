@@ -12,7 +12,9 @@
 
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
+#include "device/controller_queries.h"
 #include "device/device_ids.h"
+#include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
@@ -159,17 +161,14 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
 EMSCRIPTEN_KEEPALIVE const char* ombrix_controller_identity() {
   const Busy busy;
   if (!busy) return Returned({});
-  DeviceLink link(g_session->parts.ports.hid, IgnoredDeviceNotices());
-  DeviceHandle handle = kNoDevice;
-  if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0]) != 1)
-    return Returned(nlohmann::json{{"found", false}}.dump());
-  const UniqueDevice device(link.m_hid, handle);
-  const ProductIdReply reply = link.GetDevicePid(device.Get());
+  const std::optional<FoundDevice> found = FindDevice(g_session->parts.ports.hid, kBootVendorId, g_bootProductIds[0]);
+  if (!found) return Returned(nlohmann::json{{"found", false}}.dump());
+  const ProductIdReply reply = QueryProductId(found->device);
   if (!reply.exchange.Answered()) return Returned(nlohmann::json{{"found", true}, {"answered", false}}.dump());
   return Returned(nlohmann::json{{"found", true},
                                  {"answered", true},
                                  {"productId", reply.productId},
-                                 {"version", link.GetDeviceVersion(device.Get()).version}}
+                                 {"version", QueryVersion(found->device).version}}
                       .dump());
 }
 

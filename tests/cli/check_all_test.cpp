@@ -19,6 +19,9 @@ namespace {
 class OverlapCountingBackend final : public testing::ForwardingBackend {
  public:
   using ForwardingBackend::ForwardingBackend;
+  int MostAtOnce() const { return m_most.load(); }
+
+ private:
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
     const int waiting = ++m_waiting;
     int most = m_most.load();
@@ -28,9 +31,7 @@ class OverlapCountingBackend final : public testing::ForwardingBackend {
     --m_waiting;
     return status;
   }
-  int MostAtOnce() const { return m_most.load(); }
 
- private:
   std::atomic<int> m_waiting{0};
   std::atomic<int> m_most{0};
 };

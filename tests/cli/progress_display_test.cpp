@@ -52,9 +52,8 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
     UpdateComponents parts(UpdatePorts{.hid = backend, .imageFile = imageFile, .messages = side.messages,
                                        .progress = display, .controls = side.controls, .texts = side.texts,
                                        .clock = clock, .notices = notices});
-    DeviceHandle device = kNoDevice;
-    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    UpdateJob job{.device = UniqueDevice(parts.link.m_hid, device),
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    UpdateJob job{.device = found ? std::move(found->device) : HidDevice(),
                   .image = *ImageBytes::FromFile(MakeImageFile(header, payload))};
     display.Begin(cli::CountDifferingBlocks(parts, job, [](const Block&) {}));
     const UpdateOutcome outcome = parts.procedure.Run(std::move(job));

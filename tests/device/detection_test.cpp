@@ -1,4 +1,4 @@
-// Detection over the simulated bus: which product ids are probed, how the button ends, which
+// Detection over the simulated bus: which product ids are probed, what it finds, which
 // messages appear, and that no handle is left open.
 #include <gtest/gtest.h>
 
@@ -34,8 +34,9 @@ class DetectionTest : public testing::SimDeviceTest {
 TEST_F(DetectionTest, ExpectedAnswerUnderTheFirstIdEnablesAndStops) {
   auto& first = AddBootLoader(0xC3A7, 0xC3BE);
   auto& second = AddBootLoader(0xC3B2, 0xC3BE);
-  device.detection.DetectDevice();
-  EXPECT_EQ(controls.buttonStates, std::vector<bool>{true});
+  const Detection found = device.detection.Detect();
+  EXPECT_TRUE(found.supported);
+  EXPECT_EQ(found.usbProductId, 0xC3A7);
   EXPECT_EQ(PidRequests(first), 1U);
   EXPECT_EQ(PidRequests(second), 0U);
   EXPECT_EQ(backend.OpenHandleCount(), 0);
@@ -58,11 +59,10 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
       {"both silent", std::nullopt, std::nullopt, true, false, 2},
   };
   for (const auto& c : cases) {
-    testing::FakeControls buttons;
     testing::RecordingMessages shown;
     testing::RecordingNotices told(shown, progress);
     sim::SimBackend bus(clock);
-    testing::DeviceParts detection(bus, image, told, buttons);
+    testing::DeviceParts detection(bus, image, told);
     SimConfig config;
     config.reportedProductId = c.firstAnswer.value_or(0);
     sim::SimController first(clock, config);
@@ -75,8 +75,9 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
     bus.AddStandardBus(first);
     if (c.secondOnBus) bus.AddStandardBus(second);
 
-    detection.detection.DetectDevice();
-    EXPECT_EQ(buttons.buttonStates, std::vector<bool>{c.enabled}) << c.name;
+    const Detection found = detection.detection.Detect();
+    EXPECT_EQ(found.supported, c.enabled) << c.name;
+    EXPECT_EQ(found.usbProductId, !c.enabled ? 0 : c.firstAnswer == 0xC3BE ? 0xC3A7 : 0xC3B2) << c.name;
     EXPECT_EQ(shown.Texts(), std::vector<std::string>(c.crcErrors, "crc error")) << c.name;
     // One request to a boot loader that answers; a silent one is asked three times.
     EXPECT_EQ(first.Sent(command_code::kGetDevicePid).size(), c.firstAnswer ? 1U : 3U) << c.name;
@@ -86,11 +87,9 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
   }
 }
 
-TEST_F(DetectionTest, NoBootLoaderDisablesWithoutAMessage) {
+TEST_F(DetectionTest, NoBootLoaderFindsNothingWithoutAMessage) {
   backend.AddDecoy({.path = "usb-e7a3-0a11/if2", .interfaceNumber = kBootInterfaceNumber}, kBootVendorId, 0x0A11);
-  controls.EnableUpdateButton(true);
-  device.detection.DetectDevice();
-  EXPECT_EQ(controls.ButtonEnabled(), false);
+  EXPECT_FALSE(device.detection.Detect());
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }

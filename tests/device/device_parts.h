@@ -10,8 +10,8 @@ namespace ombrix::testing {
 
 struct DeviceParts {
   // `held` is the image the commands serve their regions from; it must outlive the parts.
-  DeviceParts(HidBackend& hid, const HeldImage& held, DeviceNotices& notices, DialogControls& controls)
-      : link(hid, notices), image(held.bytes), commands(link, image), detection(link, controls) {}
+  DeviceParts(HidBackend& hid, const HeldImage& held, DeviceNotices& notices)
+      : link(hid, notices), image(held.bytes), commands(link, image), detection(link) {}
 
   DeviceLink link;
   FirmwareImage image;

@@ -25,8 +25,8 @@ class ExchangeTest : public testing::ScriptedDeviceTest {
 };
 
 TEST_F(ExchangeTest, NoDeviceSendsNothing) {
-  EXPECT_FALSE(device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr).Answered());
-  EXPECT_EQ(device.link.GetDeviceVersion(kNoDevice).version, 0U);
+  EXPECT_FALSE(device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr).Answered());
+  EXPECT_EQ(device.link.GetDeviceVersion(HidDevice{}).version, 0U);
   EXPECT_TRUE(backend.events.empty());
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -133,7 +133,7 @@ TEST_F(ExchangeTest, ResultTellsHowTheExchangeEndedWithItsTriesAndStatus) {
     EXPECT_EQ(result.tries, c.tries) << c.name;
     EXPECT_EQ(result.status, c.status) << c.name;
   }
-  const ExchangeResult none = device.link.SendCommand(kNoDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+  const ExchangeResult none = device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr);
   EXPECT_EQ(none.kind, ExchangeEnd::Gone);
   EXPECT_EQ(none.tries, 0);
 }

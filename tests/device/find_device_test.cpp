@@ -9,11 +9,11 @@ namespace {
 
 class FindDeviceTest : public testing::SimDeviceTest {
  protected:
-  int Find(DeviceHandle& found, std::uint16_t productId = 0xC3A7) {
-    found = 12345;  // anything but what the search delivers
-    const int result = device.link.m_hid.FindDevice(&found, kBootVendorId, productId);
-    opened = UniqueDevice(device.link.m_hid, found);
-    return result;
+  // The search under the boot vendor id; the device found, if any, is kept in `opened`.
+  bool Find(std::uint16_t productId = 0xC3A7) {
+    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, productId);
+    opened = found ? std::move(found->device) : HidDevice();
+    return found.has_value();
   }
   // The standard bus's interface 2 of another vendor, under the boot product id.
   static std::string OtherVendorPath() { return "usb-1209-c3a7/if2"; }
@@ -23,24 +23,21 @@ class FindDeviceTest : public testing::SimDeviceTest {
 
 TEST_F(FindDeviceTest, StandardBusOpensOnlyInterfaceTwoAndDeliversTheController) {
   backend.AddStandardBus(controller);
-  DeviceHandle found = kNoDevice;
-  EXPECT_EQ(Find(found), 1);
-  ASSERT_NE(found, kNoDevice);
+  ASSERT_TRUE(Find());
   // The other vendor's interface 2 is opened, read and closed; interface 0 and the interface
   // without a number never.
   EXPECT_EQ(backend.OpenedPaths(), (std::vector<std::string>{OtherVendorPath(), ControllerPath()}));
   EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(LastExamined(), 4U);  // the match ends the search
-  EXPECT_EQ(device.link.GetDevicePid(found).productId, kExpectedProductIdAnswer);
-  opened.Reset();
+  EXPECT_EQ(device.link.GetDevicePid(opened).productId, kExpectedProductIdAnswer);
+  opened.Close();
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
 
 TEST_F(FindDeviceTest, NoMatchTriesAll128IndicesAndLeavesNothingOpen) {
   backend.AddStandardBus(controller);
-  DeviceHandle found = kNoDevice;
-  EXPECT_EQ(Find(found, 0xC3B2), 0);
-  EXPECT_EQ(found, kNoDevice);
+  EXPECT_FALSE(Find(0xC3B2));
+  EXPECT_FALSE(opened);
   EXPECT_EQ(backend.ExaminedIndices().size(), kMaxInterfaceIndex);
   EXPECT_EQ(LastExamined(), kMaxInterfaceIndex - 1);
   EXPECT_EQ(backend.OpenedPaths().size(), 2U);
@@ -51,8 +48,7 @@ TEST_F(FindDeviceTest, InterfaceAtIndex128IsNeverExamined) {
   for (int i = 0; i < 128; ++i)
     backend.AddDecoy({.path = "usb-" + std::to_string(i) + "/if0", .interfaceNumber = 0}, kBootVendorId, 0x0A11);
   backend.AddController(controller, ControllerPath());
-  DeviceHandle found = kNoDevice;
-  EXPECT_EQ(Find(found), 0);
+  EXPECT_FALSE(Find());
   EXPECT_EQ(LastExamined(), 127U);
   EXPECT_TRUE(backend.OpenedPaths().empty());
 }
@@ -62,31 +58,38 @@ TEST_F(FindDeviceTest, WhatTheListTellsRulesOutButTheOpenInterfaceDecides) {
   struct Case {
     const char* name;
     std::optional<std::uint8_t> interfaceNumber;
+    std::optional<bool> bootReports;  // what the list tells of its reports (WebHID)
     std::optional<UsbIds> listedIds;  // what the list tells before opening
     UsbIds openIds;                   // what the open interface tells
     bool opened;
     bool taken;
   };
   const Case cases[] = {
-      {"interface 2, ids unknown until opened", 2, std::nullopt, kBoot, true, true},
-      {"interface 2, the list knows the same ids", 2, kBoot, kBoot, true, true},
-      {"interface 0", 0, std::nullopt, kBoot, false, false},
-      {"interface 3", 3, kBoot, kBoot, false, false},
-      {"no interface number (not on USB)", std::nullopt, kBoot, kBoot, false, false},
-      {"the list knows another vendor", 2, UsbIds{0x1209, 0xC3A7}, kBoot, false, false},
-      {"the list knows another product", 2, UsbIds{kBootVendorId, 0xC3B2}, kBoot, false, false},
-      {"the list says boot ids, the open interface does not", 2, kBoot, UsbIds{0x1209, 0xC3A7}, true, false},
-      {"ids unknown until opened, and another vendor's", 2, std::nullopt, UsbIds{0x1209, 0xC3A7}, true, false},
+      {"interface 2, ids unknown until opened", 2, {}, std::nullopt, kBoot, true, true},
+      {"interface 2, the list knows the same ids", 2, {}, kBoot, kBoot, true, true},
+      {"interface 0", 0, {}, std::nullopt, kBoot, false, false},
+      {"interface 3", 3, {}, kBoot, kBoot, false, false},
+      {"no interface number (not on USB)", std::nullopt, {}, kBoot, kBoot, false, false},
+      {"no number, its reports are the boot loader's", std::nullopt, true, kBoot, kBoot, true, true},
+      {"no number, other reports", std::nullopt, false, kBoot, kBoot, false, false},
+      {"the number is known and not 2, whatever the reports", 0, true, kBoot, kBoot, false, false},
+      {"the list knows another vendor", 2, {}, UsbIds{0x1209, 0xC3A7}, kBoot, false, false},
+      {"the list knows another product", 2, {}, UsbIds{kBootVendorId, 0xC3B2}, kBoot, false, false},
+      {"the list says boot ids, the open interface does not", 2, {}, kBoot, UsbIds{0x1209, 0xC3A7}, true, false},
+      {"ids unknown until opened, and another vendor's", 2, {}, std::nullopt, UsbIds{0x1209, 0xC3A7}, true, false},
   };
   for (const Case& c : cases) {
     sim::SimBackend bus(clock);
-    bus.AddDecoy({.path = "usb-1/if", .interfaceNumber = c.interfaceNumber, .ids = c.listedIds}, c.openIds.vendorId,
-                 c.openIds.productId);
-    CHid hid(bus);
-    DeviceHandle found = 12345;
-    EXPECT_EQ(hid.FindDevice(&found, kBootVendorId, 0xC3A7), c.taken ? 1 : 0) << c.name;
+    bus.AddDecoy({.path = "usb-1/if",
+                  .interfaceNumber = c.interfaceNumber,
+                  .ids = c.listedIds,
+                  .location = {},
+                  .carriesBootReports = c.bootReports},
+                 c.openIds.vendorId, c.openIds.productId);
+    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7);
+    EXPECT_EQ(found.has_value(), c.taken) << c.name;
     EXPECT_EQ(bus.OpenedPaths().size(), c.opened ? 1U : 0U) << c.name;
-    hid.CloseDevice(found);
+    found.reset();
     EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
   }
 }
@@ -95,28 +98,27 @@ TEST_F(FindDeviceTest, ListFaults) {
   struct Case {
     const char* name;
     std::function<void(sim::SimBackend&)> fault;
-    int result;
+    bool found;
     std::uint32_t lastExamined;
   };
   // The standard bus puts the controller at index 4.
   const Case cases[] = {
-      {"detail read fails before the controller: the search ends", [](auto& b) { b.FailDetailAt(2); }, 0, 2},
-      {"detail read fails after it: never reached", [](auto& b) { b.FailDetailAt(5); }, 1, 4},
-      {"allocation fails before it: skipped", [](auto& b) { b.FailAllocationAt(3); }, 1, 4},
-      {"allocation fails at it: skipped", [](auto& b) { b.FailAllocationAt(4); }, 0, 127},
+      {"detail read fails before the controller: the search ends", [](auto& b) { b.FailDetailAt(2); }, false, 2},
+      {"detail read fails after it: never reached", [](auto& b) { b.FailDetailAt(5); }, true, 4},
+      {"allocation fails before it: skipped", [](auto& b) { b.FailAllocationAt(3); }, true, 4},
+      {"allocation fails at it: skipped", [](auto& b) { b.FailAllocationAt(4); }, false, 127},
       {"the other vendor's interface cannot be opened",
-       [](auto& b) { b.FailOpen(OtherVendorPath()); }, 1, 4},
+       [](auto& b) { b.FailOpen(OtherVendorPath()); }, true, 4},
   };
   for (const auto& c : cases) {
     sim::SimBackend bus(clock);
     bus.AddStandardBus(controller);
     c.fault(bus);
-    CHid hid(bus);
-    DeviceHandle found = 12345;
-    EXPECT_EQ(hid.FindDevice(&found, kBootVendorId, 0xC3A7), c.result) << c.name;
-    EXPECT_EQ(found != kNoDevice, c.result == 1) << c.name;
+    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7);
+    EXPECT_EQ(found.has_value(), c.found) << c.name;
+    EXPECT_EQ(found && found->device.IsOpen(), c.found) << c.name;
     EXPECT_EQ(*bus.ExaminedIndices().rbegin(), c.lastExamined) << c.name;
-    hid.CloseDevice(found);
+    found.reset();
     EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
   }
 }
@@ -124,9 +126,8 @@ TEST_F(FindDeviceTest, ListFaults) {
 TEST_F(FindDeviceTest, UnavailableListFindsNothing) {
   backend.AddStandardBus(controller);
   backend.SetListUnavailable(true);
-  DeviceHandle found = 12345;
-  EXPECT_EQ(Find(found), 0);
-  EXPECT_EQ(found, kNoDevice);
+  EXPECT_FALSE(Find());
+  EXPECT_FALSE(opened);
   EXPECT_TRUE(backend.OpenedPaths().empty());
 }
 
@@ -134,10 +135,9 @@ TEST_F(FindDeviceTest, FirstMatchByIndexWins) {
   sim::SimController second(clock);
   backend.AddController(controller, "first/if2");
   backend.AddController(second, "second/if2");
-  DeviceHandle found = kNoDevice;
-  ASSERT_EQ(Find(found), 1);
+  ASSERT_TRUE(Find());
   EXPECT_EQ(backend.OpenedPaths(), std::vector<std::string>{"first/if2"});
-  device.link.GetDevicePid(found);
+  device.link.GetDevicePid(opened);
   EXPECT_EQ(controller.Sent(command_code::kGetDevicePid).size(), 1U);
   EXPECT_TRUE(second.Sent().empty());
 }
@@ -165,12 +165,9 @@ TEST_F(FindDeviceTest, AChoiceTakesOnlyTheControllerAskedForAndOpensNoOther) {
   };
   for (const Case& c : cases) {
     const std::size_t openedBefore = backend.OpenedPaths().size();
-    DeviceHandle found = 12345;
-    std::string location = "stale";
-    const int result = device.link.m_hid.FindDevice(&found, kBootVendorId, 0xC3A7, c.choice, &location);
-    const UniqueDevice delivered(device.link.m_hid, found);
-    EXPECT_EQ(result, c.location.empty() ? 0 : 1) << c.name;
-    EXPECT_EQ(location, c.location) << c.name;
+    const std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, 0xC3A7, c.choice);
+    EXPECT_EQ(found.has_value(), !c.location.empty()) << c.name;
+    EXPECT_EQ(found ? found->location : std::string(), c.location) << c.name;
     const std::vector<std::string> paths = backend.OpenedPaths();
     EXPECT_EQ(std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(openedBefore), paths.end()),
               c.opened)

@@ -136,7 +136,7 @@ TEST_F(FlashCommandsTest, CompareBlockCrcTellsMatchMismatchAndWhyItFailed) {
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
     testing::RecordingNotices told(shown, progress);
-    testing::DeviceParts commands(backend, image, told, controls);
+    testing::DeviceParts commands(backend, image, told);
     backend.replies.clear();
     if (c.answer) backend.Queue(*c.answer);
     if (c.imageMissing) image.Clear();
@@ -164,16 +164,16 @@ TEST_F(FlashCommandsTest, OnlyEraseFlashAndEndUpdateOfTheSingleExchangeCommandsT
   };
   FirmwareHeader header{};
   const Case cases[] = {
-      {"BeginUpdate", [](auto& d) { return d.commands.BeginUpdate(kDevice).Answered(); }, nullptr},
-      {"EraseFlash", [](auto& d) { return d.commands.EraseFlash(kDevice, 4096).Answered(); }, "eraseFlash error"},
-      {"EndUpdate", [&header](auto& d) { return d.commands.EndUpdate(kDevice, header).Answered(); },
+      {"BeginUpdate", [this](auto& d) { return d.commands.BeginUpdate(kDevice).Answered(); }, nullptr},
+      {"EraseFlash", [this](auto& d) { return d.commands.EraseFlash(kDevice, 4096).Answered(); }, "eraseFlash error"},
+      {"EndUpdate", [this, &header](auto& d) { return d.commands.EndUpdate(kDevice, header).Answered(); },
        "endUpdate error"},
-      {"RestartDevice", [](auto& d) { return d.commands.RestartDevice(kDevice).Answered(); }, nullptr},
+      {"RestartDevice", [this](auto& d) { return d.commands.RestartDevice(kDevice).Answered(); }, nullptr},
   };
   for (const auto& c : cases) {
     testing::RecordingMessages shown;
     testing::RecordingNotices told(shown, progress);
-    testing::DeviceParts commands(backend, image, told, controls);
+    testing::DeviceParts commands(backend, image, told);
     backend.acceptEverything = false;
     EXPECT_FALSE(c.run(commands)) << c.name;
     EXPECT_EQ(shown.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})

@@ -49,21 +49,21 @@ TEST_F(CommandBytesTest, EveryReportTheHostWrites) {
     const char* bytes;
   };
   const Case cases[] = {
-      {"BeginUpdate", [](auto& d) { d.commands.BeginUpdate(kDevice); },
+      {"BeginUpdate", [this](auto& d) { d.commands.BeginUpdate(kDevice); },
        "81 05 C1 00 00 00  00 00  FF FF  00 00 00 00  00 00 00 00"},
-      {"EraseFlash 0x12000", [](auto& d) { d.commands.EraseFlash(kDevice, 0x12000); },
+      {"EraseFlash 0x12000", [this](auto& d) { d.commands.EraseFlash(kDevice, 0x12000); },
        "81 05 04 00 00 00  00 00  FF FF  00 00 00 00  00 20 01 00"},
-      {"WriteFirmware 0x2000, 5", [](auto& d) { d.commands.WriteFirmware(kDevice, 0x2000, 5); },
+      {"WriteFirmware 0x2000, 5", [this](auto& d) { d.commands.WriteFirmware(kDevice, 0x2000, 5); },
        "81 05 03 00 00 00  05 00  2A BB  05 00 00 00  00 20 00 00  01 02 03 04 05"},
-      {"CompareBlockCrc 0x1000, 4096", [](auto& d) { d.commands.CompareBlockCrc(kDevice, 0x1000, 4096); },
+      {"CompareBlockCrc 0x1000, 4096", [this](auto& d) { d.commands.CompareBlockCrc(kDevice, 0x1000, 4096); },
        "81 05 C3 00 00 00  0C 00  21 03  00 00 00 00  00 00 00 00  00 10 00 00 00 10 00 00 00 00 00 00"},
-      {"EndUpdate", [&header](auto& d) { d.commands.EndUpdate(kDevice, header); },
+      {"EndUpdate", [this, &header](auto& d) { d.commands.EndUpdate(kDevice, header); },
        "81 05 C4 00 00 00  08 00  4E D2  08 00 00 00  00 00 00 00  00 10 00 00 66 00 01 00"},
-      {"RestartDevice", [](auto& d) { d.commands.RestartDevice(kDevice); },
+      {"RestartDevice", [this](auto& d) { d.commands.RestartDevice(kDevice); },
        "81 05 07 00 00 00  08 00  FF FF  08 00 00 00  00 00 00 00"},
-      {"GetDevicePid", [](auto& d) { d.link.GetDevicePid(kDevice).productId; },
+      {"GetDevicePid", [this](auto& d) { d.link.GetDevicePid(kDevice).productId; },
        "81 05 08 00 00 00  00 00  FF FF  00 00 00 00  00 00 00 00"},
-      {"version request", [](auto& d) { d.link.GetDeviceVersion(kDevice).version; }, "81 05 00 21 01"},
+      {"version request", [this](auto& d) { d.link.GetDeviceVersion(kDevice).version; }, "81 05 00 21 01"},
   };
   backend.acceptEverything = true;
   for (const auto& c : cases) {

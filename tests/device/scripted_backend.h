@@ -57,7 +57,12 @@ class ScriptedBackend final : public HidBackend {
   int pendingAlive = 0;
 
   std::unique_ptr<InterfaceList> ListInterfaces() override { return nullptr; }
-  DeviceHandle Open(const std::string&) override { return kNoDevice; }
+
+  // The one device, open under any path, over which the script plays.
+  HidDevice OpenScripted() { return Open("scripted").device; }
+
+ private:
+  DeviceHandle OpenPath(const std::string&, HidError&) override { return 7; }
   bool GetAttributes(DeviceHandle, std::uint16_t&, std::uint16_t&) override { return false; }
   void Close(DeviceHandle) override {}
 
@@ -94,6 +99,8 @@ class ScriptedBackend final : public HidBackend {
     return reply.status;
   }
 
+
+ public:
   // The reports written with this command code.
   std::vector<Report> Sent(std::uint32_t command) const {
     std::vector<Report> sent;

@@ -11,7 +11,6 @@ namespace ombrix::testing {
 
 class ScriptedDeviceTest : public ::testing::Test {
  protected:
-  static constexpr DeviceHandle kDevice = 7;
 
   // The parameters of every report written, in order: (param2, length).
   std::vector<std::pair<std::uint32_t, std::uint16_t>> WrittenPieces() const {
@@ -26,7 +25,8 @@ class ScriptedDeviceTest : public ::testing::Test {
   RecordingProgress progress;
   RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes
   FakeControls controls;
-  DeviceParts device{backend, image, notices, controls};  // after the stand-ins it points to
+  DeviceParts device{backend, image, notices};  // after the stand-ins it points to
+  const HidDevice kDevice = backend.OpenScripted();  // the device every exchange goes to
 };
 
 }  // namespace ombrix::testing

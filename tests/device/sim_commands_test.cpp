@@ -30,7 +30,7 @@ class SimCommandsTest : public testing::SimDeviceTest {
 };
 
 TEST_F(SimCommandsTest, OneBlockFromBeginToRestartIsAcceptedAndLandsInFlash) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   FirmwareHeader header{};
   header.version.bytes = {0x66, 0x00};
   header.beta.bytes = {0x01, 0x00};
@@ -54,7 +54,7 @@ TEST_F(SimCommandsTest, OneBlockFromBeginToRestartIsAcceptedAndLandsInFlash) {
 }
 
 TEST_F(SimCommandsTest, PieceWhoseAttemptFailsOnceIsSentAgainAndTheBlockIsComplete) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   ASSERT_TRUE(device.commands.EraseFlash(handle, 8192).Answered());
   // The second piece's first attempt: three writes that never reach the boot loader.
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = command_code::kWriteFirmware, .after = 1,
@@ -72,7 +72,7 @@ TEST_F(SimCommandsTest, PieceWhoseAttemptFailsOnceIsSentAgainAndTheBlockIsComple
 }
 
 TEST_F(SimCommandsTest, WriteFirmwareGivesUpOnAPieceTheBootLoaderKeepsRefusing) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   ASSERT_TRUE(device.commands.EraseFlash(handle, 0).Answered());
   controller.AddFault({.kind = FaultKind::Refuse, .command = command_code::kWriteFirmware, .after = 1, .times = -1});
   EXPECT_EQ(device.commands.WriteFirmware(handle, 0, 4096).kind, BlockEnd::ExchangeFailed);
@@ -81,7 +81,7 @@ TEST_F(SimCommandsTest, WriteFirmwareGivesUpOnAPieceTheBootLoaderKeepsRefusing) 
 }
 
 TEST_F(SimCommandsTest, FailedExchangesShowTheirMessagesAndTouchNothing) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.AddFault({.kind = FaultKind::NoAnswer, .times = -1});
   EXPECT_FALSE(device.commands.EraseFlash(handle, 4096).Answered());
   EXPECT_EQ(device.commands.CompareBlockCrc(handle, 4096, 4096).kind, BlockEnd::ExchangeFailed);
@@ -89,7 +89,7 @@ TEST_F(SimCommandsTest, FailedExchangesShowTheirMessagesAndTouchNothing) {
 }
 
 TEST_F(SimCommandsTest, ImageThatCannotBeReadIsNotAMismatch) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.SetFlash(0, payload);
   image.Clear();
   EXPECT_EQ(device.commands.CompareBlockCrc(handle, 0, 4096).kind, BlockEnd::ImageUnreadable);

@@ -26,7 +26,7 @@ TEST_F(SimExchangeTest, GetDevicePidThroughAnswersThatMustBeDiscardedOrWaitedFor
       {"answer later than the read waits", {.kind = FaultKind::LateAnswer, .delay = 4000ms}, 2},
       {"length 60", {.kind = FaultKind::OverlongLength, .length = 60}, 1},
   };
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   std::size_t sentBefore = 0;
   for (const auto& c : cases) {
     Fault fault = c.fault;
@@ -38,14 +38,15 @@ TEST_F(SimExchangeTest, GetDevicePidThroughAnswersThatMustBeDiscardedOrWaitedFor
     sentBefore = sent;
     // Let answers to the resends arrive and be read, so the next case starts clean.
     clock.Sleep(5000ms);
-    while (device.link.m_hid.ReadReport(handle, std::array<std::uint8_t, 64>{}.data(), 64) == 1) {
+    std::array<std::uint8_t, 64> stale{};
+    while (handle.Read(stale, kReadTimeout) == IoStatus::Done) {
     }
   }
   EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(SimExchangeTest, OverlongAnswerNeverFillsMoreThan46Bytes) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.AddFault({.kind = FaultKind::OverlongLength, .command = command_code::kGetDevicePid, .length = 60});
   std::array<std::uint8_t, 64> destination;
   destination.fill(0x5A);
@@ -57,7 +58,7 @@ TEST_F(SimExchangeTest, OverlongAnswerNeverFillsMoreThan46Bytes) {
 }
 
 TEST_F(SimExchangeTest, SilentBootLoaderCostsThreeReadTimeouts) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.AddFault({.kind = FaultKind::NoAnswer, .times = -1});
   const auto start = clock.Now();
   EXPECT_EQ(device.link.GetDevicePid(handle).productId, 0);
@@ -69,7 +70,7 @@ TEST_F(SimExchangeTest, SilentBootLoaderCostsThreeReadTimeouts) {
 }
 
 TEST_F(SimExchangeTest, RefusalsEndTheExchangeAfterTheResendBound) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.AddFault({.kind = FaultKind::Refuse, .command = command_code::kBeginUpdate, .times = -1});
   const ExchangeResult refused = device.commands.BeginUpdate(handle);
   EXPECT_EQ(refused.kind, ExchangeEnd::Refused);
@@ -80,7 +81,7 @@ TEST_F(SimExchangeTest, RefusalsEndTheExchangeAfterTheResendBound) {
 }
 
 TEST_F(SimExchangeTest, UnpluggedControllerFailsWithoutWaitingOutTheTimeouts) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   controller.Unplug();
   const auto start = clock.Now();
   const ExchangeResult gone = device.commands.BeginUpdate(handle);
@@ -91,7 +92,7 @@ TEST_F(SimExchangeTest, UnpluggedControllerFailsWithoutWaitingOutTheTimeouts) {
 }
 
 TEST_F(SimExchangeTest, WritesThatStayPendingAreCancelledBeforeTheExchangeReturns) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   // The first write never ends by itself: its try reads nothing, the second try gets through.
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = command_code::kBeginUpdate});
   EXPECT_TRUE(device.commands.BeginUpdate(handle).Answered());
@@ -100,7 +101,7 @@ TEST_F(SimExchangeTest, WritesThatStayPendingAreCancelledBeforeTheExchangeReturn
 }
 
 TEST_F(SimExchangeTest, GetDeviceVersion) {
-  const DeviceHandle handle = Attach();
+  const HidDevice& handle = Attach();
   EXPECT_EQ(device.link.GetDeviceVersion(handle).version, 230U);
 
   controller.AddFault({.kind = FaultKind::NoAnswer, .command = sim::kVersionRequestCommand, .times = 4});

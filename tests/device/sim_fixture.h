@@ -21,13 +21,12 @@ class SimDeviceTest : public ::testing::Test {
   explicit SimDeviceTest(sim::SimConfig config = {}) : controller(clock, config), backend(clock) {}
 
   // Puts the controller on the usual bus and opens it as the pre-flight check would.
-  DeviceHandle Attach() {
+  const HidDevice& Attach() {
     backend.AddStandardBus(controller);
-    DeviceHandle found = kNoDevice;
-    device.link.m_hid.FindDevice(&found, kBootVendorId, controller.UsbProductId());
-    EXPECT_NE(found, kNoDevice);
-    opened = UniqueDevice(device.link.m_hid, found);
-    return found;
+    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, controller.UsbProductId());
+    EXPECT_TRUE(found);
+    if (found) opened = std::move(found->device);
+    return opened;
   }
 
   sim::VirtualClock clock;
@@ -38,8 +37,8 @@ class SimDeviceTest : public ::testing::Test {
   RecordingProgress progress;
   RecordingNotices notices{messages, progress};  // failed commands' texts go with the boxes
   FakeControls controls;
-  DeviceParts device{backend, image, notices, controls};  // after the stand-ins it points to
-  UniqueDevice opened;  // closed before the backend goes
+  DeviceParts device{backend, image, notices};  // after the stand-ins it points to
+  HidDevice opened;  // closed before the backend goes
 };
 
 }  // namespace ombrix::testing

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "device/chid.h"
+#include "device/device_search.h"
 #include "device/device_detection.h"
 #include "device/device_ids.h"
 #include "fake_hidraw.h"
@@ -24,9 +24,8 @@ class CoreOverHidraw : public ::testing::Test {
   RecordingMessages messages;
   RecordingProgress progress;
   RecordingNotices notices{messages, progress};
-  FakeControls controls;
   DeviceLink link{backend, notices};
-  DeviceDetection detection{link, controls};
+  DeviceDetection detection{link};
 };
 
 TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
@@ -39,43 +38,37 @@ TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
   FakeBootLoader loader(bed.DeviceEnd(2), FakeBootLoader::AnswerProductId);
 
   std::vector<std::string> loaders;
-  link.m_hid.WalkInterfaces(kAnyBootLoader, [&loaders](const OpenedInterface& opened) {
+  link.WalkInterfaces(kAnyBootLoader, [&loaders](const FoundDevice& opened) {
     loaders.push_back(opened.path + " at " + opened.location);
     return false;
   });
   EXPECT_EQ(loaders, std::vector<std::string>{"/dev/hidraw2 at 1-3"});
 
-  DeviceHandle found = kNoDevice;
-  ASSERT_EQ(link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]), 1);
-  const UniqueDevice device(link.m_hid, found);
-  EXPECT_EQ(link.GetDevicePid(device.Get()).productId, kExpectedProductIdAnswer);
+  const std::optional<FoundDevice> found = link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(link.GetDevicePid(found->device).productId, kExpectedProductIdAnswer);
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(loader.Requests().size(), 1U);
 
-  DeviceHandle other = kNoDevice;
-  EXPECT_EQ(link.m_hid.FindDevice(&other, kBootVendorId, g_bootProductIds[1]), 0);
-  EXPECT_EQ(other, kNoDevice);
+  EXPECT_FALSE(link.FindDevice(kBootVendorId, g_bootProductIds[1]));
   EXPECT_TRUE(backend.TakeOpenFailures().empty());
 }
 
 TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {
   HotplugMonitor monitor;
   ASSERT_TRUE(monitor.IsOpen());
-  detection.DetectDevice();
-  EXPECT_EQ(controls.ButtonEnabled(), false);
+  EXPECT_FALSE(detection.Detect());
 
   ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02"}));
   {
     FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
     ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
-    detection.DetectDevice();
-    EXPECT_EQ(controls.ButtonEnabled(), true);
+    EXPECT_TRUE(detection.Detect());
   }  // the boot loader stops answering before its node goes
 
   bed.Unplug(1);
   ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
-  detection.DetectDevice();
-  EXPECT_EQ(controls.ButtonEnabled(), false);
+  EXPECT_FALSE(detection.Detect());
   EXPECT_TRUE(messages.Shown().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "fake_hidraw.h"
@@ -95,22 +96,16 @@ TEST(HidrawAttributes, AreReadFromTheOpenNode) {
   ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02", .answersRawInfo = false}));
   HidrawBackend backend;
 
-  const DeviceHandle answering = backend.Open("/dev/hidraw0");
-  ASSERT_NE(answering, kNoDevice);
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
-  EXPECT_TRUE(backend.GetAttributes(answering, vendorId, productId));
-  EXPECT_EQ(vendorId, 0x1234);
-  EXPECT_EQ(productId, 0xABCD);  // above 0x7FFF: the kernel's field is signed
-  backend.Close(answering);
+  HidDevice answering = backend.Open("/dev/hidraw0").device;
+  ASSERT_TRUE(answering);
+  EXPECT_EQ(answering.GetAttributes(), (UsbIds{0x1234, 0xABCD}));  // above 0x7FFF: the kernel's field is signed
+  answering.Close();
 
   // A node whose ids cannot be read is reported so; the search then closes it and goes on.
-  const DeviceHandle silent = backend.Open(kLoaderPath);
-  ASSERT_NE(silent, kNoDevice);
-  EXPECT_FALSE(backend.GetAttributes(silent, vendorId, productId));
-  backend.Close(silent);
-
-  EXPECT_FALSE(backend.GetAttributes(kNoDevice, vendorId, productId));
+  HidDevice silent = backend.Open(kLoaderPath).device;
+  ASSERT_TRUE(silent);
+  EXPECT_FALSE(silent.GetAttributes());
+  silent.Close();
 }
 
 TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
@@ -118,11 +113,10 @@ TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
   AddLoaderAndDecoy(bed);
   HidrawBackend backend;
 
-  OpenError error = OpenError::Failed;
-  const DeviceHandle listed = backend.Open(kLoaderPath, error);
-  EXPECT_NE(listed, kNoDevice);
-  EXPECT_EQ(error, OpenError::None);
-  backend.Close(listed);
+  const OpenResult listed = backend.Open(kLoaderPath);
+  EXPECT_TRUE(listed.Opened());
+  EXPECT_EQ(listed.error.kind, HidError::Kind::None);
+  EXPECT_TRUE(backend.TakeOpenFailures().empty());
 
   const struct {
     std::string path;
@@ -143,18 +137,18 @@ TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
       {"/dev/hidraw7", OpenError::NotPresent},
       {"/dev/hidraw99999999999", OpenError::NotListed},
   };
+  // Each refusal is recorded for the front end (taking them empties the record), and the port's
+  // error says the interface is not there, the system unasked.
   for (const auto& c : refused) {
-    error = OpenError::None;
-    EXPECT_EQ(backend.Open(c.path, error), kNoDevice) << c.path;
-    EXPECT_EQ(error, c.error) << c.path;
+    const OpenResult result = backend.Open(c.path);
+    EXPECT_FALSE(result.Opened()) << c.path;
+    EXPECT_EQ(result.error.kind, HidError::Kind::NotFound) << c.path;
+    EXPECT_EQ(result.error.systemCode, 0) << c.path;
+    const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
+    ASSERT_EQ(failures.size(), 1U) << c.path;
+    EXPECT_EQ(failures[0].path, c.path);
+    EXPECT_EQ(failures[0].error, c.error) << c.path;
   }
-
-  // The port's Open records each refusal for the front end; taking them empties the record.
-  EXPECT_EQ(backend.Open("/etc/passwd"), kNoDevice);
-  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
-  ASSERT_EQ(failures.size(), 1U);
-  EXPECT_EQ(failures[0].path, "/etc/passwd");
-  EXPECT_EQ(failures[0].error, OpenError::NotListed);
   EXPECT_TRUE(backend.TakeOpenFailures().empty());
 }
 
@@ -166,9 +160,10 @@ TEST(HidrawOpen, RefusesAPathWhoseDeviceWasUnplugged) {
   bed.Unplug(1);
   InterfaceDescription described;
   ASSERT_EQ(list->GetInterface(1, described), InterfaceList::Entry::Ok);
-  OpenError error = OpenError::None;
-  EXPECT_EQ(backend.Open(described.path, error), kNoDevice);
-  EXPECT_EQ(error, OpenError::NotPresent);
+  EXPECT_FALSE(backend.Open(described.path).Opened());
+  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].error, OpenError::NotPresent);
 }
 
 // Drops, for the calling thread only, the capabilities that let root ignore file modes.
@@ -186,7 +181,7 @@ TEST(HidrawOpen, TellsPermissionDeniedApart) {
   ASSERT_EQ(chmod("/dev/hidraw1", 0), 0) << errno;  // the fake node, through the preload
   HidrawBackend backend;
 
-  DeviceHandle opened = 0;
+  OpenResult opened;
   bool dropped = false;
   // capset acts on one thread: drop the override on a thread of its own, as a normal user.
   std::thread([&] {
@@ -194,14 +189,17 @@ TEST(HidrawOpen, TellsPermissionDeniedApart) {
     opened = backend.Open(kLoaderPath);
   }).join();
   ASSERT_TRUE(dropped);
-  EXPECT_EQ(opened, kNoDevice);
+  EXPECT_FALSE(opened.Opened());
+  // The port's error says so too, with the system's own code and words.
+  EXPECT_EQ(opened.error.kind, HidError::Kind::AccessDenied);
+  EXPECT_EQ(opened.error.systemCode, EACCES);
+  EXPECT_EQ(opened.error.message, std::strerror(EACCES));
   const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
   ASSERT_EQ(failures.size(), 1U);
   EXPECT_EQ(failures[0].path, kLoaderPath);
   EXPECT_EQ(failures[0].error, OpenError::PermissionDenied);
   EXPECT_EQ(failures[0].ids, (UsbIds{0xE7A3, 0xC3A7}));  // what tells the front end it is a boot loader
   EXPECT_EQ(failures[0].systemError, EACCES);
-  if (opened != kNoDevice) backend.Close(opened);
 }
 
 }  // namespace

@@ -33,26 +33,26 @@ class HidrawIo : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(bed.Add({.number = 0, .usbInterface = "00"}));
     ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02"}));
-    device = backend.Open(kLoaderPath);
-    ASSERT_NE(device, kNoDevice);
+    device = backend.Open(kLoaderPath).device;
+    ASSERT_TRUE(device);
   }
-  void TearDown() override { backend.Close(device); }
+  void TearDown() override { device.Close(); }
 
   FakeHidrawBed bed;
   HidrawBackend backend;
-  DeviceHandle device = kNoDevice;
+  HidDevice device;
 };
 
 TEST_F(HidrawIo, RoundTripWithTheBootLoader) {
   FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
   const Report query = ProductIdQuery();
   std::unique_ptr<PendingWrite> pending;
-  ASSERT_EQ(backend.Write(device, query, 1000ms, pending), IoStatus::Done);
+  ASSERT_EQ(device.Write(query, 1000ms, pending), IoStatus::Done);
   EXPECT_EQ(pending, nullptr);
 
   // Room for more than one report: the bytes past the report stay as they were.
   std::vector<std::uint8_t> buffer(70, 0xEE);
-  ASSERT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  ASSERT_EQ(device.Read(buffer, 3000ms), IoStatus::Done);
   const Report expected = *FakeBootLoader::AnswerProductId(query);
   EXPECT_EQ(Report(buffer.begin(), buffer.begin() + 64), expected);
   EXPECT_EQ(Report(buffer.begin() + 64, buffer.end()), Report(6, 0xEE));
@@ -72,9 +72,9 @@ TEST_F(HidrawIo, ReportsCarryEveryByteValueBothWays) {
     Report report(64);
     for (unsigned i = 0; i < 64; ++i) report[i] = static_cast<std::uint8_t>(first + i);
     std::unique_ptr<PendingWrite> pending;
-    ASSERT_EQ(backend.Write(device, report, 1000ms, pending), IoStatus::Done);
+    ASSERT_EQ(device.Write(report, 1000ms, pending), IoStatus::Done);
     Report back(64, 0);
-    ASSERT_EQ(backend.Read(device, back, 3000ms), IoStatus::Done);
+    ASSERT_EQ(device.Read(back, 3000ms), IoStatus::Done);
     EXPECT_EQ(back, report) << "from " << first;
   }
 }
@@ -82,7 +82,7 @@ TEST_F(HidrawIo, ReportsCarryEveryByteValueBothWays) {
 TEST_F(HidrawIo, ReadThatGetsNothingEndsAtItsBoundAndLeavesTheBuffer) {
   std::vector<std::uint8_t> buffer(64, 0xEE);
   const auto start = Clock::now();
-  EXPECT_EQ(backend.Read(device, buffer, 150ms), IoStatus::TimedOut);
+  EXPECT_EQ(device.Read(buffer, 150ms), IoStatus::TimedOut);
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, 150ms);
   EXPECT_LT(waited, 2500ms);  // the bound given, not the exchange's 3000 ms nor forever
@@ -91,7 +91,7 @@ TEST_F(HidrawIo, ReadThatGetsNothingEndsAtItsBoundAndLeavesTheBuffer) {
   // The node is still usable: an answer that comes later is read whole by the next read.
   const Report late = *FakeBootLoader::AnswerProductId(ProductIdQuery());
   ASSERT_EQ(write(bed.DeviceEnd(1), late.data(), late.size()), 64);
-  EXPECT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(device.Read(buffer, 3000ms), IoStatus::Done);
   EXPECT_EQ(buffer, late);
 }
 
@@ -105,18 +105,18 @@ TEST_F(HidrawIo, DiscardTakesAwayWhatWaitsAndNothingThatComesLater) {
   std::this_thread::sleep_for(100ms);
   std::vector<std::uint8_t> buffer(64, 0xEE);
   // The first is read as usual; the discard leaves none of the others.
-  ASSERT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  ASSERT_EQ(device.Read(buffer, 3000ms), IoStatus::Done);
   const auto start = Clock::now();
-  backend.DiscardInput(device);
+  device.DiscardInput();
   EXPECT_LT(Clock::now() - start, 1s);  // it waits for nothing
-  EXPECT_EQ(backend.Read(device, buffer, 100ms), IoStatus::TimedOut);
-  backend.DiscardInput(device);  // nothing waiting: returns at once all the same
+  EXPECT_EQ(device.Read(buffer, 100ms), IoStatus::TimedOut);
+  device.DiscardInput();  // nothing waiting: returns at once all the same
 
   // The answer to a request written after the discard is read as usual.
   FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
   std::unique_ptr<PendingWrite> pending;
-  ASSERT_EQ(backend.Write(device, ProductIdQuery(), 1000ms, pending), IoStatus::Done);
-  ASSERT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Done);
+  ASSERT_EQ(device.Write(ProductIdQuery(), 1000ms, pending), IoStatus::Done);
+  ASSERT_EQ(device.Read(buffer, 3000ms), IoStatus::Done);
   EXPECT_EQ(buffer, stray);
 }
 
@@ -124,7 +124,7 @@ TEST_F(HidrawIo, DeviceThatGoesAwayMidReadIsGoneWithoutWaitingOut) {
   std::vector<std::uint8_t> buffer(64, 0xEE);
   const auto start = Clock::now();
   std::future<IoStatus> read =
-      std::async(std::launch::async, [&] { return backend.Read(device, buffer, 20000ms); });
+      std::async(std::launch::async, [&] { return device.Read(buffer, 20000ms); });
   std::this_thread::sleep_for(100ms);  // the read is waiting (it ends as Gone either way)
   bed.Unplug(1);
   ASSERT_EQ(read.wait_for(10s), std::future_status::ready) << "the read hangs after the unplug";
@@ -133,8 +133,8 @@ TEST_F(HidrawIo, DeviceThatGoesAwayMidReadIsGoneWithoutWaitingOut) {
 
   // Whatever comes next on the handle says Gone at once too.
   std::unique_ptr<PendingWrite> pending;
-  EXPECT_EQ(backend.Write(device, ProductIdQuery(), 10ms, pending), IoStatus::Gone);
-  EXPECT_EQ(backend.Read(device, buffer, 3000ms), IoStatus::Gone);
+  EXPECT_EQ(device.Write(ProductIdQuery(), 10ms, pending), IoStatus::Gone);
+  EXPECT_EQ(device.Read(buffer, 3000ms), IoStatus::Gone);
   EXPECT_EQ(pending, nullptr);
 }
 
@@ -143,20 +143,21 @@ TEST_F(HidrawIo, WriteThatTheNodeDoesNotTakeEndsAtItsBound) {
   const Report query = ProductIdQuery();
   std::unique_ptr<PendingWrite> pending;
   IoStatus status = IoStatus::Done;
-  for (int i = 0; i < 100000 && status == IoStatus::Done; ++i) status = backend.Write(device, query, 10ms, pending);
+  for (int i = 0; i < 100000 && status == IoStatus::Done; ++i) status = device.Write(query, 10ms, pending);
   EXPECT_EQ(status, IoStatus::TimedOut);
   EXPECT_EQ(pending, nullptr);  // nothing stays in flight on hidraw
 }
 
-TEST(HidrawHandles, ThatAreNoDescriptorFailWithoutIo) {
-  HidrawBackend backend;
+TEST_F(HidrawIo, AClosedDeviceFailsWithoutIo) {
   std::vector<std::uint8_t> buffer(64, 0xEE);
   std::unique_ptr<PendingWrite> pending;
-  for (const DeviceHandle handle : {kNoDevice, DeviceHandle{-7}, DeviceHandle{INT64_MAX}}) {
-    EXPECT_EQ(backend.Read(handle, buffer, 10ms), IoStatus::Gone);
-    EXPECT_EQ(backend.Write(handle, buffer, 10ms, pending), IoStatus::Gone);
-    backend.DiscardInput(handle);  // ignored
-    backend.Close(handle);         // ignored
+  HidDevice closed = std::move(device);
+  closed.Close();
+  for (const HidDevice* empty : {&device, &closed}) {
+    EXPECT_EQ(empty->Read(buffer, 10ms), IoStatus::Gone);
+    EXPECT_EQ(empty->Write(buffer, 10ms, pending), IoStatus::Gone);
+    empty->DiscardInput();  // ignored
+    EXPECT_FALSE(empty->GetAttributes());
   }
   EXPECT_EQ(buffer, Report(64, 0xEE));
 }

@@ -22,13 +22,13 @@ void SimulatedNode::Plug() {
   const unsigned number = m_numbers.next++;
   ++m_plugs;
   ASSERT_TRUE(m_bed.Add({.number = number, .port = m_options.port}));
-  m_handle = m_backend.Open(m_path);
-  ASSERT_NE(m_handle, kNoDevice);
+  m_handle = m_backend.Open(m_path).device;
+  ASSERT_TRUE(m_handle);
   // Opened whatever the options: the testbed then keeps the node's terminal until it goes.
   const int terminal = m_bed.ReaderEnd(number);
   m_loader = std::make_unique<FakeBootLoader>(
       m_bed.DeviceEnd(number),
-      [this, handle = m_handle](const Report& request) { return Answer(handle, request); },
+      [this](const Report& request) { return Answer(m_handle, request); },
       m_options.oneReportPerRead ? terminal : -1);
   m_number = number;
 }
@@ -36,7 +36,7 @@ void SimulatedNode::Plug() {
 void SimulatedNode::Unplug() {
   m_loader.reset();  // stops answering before the node goes
   m_bed.Unplug(*m_number, m_options.hangUpOnUnplug);
-  m_backend.Close(m_handle);
+  m_handle.Close();
   m_number.reset();
 }
 
@@ -57,13 +57,13 @@ void SimulatedNode::Step() {
 
 // The answer, and every further report that reached the handle with it (a stray one), all
 // written to the node together, as they would wait in the kernel's queue.
-std::optional<Report> SimulatedNode::Answer(DeviceHandle handle, const Report& request) {
+std::optional<Report> SimulatedNode::Answer(const HidDevice& handle, const Report& request) {
   std::unique_ptr<PendingWrite> pending;
-  if (m_backend.Write(handle, request, 100ms, pending) != IoStatus::Done) return std::nullopt;
+  if (handle.Write(request, 100ms, pending) != IoStatus::Done) return std::nullopt;
   Report answer(64);
-  if (m_backend.Read(handle, answer, 1s) != IoStatus::Done) return std::nullopt;
+  if (handle.Read(answer, 1s) != IoStatus::Done) return std::nullopt;
   Report further(64);
-  while (m_backend.Read(handle, further, 0ms) == IoStatus::Done)
+  while (handle.Read(further, 0ms) == IoStatus::Done)
     answer.insert(answer.end(), further.begin(), further.end());
   return answer;
 }

@@ -60,7 +60,7 @@ class SimulatedNode {
   bool Plugged() const { return m_number.has_value(); }
 
  private:
-  std::optional<Report> Answer(DeviceHandle handle, const Report& request);
+  std::optional<Report> Answer(const HidDevice& handle, const Report& request);
 
   FakeHidrawBed& m_bed;
   sim::SimController& m_controller;
@@ -71,7 +71,7 @@ class SimulatedNode {
   const std::string m_path = "sim";
   int m_plugs = 0;
   std::optional<unsigned> m_number;
-  DeviceHandle m_handle = kNoDevice;
+  HidDevice m_handle;  // the simulated controller, as the node's far end talks to it
   std::unique_ptr<FakeBootLoader> m_loader;
 };
 

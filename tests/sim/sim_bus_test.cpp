@@ -30,11 +30,10 @@ TEST_F(Bus, RestartAnswersLeavesAndReturnsWithTheEndedVersion) {
   // The handle of the old enumeration stays dead; a fresh open reaches the controller.
   Report buffer{};
   EXPECT_EQ(Send(PidRequest()), IoStatus::Gone);
-  EXPECT_EQ(backend.Read(handle, buffer, milliseconds{10}), IoStatus::Gone);
-  std::uint16_t vid = 0, pid = 0;
-  EXPECT_FALSE(backend.GetAttributes(handle, vid, pid));
+  EXPECT_EQ(handle.Read(buffer, milliseconds{10}), IoStatus::Gone);
+  EXPECT_FALSE(handle.GetAttributes());
   handle = OpenController();
-  ASSERT_NE(handle, kNoDevice);
+  ASSERT_TRUE(handle);
   EXPECT_EQ(GetLe32(&(*Ask(VersionRequest()))[2]), 231u);
 }
 
@@ -50,7 +49,7 @@ TEST_F(Bus, RestartBehaviourIsUsedOnce) {
   ASSERT_TRUE(Ask(Restart()));
   clock.Sleep(milliseconds{60000});
   EXPECT_FALSE(controller.Present());
-  EXPECT_EQ(OpenController(), kNoDevice);
+  EXPECT_FALSE(OpenController());
   controller.Plug();  // a user plugs it in again
   handle = OpenController();
   ASSERT_TRUE(Ask(Restart()));
@@ -61,9 +60,8 @@ TEST_F(Bus, RestartBehaviourIsUsedOnce) {
 
 TEST_F(Bus, EveryHandleSeesEveryAnswerFromItsOpeningOn) {
   ASSERT_TRUE(Ask(Command(0xC1, 0, 0, 0)));
-  const DeviceHandle second = OpenController();
-  ASSERT_NE(second, kNoDevice);
-  EXPECT_NE(second, handle);
+  HidDevice second = OpenController();
+  ASSERT_TRUE(second);
   ASSERT_EQ(Send(PidRequest(), second), IoStatus::Done);
   EXPECT_EQ(Echo(*Receive(second)), 8);  // not the answer from before it was opened
   EXPECT_EQ(Echo(*Receive(handle)), 8);  // the first handle sees the second one's answer
@@ -71,16 +69,16 @@ TEST_F(Bus, EveryHandleSeesEveryAnswerFromItsOpeningOn) {
 }
 
 TEST_F(Bus, DiscardingInputEmptiesOnlyThatHandlesQueue) {
-  const DeviceHandle second = OpenController();
+  HidDevice second = OpenController();
   ASSERT_EQ(Send(PidRequest()), IoStatus::Done);
   ASSERT_EQ(Send(Command(0xC1, 0, 0, 0)), IoStatus::Done);
-  backend.DiscardInput(handle);
+  handle.DiscardInput();
   EXPECT_FALSE(Receive(handle, milliseconds{0}));
   EXPECT_EQ(Echo(*Receive(second, milliseconds{0})), 8);  // the other handle keeps its own
   // Only what had arrived is gone: an answer still on its way reaches the handle afterwards.
   controller.AddFault({.kind = FaultKind::LateAnswer, .command = 8, .delay = milliseconds{100}});
   ASSERT_EQ(Send(PidRequest()), IoStatus::Done);
-  backend.DiscardInput(handle);
+  handle.DiscardInput();
   EXPECT_EQ(Echo(*Receive(handle)), 8);
 }
 
@@ -88,7 +86,7 @@ TEST_F(Bus, AHandleKeepsOnlyTheLast32Answers) {
   for (std::uint32_t i = 0; i < 40; ++i) ASSERT_EQ(Send(Erase(i * 4096)), IoStatus::Done);
   int received = 0;
   std::optional<Report> first;
-  while (std::optional<Report> answer = Receive(kNoDevice, milliseconds{0})) {
+  while (std::optional<Report> answer = Receive(milliseconds{0})) {
     if (!first) first = answer;
     ++received;
   }
@@ -116,23 +114,23 @@ TEST_F(Bus, StandardBusListsDecoysAndTheController) {
   for (const InterfaceDescription& each : listed) paths.push_back(each.path);
 
   // Decoys open, tell their ids, take reports and never answer.
-  const DeviceHandle decoy = backend.Open(paths[3]);
-  ASSERT_NE(decoy, kNoDevice);
-  std::uint16_t vid = 0, pid = 0;
-  ASSERT_TRUE(backend.GetAttributes(decoy, vid, pid));
-  EXPECT_EQ(vid, 0x1209);
-  EXPECT_EQ(pid, 0xC3A7);
+  HidDevice decoy = backend.Open(paths[3]).device;
+  ASSERT_TRUE(decoy);
+  const std::optional<UsbIds> ids = decoy.GetAttributes();
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(ids->vendorId, 0x1209);
+  EXPECT_EQ(ids->productId, 0xC3A7);
   EXPECT_EQ(Send(PidRequest(), decoy), IoStatus::Done);
   const milliseconds before = clock.Now();
   EXPECT_FALSE(Receive(decoy));
   EXPECT_EQ(clock.Now() - before, milliseconds{3000});
 
   EXPECT_EQ(backend.OpenHandleCount(), 2);
-  backend.Close(decoy);
-  backend.Close(decoy);
-  backend.Close(kNoDevice);
+  decoy.Close();
+  decoy.Close();  // closed once: the value is empty now
   EXPECT_EQ(backend.OpenHandleCount(), 1);
-  EXPECT_GT(backend.Open(paths[3]), decoy);  // handle numbers are never reused
+  EXPECT_TRUE(backend.Open(paths[3]).Opened());  // and closed again as the result goes
+  EXPECT_EQ(backend.OpenHandleCount(), 1);
   EXPECT_EQ(backend.OpenedPaths().size(), 3u);
 }
 
@@ -152,14 +150,14 @@ TEST_F(Bus, ListFaults) {
   EXPECT_EQ(list->GetInterface(4, described), InterfaceList::Entry::Ok);
   const std::string path = described.path;
   EXPECT_EQ(list->GetInterface(200, described), InterfaceList::Entry::Missing);
-  EXPECT_EQ(backend.Open(path), kNoDevice);
-  EXPECT_EQ(backend.Open("nothing/if2"), kNoDevice);
+  EXPECT_FALSE(backend.Open(path).Opened());
+  EXPECT_FALSE(backend.Open("nothing/if2").Opened());
 }
 
 TEST_F(Bus, WrongSizedWriteFails) {
   std::unique_ptr<PendingWrite> pending;
   const std::uint8_t shortReport[63] = {0x81, 0x05, 0x08};
-  EXPECT_EQ(backend.Write(handle, shortReport, milliseconds{10}, pending), IoStatus::Gone);
+  EXPECT_EQ(handle.Write(shortReport, milliseconds{10}, pending), IoStatus::Gone);
   EXPECT_TRUE(controller.Sent().empty());
 }
 

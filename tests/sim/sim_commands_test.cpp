@@ -138,7 +138,7 @@ class SlowController : public SimFixture {
 
 TEST_F(SlowController, AnswerArrivesWhenDueAndTheReadWaitsForIt) {
   ASSERT_EQ(Send(PidRequest()), IoStatus::Done);
-  EXPECT_FALSE(Receive(kNoDevice, milliseconds{30}));  // not there yet
+  EXPECT_FALSE(Receive(milliseconds{30}));  // not there yet
   EXPECT_EQ(clock.Now(), milliseconds{30});
   ASSERT_TRUE(Receive());
   EXPECT_EQ(clock.Now(), milliseconds{40});  // the read slept exactly until it arrived

@@ -24,17 +24,17 @@ TEST(FaultSchedule, AfterPassesThatManyThenTimesStrike) {
     SimController controller(clock);
     SimBackend backend(clock);
     backend.AddStandardBus(controller);
-    const DeviceHandle device = backend.Open(SimBackend::BootLoaderPath(controller));
+    HidDevice device = backend.Open(SimBackend::BootLoaderPath(controller)).device;
     controller.AddFault({.kind = FaultKind::NoAnswer, .command = 8, .after = schedule.after, .times = schedule.times});
     std::vector<bool> answered;
     for (int i = 0; i < 5; ++i) {
       std::unique_ptr<PendingWrite> pending;
-      ASSERT_EQ(backend.Write(device, PidRequest(), milliseconds{10}, pending), IoStatus::Done);
+      ASSERT_EQ(device.Write(PidRequest(), milliseconds{10}, pending), IoStatus::Done);
       std::unique_ptr<PendingWrite> other;  // another command must not count against the fault
-      backend.Write(device, Command(0xC1, 0, 0, 0), milliseconds{10}, other);
+      device.Write(Command(0xC1, 0, 0, 0), milliseconds{10}, other);
       Report answer{};
-      answered.push_back(backend.Read(device, answer, milliseconds{3000}) == IoStatus::Done && Echo(answer) == 8);
-      while (backend.Read(device, answer, milliseconds{0}) == IoStatus::Done) {
+      answered.push_back(device.Read(answer, milliseconds{3000}) == IoStatus::Done && Echo(answer) == 8);
+      while (device.Read(answer, milliseconds{0}) == IoStatus::Done) {
       }
     }
     EXPECT_EQ(answered, schedule.answered) << "after " << schedule.after << " times " << schedule.times;
@@ -79,10 +79,10 @@ TEST_F(Faults, StrayCopyOfAnAnswerWaitsForTheNextRead) {
   controller.AddFault({.kind = FaultKind::StrayAnswer, .command = 0xC3});
   controller.AddFault({.kind = FaultKind::StrayAnswer, .command = 8, .delay = milliseconds{200}});
   const Report crc = *Ask(CrcRequest(0, 16));
-  EXPECT_EQ(Receive(kNoDevice, milliseconds{0}), crc);  // already there, with the answer
+  EXPECT_EQ(Receive(milliseconds{0}), crc);  // already there, with the answer
   const Report pid = *Ask(PidRequest());
-  EXPECT_FALSE(Receive(kNoDevice, milliseconds{199}));
-  EXPECT_EQ(Receive(kNoDevice, milliseconds{1}), pid);
+  EXPECT_FALSE(Receive(milliseconds{199}));
+  EXPECT_EQ(Receive(milliseconds{1}), pid);
   EXPECT_EQ(controller.Sent().size(), 2U);
 }
 
@@ -95,7 +95,7 @@ TEST_F(Faults, AnswersKeepTheOrderOfTheirCommands) {
   ASSERT_EQ(Send(Erase(0)), IoStatus::Done);
   ASSERT_TRUE(Receive());
   EXPECT_EQ(clock.Now(), milliseconds{4000});
-  const std::optional<Report> second = Receive(kNoDevice, milliseconds{0});
+  const std::optional<Report> second = Receive(milliseconds{0});
   ASSERT_TRUE(second);
   EXPECT_EQ(Echo(*second), 4);
   EXPECT_EQ(controller.EraseCount(), 2);
@@ -130,7 +130,7 @@ TEST_F(Faults, UnplugAtACommandKillsTheHandleForGood) {
   EXPECT_EQ(Send(Erase(0)), IoStatus::Done);
   EXPECT_FALSE(controller.Present());
   Report answer{};
-  EXPECT_EQ(backend.Read(handle, answer, milliseconds{3000}), IoStatus::Gone);
+  EXPECT_EQ(handle.Read(answer, milliseconds{3000}), IoStatus::Gone);
   EXPECT_EQ(controller.EraseCount(), 0);
   controller.Plug();
   EXPECT_EQ(Send(PidRequest()), IoStatus::Gone);
@@ -142,7 +142,7 @@ TEST_F(Faults, WriteThatNeverEndsIsCancelledAndNeverArrives) {
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = 0xC1});
   {
     std::unique_ptr<PendingWrite> pending;
-    EXPECT_EQ(backend.Write(handle, Command(0xC1, 0, 0, 0), milliseconds{10}, pending), IoStatus::TimedOut);
+    EXPECT_EQ(handle.Write(Command(0xC1, 0, 0, 0), milliseconds{10}, pending), IoStatus::TimedOut);
     ASSERT_TRUE(pending);
     EXPECT_EQ(clock.Now(), milliseconds{10});
     EXPECT_FALSE(Receive());
@@ -156,7 +156,7 @@ TEST_F(Faults, SlowWriteReachesTheBootLoaderLate) {
   controller.AddFault({.kind = FaultKind::WriteStaysPending, .command = 0xC1, .times = 2, .delay = milliseconds{25}});
   {
     std::unique_ptr<PendingWrite> pending;
-    EXPECT_EQ(backend.Write(handle, Command(0xC1, 0, 0, 0), milliseconds{10}, pending), IoStatus::TimedOut);
+    EXPECT_EQ(handle.Write(Command(0xC1, 0, 0, 0), milliseconds{10}, pending), IoStatus::TimedOut);
     const std::optional<Report> answer = Receive();  // the answer is awaited all the same
     ASSERT_TRUE(answer);
     EXPECT_EQ(Echo(*answer), 0xC1);
@@ -164,7 +164,7 @@ TEST_F(Faults, SlowWriteReachesTheBootLoaderLate) {
   }
   EXPECT_EQ(backend.PendingWritesCancelled(), 0);  // it had ended: nothing to cancel
   std::unique_ptr<PendingWrite> pending;
-  EXPECT_EQ(backend.Write(handle, Command(0xC1, 0, 0, 0), milliseconds{100}, pending), IoStatus::Done);
+  EXPECT_EQ(handle.Write(Command(0xC1, 0, 0, 0), milliseconds{100}, pending), IoStatus::Done);
   EXPECT_FALSE(pending);
   EXPECT_EQ(controller.BeginCount(), 2);
 }

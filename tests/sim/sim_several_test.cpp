@@ -39,13 +39,11 @@ class SeveralControllers : public ::testing::Test {
   }
   // One exchange with the controller behind the path.
   std::optional<Report> Ask(const std::string& path, const Report& request) {
-    const DeviceHandle device = bus.Backend().Open(path);
+    HidDevice device = bus.Backend().Open(path).device;
     std::unique_ptr<PendingWrite> pending;
     Report answer{};
-    const bool answered = device != kNoDevice &&
-                          bus.Backend().Write(device, request, milliseconds{10}, pending) == IoStatus::Done &&
-                          bus.Backend().Read(device, answer, milliseconds{3000}) == IoStatus::Done;
-    bus.Backend().Close(device);
+    const bool answered = device && device.Write(request, milliseconds{10}, pending) == IoStatus::Done &&
+                          device.Read(answer, milliseconds{3000}) == IoStatus::Done;
     return answered ? std::optional(answer) : std::nullopt;
   }
 

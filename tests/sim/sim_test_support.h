@@ -75,16 +75,19 @@ class SimFixture : public ::testing::Test {
   std::string ControllerPath() const {
     return SimBackend::BootLoaderPath(controller);
   }
-  DeviceHandle OpenController() { return backend.Open(ControllerPath()); }
+  HidDevice OpenController() { return backend.Open(ControllerPath()).device; }
 
-  IoStatus Send(const Report& report, DeviceHandle device = kNoDevice) {
+  IoStatus Send(const Report& report) { return Send(report, handle); }
+  IoStatus Send(const Report& report, const HidDevice& device) {
     std::unique_ptr<PendingWrite> pending;
-    return backend.Write(device == kNoDevice ? handle : device, report, milliseconds{10}, pending);
+    return device.Write(report, milliseconds{10}, pending);
   }
-  // The next report this handle receives within 3000 ms, if any.
-  std::optional<Report> Receive(DeviceHandle device = kNoDevice, milliseconds timeout = milliseconds{3000}) {
+  // The next report the fixture's own device receives within `timeout`, if any.
+  std::optional<Report> Receive(milliseconds timeout = milliseconds{3000}) { return Receive(handle, timeout); }
+  // The same for `device`.
+  std::optional<Report> Receive(const HidDevice& device, milliseconds timeout = milliseconds{3000}) {
     Report answer{};
-    if (backend.Read(device == kNoDevice ? handle : device, answer, timeout) != IoStatus::Done) return std::nullopt;
+    if (device.Read(answer, timeout) != IoStatus::Done) return std::nullopt;
     return answer;
   }
   // One request and the next report that comes back.
@@ -101,7 +104,7 @@ class SimFixture : public ::testing::Test {
   VirtualClock clock;
   SimController controller;
   SimBackend backend;
-  DeviceHandle handle = kNoDevice;
+  HidDevice handle;  // the controller, opened as the fixture starts
 };
 
 }  // namespace ombrix::sim::testing

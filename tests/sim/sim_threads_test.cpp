@@ -11,12 +11,12 @@ constexpr std::size_t kRoom = 4096;
 
 // Writes `request` and reads until an answer with `echo` arrives: true when it did. The other
 // thread's answers reach this handle too and are passed over.
-bool Exchange(SimBackend& backend, DeviceHandle device, const Report& request, std::uint16_t echo) {
+bool Exchange(const HidDevice& device, const Report& request, std::uint16_t echo) {
   std::unique_ptr<PendingWrite> pending;
-  if (backend.Write(device, request, milliseconds{10}, pending) != IoStatus::Done) return false;
+  if (device.Write(request, milliseconds{10}, pending) != IoStatus::Done) return false;
   for (std::size_t reads = 0; reads < kRoom; ++reads) {
     Report answer{};
-    if (backend.Read(device, answer, milliseconds{3000}) != IoStatus::Done) return false;
+    if (device.Read(answer, milliseconds{3000}) != IoStatus::Done) return false;
     if (Echo(answer) == echo && Status(answer) == 0) return true;
   }
   return false;
@@ -33,15 +33,15 @@ void TwoThreadsShareTheController(int rounds) {
   const std::string path = SimBackend::BootLoaderPath(controller);
   int workerOk = 0, detectionOk = 0;
   std::thread worker([&] {
-    const DeviceHandle device = backend.Open(path);
-    for (int i = 0; i < rounds; ++i) workerOk += Exchange(backend, device, CrcRequest(0, 4096), 0xC3);
-    backend.Close(device);
+    HidDevice device = backend.Open(path).device;
+    for (int i = 0; i < rounds; ++i) workerOk += Exchange(device, CrcRequest(0, 4096), 0xC3);
+    device.Close();
   });
   std::thread detection([&] {
     for (int i = 0; i < rounds; ++i) {
-      const DeviceHandle device = backend.Open(path);
-      detectionOk += Exchange(backend, device, PidRequest(), 8);
-      backend.Close(device);
+      HidDevice device = backend.Open(path).device;
+      detectionOk += Exchange(device, PidRequest(), 8);
+      device.Close();
     }
   });
   worker.join();

@@ -185,7 +185,7 @@ class FakeTexts final : public TextSource {
 class FakeWorkerStarter final : public WorkerStarter {
  public:
   void HandOver(UpdateJob job) override {
-    handedOver.push_back(job.device.Get());
+    handedOver.push_back(job.device.IsOpen());
     handedOverLocations.push_back(job.location);
     m_job = std::move(job);
   }
@@ -201,7 +201,7 @@ class FakeWorkerStarter final : public WorkerStarter {
   }
   std::function<void(UpdateJob)> start;
   bool startSucceeds = true;
-  std::vector<DeviceHandle> handedOver;
+  std::vector<bool> handedOver;  // whether each job held an open device, in order
   std::vector<std::string> handedOverLocations;  // each job's location, in order
   std::optional<UpdateJob> running;
   int starts = 0;

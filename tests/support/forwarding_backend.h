@@ -1,6 +1,10 @@
 #pragma once
 // A HID backend that passes every call on to another; a stand-in derives from it and overrides
-// only what it changes (a device's answer time, what the list tells).
+// only what it changes (a device's answer time, what the list tells). Each interface it opens
+// is a device of the inner backend, kept under a handle of its own until it is closed.
+#include <map>
+#include <mutex>
+
 #include "ports/hid_backend.h"
 
 namespace ombrix::testing {
@@ -10,22 +14,51 @@ class ForwardingBackend : public HidBackend {
   explicit ForwardingBackend(HidBackend& inner) : m_inner(inner) {}
 
   std::unique_ptr<InterfaceList> ListInterfaces() override { return m_inner.ListInterfaces(); }
-  DeviceHandle Open(const std::string& path) override { return m_inner.Open(path); }
-  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override {
-    return m_inner.GetAttributes(device, vendorId, productId);
+
+ protected:
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override {
+    OpenResult opened = m_inner.Open(path);
+    if (!opened.Opened()) {
+      error = std::move(opened.error);
+      return kNoDevice;
+    }
+    std::lock_guard lock(m_mutex);
+    const DeviceHandle handle = m_nextHandle++;
+    m_devices.emplace(handle, std::move(opened.device));
+    return handle;
   }
-  void Close(DeviceHandle device) override { m_inner.Close(device); }
+  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override {
+    const std::optional<UsbIds> ids = Inner(device).GetAttributes();
+    if (!ids) return false;
+    vendorId = ids->vendorId;
+    productId = ids->productId;
+    return true;
+  }
+  void Close(DeviceHandle device) override {
+    std::lock_guard lock(m_mutex);
+    m_devices.erase(device);
+  }
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override {
-    return m_inner.Write(device, report, timeout, pending);
+    return Inner(device).Write(report, timeout, pending);
   }
-  void DiscardInput(DeviceHandle device) override { m_inner.DiscardInput(device); }
+  void DiscardInput(DeviceHandle device) override { Inner(device).DiscardInput(); }
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
-    return m_inner.Read(device, buffer, timeout);
+    return Inner(device).Read(buffer, timeout);
   }
 
  private:
+  // The inner device behind a handle; it stays where it is until its own Close, which comes
+  // after every transfer on it.
+  const HidDevice& Inner(DeviceHandle device) {
+    std::lock_guard lock(m_mutex);
+    return m_devices.at(device);
+  }
+
   HidBackend& m_inner;
+  std::mutex m_mutex;
+  std::map<DeviceHandle, HidDevice> m_devices;
+  DeviceHandle m_nextHandle = 1;
 };
 
 }  // namespace ombrix::testing

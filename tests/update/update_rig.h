@@ -116,9 +116,8 @@ struct UpdateRig : FakeInterfaceSide {
   // search finds it), run by the worker on this thread as the worker thread would run it.
   // StoreImage first.
   UpdateJob Job() {
-    DeviceHandle device = kNoDevice;
-    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    return UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = Image()};
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    return UpdateJob{.device = found ? std::move(found->device) : HidDevice(), .image = Image()};
   }
   void RunWorker() { parts.procedure.UpdateWorker(Job()); }
   // The stored image as the pre-flight check reads it.

@@ -42,12 +42,12 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
             std::string& result) {
   const FirmwareHeader& header = checked.outcome.header;
   const std::uint32_t controllerVersion = checked.outcome.deviceVersion;
-  const UniqueDevice& device = checked.device;
+  const HidDevice& device = checked.device;
 
   std::vector<Block> differing;
   std::uint64_t bytesToRewrite = 0;
   const std::optional<BlockDifference> stopped =
-      CompareBlocks(parts.commands, device.Get(), header.imageSize, [&](const Block& block) {
+      CompareBlocks(parts.commands, device, header.imageSize, [&](const Block& block) {
         differing.push_back(block);
         bytesToRewrite += block.length;
         return true;
@@ -101,7 +101,7 @@ struct CheckStation {
         context{console, shared.texts, shared.verbose},
         messages(console, MessageOptions{.toStderr = json}),
         texts(console, shared.texts, shared.verbose),
-        notices(messages, IgnoredDeviceNotices()),
+        notices(messages),
         components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts, .messages = messages,
                                 .progress = progress, .notices = notices}) {
     parts.state.m_deviceChoice = ChoiceOf(controller);
@@ -181,7 +181,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   TerminalMessages messages(context.console, MessageOptions{.toStderr = options.json});
   TerminalTexts texts(context.console, context.texts, context.verbose);
   NoProgress progress;  // the check draws no bar and starts no update
-  TerminalNotices notices(messages, IgnoredDeviceNotices());
+  TerminalNotices notices(messages);
   TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
                                              .messages = messages, .progress = progress, .notices = notices});
   UpdateComponents& parts = components.parts;

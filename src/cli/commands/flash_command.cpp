@@ -75,7 +75,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   if (options.wait.count() > 0) {
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
-    WaitForController(source, parts.link.m_hid, console, options.wait);
+    WaitForController(source, parts.ports.hid, console, options.wait);
   }
   // The controller is taken before the check when it is named, or when the summary must say
   // where it is; the check then searches for that one alone.

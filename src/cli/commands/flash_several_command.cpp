@@ -51,9 +51,8 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   const FirmwareHeader header = image.bytes.Header();
 
   if (options.wait.count() > 0) {
-    CHid hid(source.Hid());
     source.StartWatching();
-    WaitForController(source, hid, console, options.wait);
+    WaitForController(source, source.Hid(), console, options.wait);
   }
   const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json, .distinct = options.all});
   if (selection.controllers.empty()) return selection.exitCode;

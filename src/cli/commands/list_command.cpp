@@ -11,7 +11,7 @@
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
 #include "device/device_ids.h"
-#include "device/device_link.h"
+#include "device/controller_queries.h"
 
 namespace ombrix::cli {
 namespace {
@@ -25,27 +25,26 @@ struct ListedController {
 };
 
 // Asks one open controller what the detection asks, and its version.
-void Query(DeviceLink& link, DeviceHandle device, ListedController& controller) {
-  const ProductIdReply reported = link.GetDevicePid(device);
+void Query(const HidDevice& device, ListedController& controller) {
+  const ProductIdReply reported = QueryProductId(device);
   controller.answered = reported.exchange.Answered();
   controller.reportedProductId = reported.productId;
   // A boot loader that does not answer its product id will not answer the version request
   // either; its five tries would only keep the user waiting.
-  if (controller.answered) controller.version = link.GetDeviceVersion(device).version;
+  if (controller.answered) controller.version = QueryVersion(device).version;
 }
 
 std::vector<ListedController> FindControllers(HidBackend& hid) {
-  // The listing tells for itself which controller did not answer.
-  DeviceLink link(hid, IgnoredDeviceNotices());
+  // The listing tells for itself which controller did not answer: the queries tell nobody.
   std::vector<ListedController> found;
   bool targetTaken = false;
   // The walk of every command, each boot loader asked what the detection asks while it is open.
-  ListAttachedControllers(hid, [&](const AttachedController& attached, DeviceHandle device) {
+  ListAttachedControllers(hid, [&](const AttachedController& attached, const HidDevice& device) {
     ListedController controller{.attached = attached};
     // The update searches under the first product id only, and takes the first match.
     controller.flashTarget = !targetTaken && attached.productId == g_bootProductIds[0];
     targetTaken = targetTaken || controller.flashTarget;
-    Query(link, device, controller);
+    Query(device, controller);
     found.push_back(std::move(controller));
   });
   return found;

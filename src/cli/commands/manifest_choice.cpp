@@ -11,7 +11,8 @@
 #include "cli/translation/translate.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
-#include "device/device_link.h"
+#include "device/controller_queries.h"
+#include "device/device_search.h"
 #include "manifest/image_check.h"
 #include "manifest/manifest_limits.h"
 #include "manifest/refusal_texts.h"
@@ -83,17 +84,15 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
     exitCode = selection.exitCode;
     return std::nullopt;
   }
-  DeviceLink link(source.Hid(), IgnoredDeviceNotices());
   std::vector<Asked> asked;
   for (const AttachedController& controller : selection.controllers) {
     Asked one{.name = DisplayName(controller)};
-    DeviceHandle handle = kNoDevice;
-    if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)) == 1) {
-      const UniqueDevice open(link.m_hid, handle);
-      const ProductIdReply reply = link.GetDevicePid(open.Get());
+    if (const std::optional<FoundDevice> found =
+            FindDevice(source.Hid(), kBootVendorId, g_bootProductIds[0], ChoiceOf(controller))) {
+      const ProductIdReply reply = QueryProductId(found->device);
       one.answered = reply.exchange.Answered();
       one.productId = reply.productId;
-      if (one.answered) one.version = link.GetDeviceVersion(open.Get()).version;
+      if (one.answered) one.version = QueryVersion(found->device).version;
     }
     asked.push_back(std::move(one));
   }
@@ -181,16 +180,13 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
 
 ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
                              HidBackend& hid, const AttachedController& controller) {
-  DeviceLink link(hid, IgnoredDeviceNotices());
-  DeviceHandle handle = kNoDevice;
-  if (link.m_hid.FindDevice(&handle, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)) != 1)
-    return {.refusal = text::NoAnswer()};
   std::optional<std::uint16_t> productId;
   {
-    const UniqueDevice open(link.m_hid, handle);
-    const ProductIdReply reply = link.GetDevicePid(open.Get());
+    const std::optional<FoundDevice> found = FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller));
+    if (!found) return {.refusal = text::NoAnswer()};
+    const ProductIdReply reply = QueryProductId(found->device);
     if (reply.exchange.Answered()) productId = reply.productId;
-  }
+  }  // closed before the image is read
   if (!productId) return {.refusal = text::NoAnswer()};
   const ManifestEntry* entry = NewestFor(manifest, *productId);
   if (!entry) return {.refusal = text::NoEntry(*productId)};

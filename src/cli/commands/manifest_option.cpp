@@ -5,7 +5,7 @@
 #include "cli/commands/manifest_choice.h"
 #include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
-#include "device/chid.h"
+#include "device/device_search.h"
 
 namespace ombrix::cli {
 namespace {
@@ -49,8 +49,7 @@ int TakeImageFromManifest(const CommandContext& context, DeviceSource& source, c
                           std::filesystem::path& image, ImageBytes& bytes) {
   if (wait.count() > 0) {
     source.StartWatching();
-    CHid hid(source.Hid());
-    WaitForController(source, hid, context.console, wait);
+    WaitForController(source, source.Hid(), context.console, wait);
   }
   const ManifestImage chosen = ChooseManifestImage(context, source, manifest, device, all, updating);
   if (chosen.exitCode != kExitSuccess) return chosen.exitCode;

@@ -6,10 +6,9 @@ namespace ombrix::cli {
 
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
   std::vector<AttachedController> found;
-  CHid walker(hid);
   // The search's own walk, every boot loader kept in the list instead of the first taken.
-  walker.WalkInterfaces(kAnyBootLoader, [&found, &whileOpen](const OpenedInterface& opened) {
-    found.push_back({opened.path, opened.location, opened.vendorId, opened.productId});
+  WalkInterfaces(hid, kAnyBootLoader, [&found, &whileOpen](const FoundDevice& opened) {
+    found.push_back({opened.path, opened.location, opened.ids.vendorId, opened.ids.productId});
     if (whileOpen) whileOpen(found.back(), opened.device);
     return false;  // closed, and on to the next
   });

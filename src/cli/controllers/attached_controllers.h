@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/chid.h"
+#include "device/device_search.h"
 
 namespace ombrix::cli {
 
@@ -22,8 +22,8 @@ struct AttachedController {
 
 // Every boot loader interface present, in the order of the search. Each is opened only to read
 // its ids (and, when `whileOpen` is given, to be asked more by it: the controller, and its
-// handle) and closed again.
-using WhileOpen = std::function<void(const AttachedController&, DeviceHandle)>;
+// device) and closed again.
+using WhileOpen = std::function<void(const AttachedController&, const HidDevice&)>;
 std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen = {});
 
 // The one the user means by `asked`: its location as list shows it, or its path

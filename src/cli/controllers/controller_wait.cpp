@@ -6,16 +6,13 @@
 namespace ombrix::cli {
 namespace {
 
-bool ControllerPresent(CHid& hid) {
-  DeviceHandle found = kNoDevice;
-  hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0]);
-  hid.CloseDevice(found);
-  return found != kNoDevice;
+bool ControllerPresent(HidBackend& hid) {
+  return FindDevice(hid, kBootVendorId, g_bootProductIds[0]).has_value();  // closed again at once
 }
 
 }  // namespace
 
-bool WaitForController(DeviceSource& source, CHid& hid, Console& console, std::chrono::seconds bound) {
+bool WaitForController(DeviceSource& source, HidBackend& hid, Console& console, std::chrono::seconds bound) {
   if (ControllerPresent(hid)) return true;
   console.Out(FormatText(_("Waiting up to %lld s for a controller in boot mode to be plugged in..."),
                          static_cast<long long>(bound.count())));

@@ -4,7 +4,7 @@
 
 #include "cli/terminal/console.h"
 #include "cli/controllers/device_source.h"
-#include "device/chid.h"
+#include "device/device_search.h"
 
 namespace ombrix::cli {
 
@@ -12,6 +12,6 @@ namespace ombrix::cli {
 // once, then again at every device change the source reports; when the bound passes (or the
 // source cannot report changes) it looks one last time. The source must be watching already.
 // True when a controller is there.
-bool WaitForController(DeviceSource& source, CHid& hid, Console& console, std::chrono::seconds bound);
+bool WaitForController(DeviceSource& source, HidBackend& hid, Console& console, std::chrono::seconds bound);
 
 }  // namespace ombrix::cli

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/controllers/system_source.h"
-#include "device/chid.h"
+#include "device/device_search.h"
 
 namespace ombrix::cli {
 

@@ -1,3 +1,4 @@
+// How many blocks of a job's image differ from the controller's flash, counted before the update.
 #include "cli/progress/differing_blocks.h"
 
 namespace ombrix::cli {
@@ -5,10 +6,13 @@ namespace ombrix::cli {
 std::optional<std::uint32_t> CountDifferingBlocks(UpdateComponents& parts, const UpdateJob& job,
                                                   const std::function<void(const Block&)>& before) {
   FirmwareImage image(job.image);
-  FlashCommands commands(parts.link, image, IgnoredDeviceNotices());
   std::uint32_t differing = 0;
+  // Only a count for the time left: a comparison that failed is the update's to find and tell.
+  // Its tries without an answer are news on the progress line, as the update's are.
+  ExchangeNotices& tries = parts.link.Notices();
   const std::optional<BlockDifference> stopped = CompareBlocks(
-      commands, job.device.Get(), job.Header().imageSize,
+      [&](const Block& block) { return CompareBlockCrc(job.device, image, block.address, block.length, &tries); },
+      job.Header().imageSize,
       [&differing](const Block&) {
         ++differing;
         return true;

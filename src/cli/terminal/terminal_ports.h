@@ -61,17 +61,20 @@ class SilentMessages final : public MessageSink {
 };
 
 // The device operations' notices on a terminal: a failed command's text through `boxes` (the
-// same line the dialog's box holds), each try without an answer to `tries` (the progress line).
-// Both must outlive it.
+// same line the dialog's box holds), each try without an answer to `tries` (the progress line),
+// or nowhere for a command that draws no progress. Both must outlive it.
 class TerminalNotices final : public DeviceNotices {
  public:
-  TerminalNotices(MessageSink& boxes, ExchangeNotices& tries) : m_boxes(boxes), m_tries(tries) {}
-  void OnNoAnswer(const ExchangeNotice& notice) override { m_tries.OnNoAnswer(notice); }
+  TerminalNotices(MessageSink& boxes, ExchangeNotices& tries) : m_boxes(boxes), m_tries(&tries) {}
+  explicit TerminalNotices(MessageSink& boxes) : m_boxes(boxes) {}
+  void OnNoAnswer(const ExchangeNotice& notice) override {
+    if (m_tries != nullptr) m_tries->OnNoAnswer(notice);
+  }
   void OnCommandFailed(const CommandFailure& failure) override;
 
  private:
   MessageSink& m_boxes;
-  ExchangeNotices& m_tries;
+  ExchangeNotices* m_tries = nullptr;
 };
 
 // The chooser "shows" the command line's IMAGE: always chosen, as an absolute path.

@@ -1,5 +1,6 @@
 #include "platform/linux/hidraw_backend.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "platform/linux/hidraw_enumeration.h"
@@ -83,22 +85,22 @@ std::unique_ptr<InterfaceList> HidrawBackend::ListInterfaces() {
 
 std::optional<std::vector<HidrawInterface>> HidrawBackend::Enumerate() { return linux_platform::EnumerateHidraw(); }
 
-DeviceHandle HidrawBackend::Open(const std::string& path, OpenError& error) {
-  int systemError = 0;
-  std::optional<UsbIds> ids;
-  return OpenListed(path, error, systemError, ids);
-}
-
-DeviceHandle HidrawBackend::Open(const std::string& path) {
+DeviceHandle HidrawBackend::OpenPath(const std::string& path, HidError& failure) {
   OpenError error = OpenError::None;
   int systemError = 0;
   std::optional<UsbIds> ids;
   const DeviceHandle device = OpenListed(path, error, systemError, ids);
-  if (device == kNoDevice) {
+  if (device != kNoDevice) return device;
+  {
     std::lock_guard lock(m_failuresMutex);
     if (m_failures.size() < kMaxOpenFailures) m_failures.push_back({path, error, systemError, ids});
   }
-  return device;
+  failure.kind = error == OpenError::PermissionDenied ? HidError::Kind::AccessDenied
+                 : error == OpenError::Failed         ? HidError::Kind::Failed
+                                                      : HidError::Kind::NotFound;
+  failure.systemCode = systemError;
+  if (systemError != 0) failure.message = std::strerror(systemError);
+  return kNoDevice;
 }
 
 std::vector<OpenFailure> HidrawBackend::TakeOpenFailures() {

@@ -43,14 +43,22 @@ class HidrawBackend final : public HidBackend {
   // made).
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
+  // Everything known of each interface present (its description, node number, name), in the
+  // order of ListInterfaces. nullopt when libudev cannot list them.
+  static std::optional<std::vector<HidrawInterface>> Enumerate();
+
+  // The failures of Open, on any thread, since the last call, oldest first (at most
+  // kMaxOpenFailures). A front end that found no controller looks here for PermissionDenied
+  // to tell the user how to get access.
+  std::vector<OpenFailure> TakeOpenFailures();
+
+ private:
   // Opens a path that ListInterfaces gives for a present interface, and nothing else: the
   // path must be the devnode of a hidraw node present now, so a crafted string can never open
   // another file. O_RDWR | O_NONBLOCK | O_CLOEXEC (and O_NOCTTY: a node is never to
-  // become our controlling terminal). The handle is the file descriptor; the caller owns it
-  // and must Close it. kNoDevice on failure; the failure is recorded for TakeOpenFailures.
-  DeviceHandle Open(const std::string& path) override;
-  // The same, with the reason for kNoDevice in `error` (None on success). Records nothing.
-  DeviceHandle Open(const std::string& path, OpenError& error);
+  // become our controlling terminal). The handle is the file descriptor. On failure, errno and
+  // its text go into `error`, and the failure is recorded for TakeOpenFailures.
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
 
   // Vendor and product id of the open node, from HIDIOCGRAWINFO on the descriptor itself,
   // so they belong to the device really opened even if the node number was reused since the
@@ -72,16 +80,6 @@ class HidrawBackend final : public HidBackend {
   // Reads away the reports queued on the descriptor without waiting; see DiscardHidrawInput.
   void DiscardInput(DeviceHandle device) override;
 
-  // Everything known of each interface present (its description, node number, name), in the
-  // order of ListInterfaces. nullopt when libudev cannot list them.
-  static std::optional<std::vector<HidrawInterface>> Enumerate();
-
-  // The failures of Open(path), on any thread, since the last call, oldest first (at most
-  // kMaxOpenFailures). A front end that found no controller looks here for PermissionDenied
-  // to tell the user how to get access.
-  std::vector<OpenFailure> TakeOpenFailures();
-
- private:
   std::mutex m_failuresMutex;
   std::vector<OpenFailure> m_failures;
 };

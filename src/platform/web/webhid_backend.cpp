@@ -113,16 +113,23 @@ std::unique_ptr<InterfaceList> WebHidBackend::ListInterfaces() {
     InterfaceDescription& device = devices.emplace_back();
     device.path = std::to_string(entry[0]);
     device.ids = UsbIds{static_cast<std::uint16_t>(entry[1]), static_cast<std::uint16_t>(entry[2])};
-    if (entry[3] != 0) device.interfaceNumber = kBootInterfaceNumber;
+    // The browser tells the collections and their reports, not the USB interface number.
+    device.carriesBootReports = entry[3] != 0;
   }
   return std::make_unique<Listed>(std::move(devices));
 }
 
-DeviceHandle WebHidBackend::Open(const std::string& path) {
+DeviceHandle WebHidBackend::OpenPath(const std::string& path, HidError& error) {
   const int number = WebHidDeviceNumber(path);
-  if (number < 0) return kNoDevice;
+  if (number < 0) {
+    error.kind = HidError::Kind::NotFound;
+    return kNoDevice;
+  }
   const int handle = ombrix_hid_open(number);
-  return handle > 0 ? DeviceHandle{handle} : kNoDevice;
+  if (handle > 0) return DeviceHandle{handle};
+  // The browser says no more than that it did not open it.
+  error.kind = HidError::Kind::Failed;
+  return kNoDevice;
 }
 
 bool WebHidBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {

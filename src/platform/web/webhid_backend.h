@@ -7,9 +7,9 @@
 // - List: every device the page may use now (navigator.hid.getDevices()), in the order the
 //   browser gives them. A device's path is the page's number for that device object ("7"); a
 //   device that re-enumerates comes back as a new object with a new number. WebHID tells no
-//   USB interface number: a device whose HID collections carry output report 0x81 and input
-//   report 2 is the boot loader's interface, listed as interface 2; the others are listed
-//   without one, and the core's search passes over them. The browser tells each device's ids
+//   USB interface number, so none is listed; a device is listed as carrying the boot loader's
+//   reports when its HID collections carry output report 0x81 and input report 2, and the
+//   core's search passes over the others. The browser tells each device's ids
 //   before it is opened; there is no location.
 // - Reports: the core's 64-byte output report (0x81 and 63 bytes) goes out as
 //   sendReport(0x81, 63 bytes); an inputreport event with report id 2 comes in as 2 and its
@@ -37,10 +37,12 @@ inline constexpr int kWebHidListedFields = 4;
 class WebHidBackend final : public HidBackend {
  public:
   std::unique_ptr<InterfaceList> ListInterfaces() override;
-  // Opens a path of ours (anything else gives kNoDevice without asking the browser).
-  // kNoDevice also when the browser refuses to open the device (on Linux: no access to the
-  // hidraw node); the JavaScript half remembers that for the page's advice.
-  DeviceHandle Open(const std::string& path) override;
+
+ private:
+  // Opens a path of ours (anything else is NotFound without asking the browser). Failed also
+  // when the browser refuses to open the device (on Linux: no access to the hidraw node); the
+  // JavaScript half remembers that for the page's advice.
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
   void Close(DeviceHandle device) override;
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,

@@ -43,12 +43,42 @@ class Win32PendingWrite final : public PendingWrite {
 
 std::unique_ptr<InterfaceList> Win32HidBackend::ListInterfaces() { return Win32InterfaceList::Create(); }
 
-DeviceHandle Win32HidBackend::Open(const std::string& path) {
+namespace {
+
+// The system's words for an error code, without the line break it ends them with.
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return {};
+  std::wstring_view words(text, length);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
+    words.remove_suffix(1);
+  std::string message = Utf8FromWide(words);
+  ::LocalFree(text);
+  return message;
+}
+
+}  // namespace
+
+DeviceHandle Win32HidBackend::OpenPath(const std::string& path, HidError& error) {
   std::wstring widePath;
-  if (path.empty() || !WideFromUtf8(path, widePath)) return kNoDevice;
+  if (path.empty() || !WideFromUtf8(path, widePath)) {
+    error.kind = HidError::Kind::NotFound;
+    return kNoDevice;
+  }
   HANDLE device = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (device == INVALID_HANDLE_VALUE || device == nullptr) return kNoDevice;
+  if (device == INVALID_HANDLE_VALUE || device == nullptr) {
+    const DWORD code = ::GetLastError();
+    error.kind = code == ERROR_ACCESS_DENIED                                    ? HidError::Kind::AccessDenied
+                 : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? HidError::Kind::NotFound
+                                                                                : HidError::Kind::Failed;
+    error.systemCode = static_cast<int>(code);
+    error.message = SystemMessage(code);
+    return kNoDevice;
+  }
   m_openHandles.fetch_add(1);
   return reinterpret_cast<DeviceHandle>(device);
 }

@@ -14,9 +14,14 @@ class Win32HidBackend final : public HidBackend {
  public:
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
+  // Handles Open gave out and Close has not yet closed.
+  int OpenHandleCount() const { return m_openHandles.load(); }
+
+ private:
   // CreateFileW(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-  // FILE_FLAG_OVERLAPPED). kNoDevice when the path is not valid UTF-8 or will not open.
-  DeviceHandle Open(const std::string& path) override;
+  // FILE_FLAG_OVERLAPPED). kNoDevice when the path is not valid UTF-8 (NotFound) or will not
+  // open (GetLastError() and its text in `error`).
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
 
   // HidD_GetAttributes. False for kNoDevice and for a handle that is no HID interface.
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
@@ -46,10 +51,6 @@ class Win32HidBackend final : public HidBackend {
   // When it fails (kNoDevice, a handle that is no HID interface) nothing changes.
   void DiscardInput(DeviceHandle device) override;
 
-  // Handles Open gave out and Close has not yet closed.
-  int OpenHandleCount() const { return m_openHandles.load(); }
-
- private:
   std::atomic<int> m_openHandles{0};
 };
 

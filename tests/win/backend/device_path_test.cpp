@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/chid.h"
+#include "device/device_search.h"
 #include "platform/win32/device_path.h"
 
 namespace ombrix {
@@ -48,7 +48,9 @@ class PathBackend final : public HidBackend {
   std::vector<std::string> opened;
 
   std::unique_ptr<InterfaceList> ListInterfaces() override { return std::make_unique<List>(m_interfaces); }
-  DeviceHandle Open(const std::string& path) override {
+
+ private:
+  DeviceHandle OpenPath(const std::string& path, HidError&) override {
     opened.push_back(path);
     for (std::size_t i = 0; i < m_interfaces.size(); ++i)
       if (m_interfaces[i].first == path) return static_cast<DeviceHandle>(i + 1);
@@ -68,7 +70,6 @@ class PathBackend final : public HidBackend {
   IoStatus Read(DeviceHandle, std::span<std::uint8_t>, std::chrono::milliseconds) override { return IoStatus::Gone; }
   void DiscardInput(DeviceHandle) override {}
 
- private:
   using Interfaces = std::vector<std::pair<std::string, UsbIds>>;
   class List final : public InterfaceList {
    public:
@@ -96,10 +97,9 @@ TEST(Win32DevicePath, SearchOpensOnlyMarkedInterfacesAndTakesTheFirstWithTheIds)
   backend.Add(HidPath("vid_1209&pid_c3a7&mi_02", 2), UsbIds{0x1209, 0xC3A7});
   backend.Add(HidPath("vid_e7a3&pid_c3a7&mi_02", 3), kBoot);
   backend.Add(HidPath("vid_e7a3&pid_c3a7&mi_02", 4), kBoot);
-  CHid hid(backend);
-  DeviceHandle found = kNoDevice;
-  EXPECT_EQ(hid.FindDevice(&found, kBoot.vendorId, kBoot.productId), 1);
-  EXPECT_EQ(found, 4);
+  const std::optional<FoundDevice> found = FindDevice(backend, kBoot.vendorId, kBoot.productId);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, HidPath("vid_e7a3&pid_c3a7&mi_02", 3));
   // The other vendor's marked interface is opened and its ids read; the capitals and
   // interface 0 never are, and the search ends at the first match.
   EXPECT_EQ(backend.opened, (std::vector<std::string>{HidPath("vid_1209&pid_c3a7&mi_02", 2),

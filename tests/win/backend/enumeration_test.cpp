@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/chid.h"
+#include "device/device_search.h"
 #include "handle_count.h"
 #include "platform/win32/win32_hid_backend.h"
 
@@ -39,12 +39,11 @@ TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
 
   int wineDevices = 0;
   for (const std::string& path : paths) {
-    const DeviceHandle device = backend.Open(path);
-    if (device == kNoDevice) continue;  // Windows keeps keyboards and mice to itself
-    std::uint16_t vendor = 0, product = 0;
-    EXPECT_TRUE(backend.GetAttributes(device, vendor, product)) << path;
-    if (vendor == kWineVendorId) ++wineDevices;
-    backend.Close(device);
+    const HidDevice device = backend.Open(path).device;
+    if (!device) continue;  // Windows keeps keyboards and mice to itself
+    const std::optional<UsbIds> ids = device.GetAttributes();
+    EXPECT_TRUE(ids) << path;
+    if (ids && ids->vendorId == kWineVendorId) ++wineDevices;
   }
   // Wine's own two devices show up only once its bus driver has started, which a fresh prefix
   // does not always manage in time; the rules above hold for whatever was listed.
@@ -55,16 +54,13 @@ TEST(Win32Enumeration, ListsEveryPresentInterfaceWithAPathAndItsIds) {
 
 TEST(Win32Enumeration, SearchFindsNoBootLoaderAndLeavesNothingOpen) {
   Win32HidBackend backend;
-  CHid hid(backend);
   backend.ListInterfaces().reset();  // SetupAPI sets up state of its own on first use
   const unsigned handlesBefore = test::ProcessHandleCount();
 
   // Repeated, so that a set or device handle left open per search shows above the slack.
   for (int round = 0; round < 10; ++round) {
     for (const std::uint16_t productId : {std::uint16_t{0xC3A7}, std::uint16_t{0xC3B2}}) {
-      DeviceHandle device = 12345;
-      EXPECT_EQ(hid.FindDevice(&device, 0xE7A3, productId), 0);
-      EXPECT_EQ(device, kNoDevice);
+      EXPECT_FALSE(FindDevice(backend, 0xE7A3, productId));
     }
   }
   EXPECT_EQ(backend.OpenHandleCount(), 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "device/controller_queries.h"
 #include "device/device_link.h"
 #include "device/reports.h"
 #include "handle_count.h"
@@ -40,15 +41,15 @@ class OverlappedIoTest : public ::testing::Test {
     m_abandonedBefore = OverlappedTransfer::AbandonedCount();
     m_device = std::make_unique<PipeDevice>(hostBuffer);
     ASSERT_TRUE(m_device->Created());
-    m_host = m_backend.Open(m_device->Path());
-    const DWORD openError = ::GetLastError();
-    ASSERT_NE(m_host, kNoDevice) << "CreateFileW failed with error " << openError;
+    OpenResult opened = m_backend.Open(m_device->Path());
+    ASSERT_TRUE(opened.Opened()) << "CreateFileW failed with error " << opened.error.systemCode;
+    m_host = std::move(opened.device);
     ASSERT_TRUE(m_device->Accept());
   }
 
   void TearDown() override {
-    if (m_host == kNoDevice) return;
-    m_backend.Close(m_host);
+    if (!m_host) return;
+    m_host.Close();
     m_device.reset();
     // No transfer was given up, and the backend closed what it opened.
     EXPECT_EQ(OverlappedTransfer::AbandonedCount(), m_abandonedBefore);
@@ -56,12 +57,12 @@ class OverlappedIoTest : public ::testing::Test {
   }
 
   IoStatus Write(const Report& report, std::unique_ptr<PendingWrite>& pending, std::chrono::milliseconds wait = 10ms) {
-    return m_backend.Write(m_host, report, wait, pending);
+    return m_host.Write(report, wait, pending);
   }
 
   Win32HidBackend m_backend;
   std::unique_ptr<PipeDevice> m_device;
-  DeviceHandle m_host = kNoDevice;
+  HidDevice m_host;
   unsigned m_abandonedBefore = 0;
 };
 
@@ -81,9 +82,9 @@ TEST_F(OverlappedIoTest, ExchangesReportsInOrder) {
   EXPECT_EQ(Write(request, pending), IoStatus::Done);
   EXPECT_EQ(pending, nullptr);
   Report answer{};
-  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(answer, 3000ms), IoStatus::Done);
   EXPECT_EQ(answer, MakeReport(2, 0x22));
-  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(answer, 3000ms), IoStatus::Done);
   EXPECT_EQ(answer, MakeReport(2, 0x33));
   device.join();
 }
@@ -92,14 +93,14 @@ TEST_F(OverlappedIoTest, TimedOutReadIsCancelledAndNeverWritesTheBufferLater) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   Report buffer{};
   buffer.fill(kSentinel);
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 50ms), IoStatus::TimedOut);
+  EXPECT_EQ(m_host.Read(buffer, 50ms), IoStatus::TimedOut);
 
   // The device answers after the read gave up: the cancelled read must not take the answer
   // into the caller's buffer, and the answer stays for the next read.
   ASSERT_TRUE(m_device->SendReport(MakeReport(2, 0x44)));
   ::Sleep(100);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kSentinel; }));
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(buffer, 3000ms), IoStatus::Done);
   EXPECT_EQ(buffer, MakeReport(2, 0x44));
 }
 
@@ -108,7 +109,7 @@ TEST_F(OverlappedIoTest, ShortReportLeavesTheRestOfTheBuffer) {
   std::jthread device([&] { EXPECT_TRUE(m_device->SendReport(MakeReport(2, 0x55))); });
   std::array<std::uint8_t, 80> buffer{};
   buffer.fill(kSentinel);
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(buffer, 3000ms), IoStatus::Done);
   EXPECT_EQ(buffer[0], 2);
   EXPECT_EQ(buffer[63], 0x55);
   EXPECT_EQ(buffer[64], kSentinel);
@@ -148,7 +149,7 @@ TEST_F(OverlappedIoTest, PendingWriteIsCancelledWhenItsOwnerGoes) {
   const IoStatus written = Write(MakeReport(0x81, 0x70), pending, 3000ms);
   EXPECT_EQ(written, IoStatus::Done);
   Report answer{};
-  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(answer, 3000ms), IoStatus::Done);
   EXPECT_EQ(answer, MakeReport(2, 0x77));
   device.join();
 }
@@ -169,13 +170,13 @@ TEST_F(OverlappedIoTest, TransfersLeaveNoEventBehindHoweverTheyEnd) {
     const IoStatus written = Write(MakeReport(0x81, static_cast<std::uint8_t>(i)), pending, 3000ms);
     ASSERT_EQ(written, IoStatus::Done);  // taken by the device
     Report answer{};
-    ASSERT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+    ASSERT_EQ(m_host.Read(answer, 3000ms), IoStatus::Done);
     ASSERT_EQ(answer[1], i);
   }
   device.join();
   for (int i = 0; i < kRounds; ++i) {
     Report answer{};
-    ASSERT_EQ(m_backend.Read(m_host, answer, 1ms), IoStatus::TimedOut);  // cancelled
+    ASSERT_EQ(m_host.Read(answer, 1ms), IoStatus::TimedOut);  // cancelled
     std::unique_ptr<PendingWrite> pending;
     ASSERT_EQ(Write(MakeReport(0x81, 0), pending, 1ms), IoStatus::TimedOut);
     pending.reset();  // cancelled
@@ -192,7 +193,7 @@ TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
   Report buffer{};
   buffer.fill(kSentinel);
   // Ends by the device's departure, not by the 3 s wait.
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+  EXPECT_EQ(m_host.Read(buffer, 3000ms), IoStatus::Gone);
   device.join();
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kSentinel; }));
 
@@ -201,7 +202,7 @@ TEST_F(OverlappedIoTest, DeviceGoneDuringARead) {
   std::unique_ptr<PendingWrite> pending;
   EXPECT_EQ(Write(MakeReport(0x81, 1), pending), IoStatus::Gone);
   EXPECT_EQ(pending, nullptr);
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+  EXPECT_EQ(m_host.Read(buffer, 3000ms), IoStatus::Gone);
 }
 
 TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
@@ -211,7 +212,7 @@ TEST_F(OverlappedIoTest, DeviceGoneWhileAWriteIsPending) {
   m_device->Unplug();
   pending.reset();  // ends at once, nothing abandoned
   Report buffer{};
-  EXPECT_EQ(m_backend.Read(m_host, buffer, 3000ms), IoStatus::Gone);
+  EXPECT_EQ(m_host.Read(buffer, 3000ms), IoStatus::Gone);
 }
 
 // The core's exchanges over the real overlapped I/O. The device reads a request only 30 ms
@@ -252,7 +253,7 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
 TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
   ASSERT_NO_FATAL_FAILURE(Connect(0));
   ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(DeviceLink(m_backend, IgnoredDeviceNotices()).GetDeviceVersion(m_host).version, 5u);
+  EXPECT_EQ(QueryVersion(m_host).version, 5u);
   Report late{};
   EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }
@@ -263,11 +264,11 @@ TEST_F(OverlappedIoTest, DiscardThatTheDriverRefusesLeavesTheHandleAsItWas) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ASSERT_TRUE(m_device->SendReport(MakeReport(2, 0x66)));
   const auto start = std::chrono::steady_clock::now();
-  m_backend.DiscardInput(m_host);
-  m_backend.DiscardInput(kNoDevice);
+  m_host.DiscardInput();
+  HidDevice().DiscardInput();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   Report answer{};
-  EXPECT_EQ(m_backend.Read(m_host, answer, 3000ms), IoStatus::Done);
+  EXPECT_EQ(m_host.Read(answer, 3000ms), IoStatus::Done);
   EXPECT_EQ(answer, MakeReport(2, 0x66));
 }
 
@@ -275,28 +276,34 @@ TEST(Win32BackendHandles, NoDeviceAndWrongPathsAreRefused) {
   Win32HidBackend backend;
   std::unique_ptr<PendingWrite> pending;
   Report report{};
-  EXPECT_EQ(backend.Write(kNoDevice, report, 10ms, pending), IoStatus::Gone);
+  const HidDevice none;
+  EXPECT_EQ(none.Write(report, 10ms, pending), IoStatus::Gone);
   EXPECT_EQ(pending, nullptr);
-  EXPECT_EQ(backend.Read(kNoDevice, report, 10ms), IoStatus::Gone);
-  std::uint16_t vendor = 0, product = 0;
-  EXPECT_FALSE(backend.GetAttributes(kNoDevice, vendor, product));
-  backend.Close(kNoDevice);
+  EXPECT_EQ(none.Read(report, 10ms), IoStatus::Gone);
+  EXPECT_FALSE(none.GetAttributes());
 
-  for (const char* path : {"", "\\\\.\\pipe\\ombrix-nobody-listens", "\\\\?\\hid#bad\xff\xfeutf8"}) {
-    EXPECT_EQ(backend.Open(path), kNoDevice) << path;
+  for (const char* path : {"", "\\\\?\\hid#bad\xff\xfeutf8"}) {
+    const OpenResult refused = backend.Open(path);
+    EXPECT_FALSE(refused.Opened()) << path;
+    EXPECT_EQ(refused.error.kind, HidError::Kind::NotFound) << path;
   }
+  // The system's own code and words for a path it was asked about.
+  const OpenResult nobody = backend.Open("\\\\.\\pipe\\ombrix-nobody-listens");
+  EXPECT_FALSE(nobody.Opened());
+  EXPECT_EQ(nobody.error.kind, HidError::Kind::NotFound);
+  EXPECT_EQ(nobody.error.systemCode, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(nobody.error.message.empty());
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
 
 TEST(Win32BackendHandles, AttributesOfSomethingThatIsNoHidInterface) {
   Win32HidBackend backend;
   PipeDevice device;
-  const DeviceHandle host = backend.Open(device.Path());
-  ASSERT_NE(host, kNoDevice);
+  HidDevice host = backend.Open(device.Path()).device;
+  ASSERT_TRUE(host);
   EXPECT_EQ(backend.OpenHandleCount(), 1);
-  std::uint16_t vendor = 0x1234, product = 0x5678;
-  EXPECT_FALSE(backend.GetAttributes(host, vendor, product));
-  backend.Close(host);
+  EXPECT_FALSE(host.GetAttributes());
+  host.Close();
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
 

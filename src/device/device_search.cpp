@@ -1,0 +1,76 @@
+// The interface search and the writes an exchange leaves in flight.
+#include "device/device_search.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ombrix {
+
+PendingWrites::~PendingWrites() {
+  // Each PendingWrite cancels its write and awaits its end as it goes; oldest first.
+  for (auto& write : m_writes) write.reset();
+}
+
+void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
+  if (write) m_writes.push_back(std::move(write));
+}
+
+bool WantedIds::Match(const UsbIds& ids) const {
+  return ids.vendorId == vendorId && std::find(productIds.begin(), productIds.end(), ids.productId) != productIds.end();
+}
+
+namespace {
+
+// The boot loader is interface 2 of the composite device. Where the system tells no number
+// (WebHID), the reports its collections carry tell; an interface of which neither is known is
+// never taken for it.
+bool IsBootInterface(const InterfaceDescription& described) {
+  if (described.interfaceNumber) return *described.interfaceNumber == kBootInterfaceNumber;
+  return described.carriesBootReports.value_or(false);
+}
+
+}  // namespace
+
+std::optional<FoundDevice> WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
+                                          const std::function<bool(const FoundDevice&)>& take,
+                                          const DeviceChoice& choice) {
+  const std::unique_ptr<InterfaceList> interfaces = backend.ListInterfaces();
+  if (!interfaces) return std::nullopt;
+
+  // All 128 indices are tried whatever the list length: a gap in the list does not end it.
+  for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
+    InterfaceDescription described;
+    const InterfaceList::Entry entry = interfaces->GetInterface(index, described);
+    if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
+    if (entry == InterfaceList::Entry::DetailFailed) return std::nullopt;  // ends the walk, even if later ones match
+
+    if (!IsBootInterface(described)) continue;
+    // Ids the list knows without opening only spare us opening what cannot match; they never
+    // stand in for the ids the open interface gives.
+    if (described.ids && !wanted.Match(*described.ids)) continue;
+    // Another controller with the same ids is never taken for the one chosen: nothing of it is
+    // opened.
+    if (!choice.path.empty() && described.path != choice.path) continue;
+    if (!choice.location.empty() && described.location != choice.location) continue;
+    OpenResult opened = backend.Open(described.path);
+    if (!opened.Opened()) continue;
+    const std::optional<UsbIds> ids = opened.device.GetAttributes();
+    if (!ids || !wanted.Match(*ids)) continue;  // closed as `opened` goes
+    FoundDevice found{.device = std::move(opened.device),
+                      .path = std::move(described.path),
+                      .ids = *ids,
+                      .location = std::move(described.location)};
+    if (take(found)) return found;  // the caller holds it now
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundDevice> FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
+                                      const DeviceChoice& choice) {
+  const std::uint16_t productIds[] = {productId};
+  // First match by index wins.
+  return WalkInterfaces(
+      backend, {.vendorId = vendorId, .productIds = productIds}, [](const FoundDevice&) { return true; }, choice);
+}
+
+}  // namespace ombrix

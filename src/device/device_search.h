@@ -1,0 +1,77 @@
+#pragma once
+// The interface search over the HID backend: which interface is a boot loader, opened and
+// handed over as a device of its own.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device/device_ids.h"
+#include "ports/hid_backend.h"
+
+namespace ombrix {
+
+inline constexpr std::chrono::milliseconds kWriteTimeout{10};
+inline constexpr std::chrono::milliseconds kReadTimeout{3000};
+
+// The writes of one exchange that had not ended within their 10 ms. They belong to the
+// exchange (SendCommand, GetDeviceVersion) that issued them; destroying this cancels each and
+// awaits its end, so an exchange declares it first and returns with nothing in flight.
+class PendingWrites {
+ public:
+  PendingWrites() = default;
+  PendingWrites(const PendingWrites&) = delete;
+  PendingWrites& operator=(const PendingWrites&) = delete;
+  ~PendingWrites();
+  void Adopt(std::unique_ptr<PendingWrite> write);
+  std::size_t Count() const { return m_writes.size(); }
+
+ private:
+  std::vector<std::unique_ptr<PendingWrite>> m_writes;
+};
+
+// The ids a search looks for: this vendor id with any of these product ids.
+struct WantedIds {
+  std::uint16_t vendorId = 0;
+  std::span<const std::uint16_t> productIds{};
+  bool Match(const UsbIds& ids) const;
+};
+
+// Any boot loader: the boot vendor id with any of the boot product ids.
+inline constexpr WantedIds kAnyBootLoader{.vendorId = kBootVendorId, .productIds = g_bootProductIds};
+
+// An interface the search opened and read the ids of: the device, now the holder's, and what
+// the list and the device told of it.
+struct FoundDevice {
+  HidDevice device{};
+  std::string path{};
+  UsbIds ids{};            // read from the open interface
+  std::string location{};  // where its device is plugged in; empty when the list does not say
+};
+
+// Which interfaces a search may open at all; a field left empty does not narrow it.
+struct DeviceChoice {
+  std::string location{};  // only an interface the list places at this location
+  std::string path{};      // only the interface with exactly this path
+};
+
+// The search's walk: indices 0..127 whatever the list's length, a detail record that cannot be
+// read ends it. Only an interface the list gives as the boot loader's is opened (USB interface
+// 2; where the list knows no number, one whose reports it says are the boot loader's), and not
+// one whose ids the list knows and `wanted` does not match, nor one that `choice` rules out.
+// Each interface that opens and whose ids, read from the open interface, match `wanted` goes to
+// `take`, which returns true to keep it: the walk then ends and returns it. Every other one is
+// closed before the walk goes on. nullopt when none was kept.
+std::optional<FoundDevice> WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
+                                          const std::function<bool(const FoundDevice&)>& take,
+                                          const DeviceChoice& choice = {});
+
+// The first interface of the walk (among those `choice` allows) with these ids, or nullopt.
+std::optional<FoundDevice> FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
+                                      const DeviceChoice& choice = {});
+
+}  // namespace ombrix

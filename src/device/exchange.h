@@ -1,0 +1,52 @@
+#pragma once
+// The request/answer exchanges with the boot loader on an open device: the command exchange
+// the product id query and the version request. DeviceLink and the controller queries are built on them.
+#include <cstdint>
+
+#include "ports/device_notices.h"
+#include "ports/exchange_result.h"
+#include "ports/hid_backend.h"
+
+namespace ombrix {
+
+// Tries of one exchange: reads that bring no report each use one.
+inline constexpr int kSendCommandTries = 3;
+// A refused answer is followed by the same report written again, and a report that is not this
+// request's answer is passed over (read on), neither using a try; after this many of them in
+// one exchange it gives up. A peer that keeps sending foreign answers must not hold the
+// exchange forever.
+inline constexpr int kMaxResends = 16;
+inline constexpr int kVersionTries = 5;
+
+// One command exchange: builds the CommandReport once, writes it and reads the answer, up to 3
+// tries. `data` is null or `length` bytes; `answer` is null or room for 46 bytes. Answered when
+// an accepted answer arrived (its data bytes, at most 46, then copied to `answer`); otherwise
+// why not (see ExchangeEnd). Nothing is sent to an empty device (Gone, 0 tries). `tries`, when
+// given, hears of every try whose read waited out its time; a caller that reports a failure in
+// its own way passes none.
+ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, std::uint16_t length,
+                               std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
+                               std::uint8_t* answer, ExchangeNotices* tries);
+
+// GetDevicePid's answer: the product id the boot loader reports (answer bytes 0, 1; missing
+// bytes count as 0), 0 unless the exchange was answered.
+struct ProductIdReply {
+  ExchangeResult exchange;
+  std::uint16_t productId = 0;
+};
+
+// Command 8, the exchange's tries told to `tries` as in ExchangeCommand.
+ProductIdReply ExchangeProductId(const HidDevice& device, ExchangeNotices* tries);
+
+// GetDeviceVersion's answer: the version value (version low, beta high), 0 unless answered.
+// Its own framing: Answered, NoAnswer after 5 tries (whatever came instead of a version
+// answer), or Gone for an empty device.
+struct VersionReply {
+  ExchangeResult exchange;
+  std::uint32_t version = 0;
+};
+
+// The version request, 5 tries. Tells nobody anything.
+VersionReply ExchangeVersion(const HidDevice& device);
+
+}  // namespace ombrix
