@@ -102,7 +102,7 @@ std::string DescribeCall(const TraceEvent& call) {
     case EventKind::Interface: return "interface " + std::to_string(call.index) + " of the list";
     case EventKind::Open: return "open " + call.path;
     case EventKind::Attributes: return "read the ids" + handle;
-    case EventKind::Write: return "write " + DescribeRequest(call.report) + handle;
+    case EventKind::Write: return "send " + DescribeRequest(call.report) + handle;
     case EventKind::Read: return "read" + handle + ", waiting " + std::to_string(call.millis) + " ms";
     case EventKind::Discard: return "discard input" + handle;
     case EventKind::Close: return "close" + handle;
@@ -140,7 +140,9 @@ std::vector<std::string> SideBySide(const std::vector<std::uint8_t>& left, const
     char offset[24];
     std::snprintf(offset, sizeof offset, "%04zx", from);
     const bool differs = slice(left) != slice(right);
-    rows.push_back(std::string(offset) + "  " + half(left, from) + " |  " + half(right, from) + (differs ? "*" : ""));
+    std::string row = std::string(offset) + "  " + half(left, from) + " |  " + half(right, from);
+    while (row.back() == ' ') row.pop_back();
+    rows.push_back(row + (differs ? "  *" : ""));
   }
   return rows;
 }

@@ -60,7 +60,7 @@ class ReplayScript {
   std::optional<Divergence> m_divergence;
 };
 
-// A call's description in words, as a person compares two of them: "write 0x00102e 46 on
+// A call's description in words, as a person compares two of them: "send write 0x00102e 46 on
 // handle 5", "read on handle 5, waiting 3000 ms", "open sim-1/if2".
 std::string DescribeCall(const TraceEvent& call);
 

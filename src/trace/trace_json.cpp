@@ -155,13 +155,13 @@ bool FromHex(const std::string& text, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-json HeaderToJson(const TraceHeader& header) {
-  json line = {{"format", kFormatName},     {"formatVersion", kFormatVersion}, {"program", header.program},
+nlohmann::ordered_json HeaderToJson(const TraceHeader& header) {
+  nlohmann::ordered_json line = {{"format", kFormatName},     {"formatVersion", kFormatVersion}, {"program", header.program},
                {"version", header.version}, {"revision", header.revision},     {"system", header.system},
                {"command", header.command}};
   if (header.image) {
     const TraceImage& image = *header.image;
-    json described = {{"name", image.name}, {"size", image.size}, {"sha256", image.sha256}};
+    nlohmann::ordered_json described = {{"name", image.name}, {"size", image.size}, {"sha256", image.sha256}};
     if (image.productId) described["productId"] = IdText(static_cast<std::uint16_t>(*image.productId));
     if (image.version) described["version"] = *image.version;
     if (image.beta) described["beta"] = *image.beta;
@@ -171,8 +171,8 @@ json HeaderToJson(const TraceHeader& header) {
   return line;
 }
 
-json EventToJson(const TraceEvent& event) {
-  json line = {{"n", event.number}, {"t", event.time}, {"event", EventWord(event.kind)}};
+nlohmann::ordered_json EventToJson(const TraceEvent& event) {
+  nlohmann::ordered_json line = {{"n", event.number}, {"t", event.time}, {"event", EventWord(event.kind)}};
   switch (event.kind) {
     case EventKind::List:
       line["available"] = event.ok;
@@ -233,7 +233,7 @@ json EventToJson(const TraceEvent& event) {
     case EventKind::Outcome:
       line["exitCode"] = event.exitCode;
       line["result"] = event.word;
-      line["what"] = event.text;
+      if (!event.text.empty()) line["what"] = event.text;
       break;
   }
   return line;

@@ -11,8 +11,9 @@
 
 namespace ombrix::trace {
 
-nlohmann::json HeaderToJson(const TraceHeader& header);
-nlohmann::json EventToJson(const TraceEvent& event);
+// Keys in the order written here ("n", "t", "event" first), for a person reading the lines.
+nlohmann::ordered_json HeaderToJson(const TraceHeader& header);
+nlohmann::ordered_json EventToJson(const TraceEvent& event);
 
 // Reads a first line; false with `why` when it is not one this reader understands.
 bool HeaderFromJson(const nlohmann::json& line, TraceHeader& header, std::string& why);

@@ -12,9 +12,9 @@ namespace {
 // bounded by what a system passes), so no line is split over two writes.
 constexpr std::size_t kLineBuffer = 1 << 16;
 
-std::string Line(const nlohmann::json& value) {
+std::string Line(const nlohmann::ordered_json& value) {
   // Replaces bytes that are no UTF-8 (a path, an argument) instead of throwing.
-  std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   text += '\n';
   return text;
 }

@@ -130,7 +130,7 @@ TEST(Replay, AnotherImageStopsAtTheFirstRequestThatDiffers) {
   ASSERT_TRUE(diverged->recorded && diverged->actual);
   EXPECT_EQ(diverged->recorded->kind, EventKind::Write);
   EXPECT_EQ(diverged->recorded->text, "write 0x00136a 46");
-  EXPECT_EQ(DescribeCall(*diverged->actual).rfind("write write 0x00136a 46", 0), 0u);
+  EXPECT_EQ(DescribeCall(*diverged->actual).rfind("send write 0x00136a 46", 0), 0u);
   EXPECT_EQ(diverged->event, diverged->recorded->number);
   EXPECT_EQ(trace.events[diverged->event - 1].report, diverged->recorded->report);
   const std::vector<std::string> rows = SideBySide(diverged->recorded->report, diverged->actual->report);
