@@ -8,14 +8,11 @@ import pathlib
 import re
 import sys
 
-import jsonschema
+from schema_check import finish, load_validator
 
 
 def main(docs: pathlib.Path, traces: pathlib.Path) -> int:
-    schema = json.loads((docs / "trace.schema.json").read_text(encoding="utf-8"))
-    validator_class = jsonschema.validators.validator_for(schema)
-    validator_class.check_schema(schema)
-    validator = validator_class(schema)
+    validator = load_validator(docs / "trace.schema.json")
 
     failures = []
     lines = []  # (where, object)
@@ -62,10 +59,7 @@ def main(docs: pathlib.Path, traces: pathlib.Path) -> int:
         if validator.is_valid(line):
             failures.append(f"the schema accepts a {kind} without {key}")
 
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    print(f"{len(lines)} trace lines checked")
-    return 1 if failures else 0
+    return finish(failures, f"{len(lines)} trace lines checked")
 
 
 if __name__ == "__main__":
