@@ -7,7 +7,7 @@ _ombrix_update() {
   local cur prev words cword split
   _init_completion -s || return
 
-  local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose"
+  local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose --trace --replay"
   local -A command_options=(
     [list]="--json --manifest"
     [info]="--json"
@@ -15,15 +15,15 @@ _ombrix_update() {
     [flash]="-y --yes -q --quiet --wait --device --all --json --watch --count --log --manifest"
   )
   # Options followed by a value of their own.
-  local valued="--sim-scenario|--sim-count|--wait|--device|--manifest|--count|--log"
+  local valued="--sim-scenario|--sim-count|--trace|--replay|--wait|--device|--manifest|--count|--log"
 
   case $prev in
     --sim-scenario)
-      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version never-back no-answer arrivals" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "ready absent late old-version never-back no-answer stray-report refused-piece arrivals" -- "$cur")
       return
       ;;
     --sim-count | --wait | --count) return ;;  # numbers
-    --log)
+    --log | --trace | --replay)
       _filedir
       return
       ;;

@@ -13,9 +13,11 @@ complete -c ombrix-update -n "not __fish_seen_subcommand_from $commands" -a flas
 complete -c ombrix-update -s h -l help -d 'Print the help and exit'
 complete -c ombrix-update -l version -d 'Print the version and the source revision, and exit'
 complete -c ombrix-update -l simulate -d 'Talk to the built-in simulated controller instead of hidraw'
-complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version never-back no-answer arrivals' -d 'What the simulated controller does'
+complete -c ombrix-update -l sim-scenario -x -a 'ready absent late old-version never-back no-answer stray-report refused-piece arrivals' -d 'What the simulated controller does'
 complete -c ombrix-update -l sim-count -x -d 'How many simulated controllers are attached'
 complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
+complete -c ombrix-update -l trace -r -F -d 'Record the run in FILE'
+complete -c ombrix-update -l replay -r -F -d 'Run against a controller that answers from TRACE'
 
 complete -c ombrix-update -n '__fish_seen_subcommand_from list info check' -l json -d 'Print JSON'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l json -d 'Print the summary as JSON'

@@ -21,6 +21,7 @@ run_fuzzer() {
 run_fuzzer fuzz_image_file image 4000
 run_fuzzer fuzz_device_answers answers 40000
 run_fuzzer fuzz_manifest manifest 10000
+run_fuzzer fuzz_trace trace 10000
 
 # The seeded fault property test of whole updates, with far more seeds than the normal test run.
 seeds=${OMBRIX_FAULT_SEEDS:-1000}

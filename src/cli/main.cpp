@@ -15,6 +15,7 @@
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
+#include "cli/trace/trace_run.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/help_labels.h"
 #include "cli/translation/parse_errors.h"
@@ -42,6 +43,9 @@ struct GlobalOptions {
   bool verbose = false;
   // list's, check's or flash's --manifest (one command runs).
   std::filesystem::path manifest;
+  // --trace FILE, --replay TRACE.
+  std::filesystem::path trace;
+  std::filesystem::path replay;
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -80,6 +84,15 @@ int Run(ProgramEnvironment& environment, Console& console) {
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
+  AddPathOption(app, "--trace", options.trace,
+                _("Record everything the command exchanges with the controllers in FILE (JSON Lines), as it "
+                   "happens: the report to send when an update fails"))
+      ->type_name(_("FILE"));
+  AddPathOption(app, "--replay", options.replay,
+                _("Run the command against the controllers recorded in TRACE: each request must be the "
+                   "recorded one; time is the trace's"))
+      ->type_name(_("TRACE"))
+      ->excludes(simulate);
 
   CLI::App* list = app.add_subcommand("list", _("List the controllers in boot mode"));
   list->add_flag("--json", listOptions.json, _("Print JSON"));
@@ -136,34 +149,45 @@ int Run(ProgramEnvironment& environment, Console& console) {
   // Under --json, stdout is the document's alone: every line for a person goes to stderr.
   if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
-  if (info->parsed()) return RunInfo(context, infoOptions);
-  const std::unique_ptr<DeviceSource> source = MakeSource(options);
-  if (list->parsed()) return RunListWithManifest(context, *source, listOptions, options.manifest);
-  flashOptions.wait = std::chrono::seconds{waitSeconds};
-  if (count > 0) flashOptions.count = count;
-  if (flashOptions.watch) {
-    // Each controller is given its own entry as it arrives.
-    std::optional<ombrix::FirmwareManifest> manifest;
-    if (!options.manifest.empty()) {
-      manifest = LoadManifest(context, options.manifest);
-      if (!manifest) return kExitUsage;
-      flashOptions.manifest = &*manifest;
-      flashOptions.manifestPath = options.manifest;
+  // info touches no controller; with --trace its trace holds the image and the outcome.
+  if (info->parsed() && options.trace.empty()) return RunInfo(context, infoOptions);
+  TraceOptions traceOptions{.trace = options.trace, .replay = options.replay,
+                            .arguments = std::vector<std::string>(environment.Argv() + 1,
+                                                                  environment.Argv() + environment.Argc()),
+                            .image = info->parsed()    ? infoOptions.image
+                                     : check->parsed() ? checkOptions.image
+                                                       : flashOptions.image};
+  // Under --replay the trace stands in for the controllers.
+  std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
+  return RunTraced(console, traceOptions, std::move(system), [&](DeviceSource& source) -> int {
+    if (info->parsed()) return RunInfo(context, infoOptions);
+    if (list->parsed()) return RunListWithManifest(context, source, listOptions, options.manifest);
+    flashOptions.wait = std::chrono::seconds{waitSeconds};
+    if (count > 0) flashOptions.count = count;
+    if (flashOptions.watch) {
+      // Each controller is given its own entry as it arrives.
+      std::optional<ombrix::FirmwareManifest> manifest;
+      if (!options.manifest.empty()) {
+        manifest = LoadManifest(context, options.manifest);
+        if (!manifest) return kExitUsage;
+        flashOptions.manifest = &*manifest;
+        flashOptions.manifestPath = options.manifest;
+      }
+      return RunStation(context, source, flashOptions);
     }
-    return RunStation(context, *source, flashOptions);
-  }
-  if (!options.manifest.empty()) {
-    const bool checking = check->parsed();
-    if (const int code = TakeImageFromManifest(context, *source, options.manifest,
-                                               checking ? checkOptions.device : flashOptions.device,
-                                               checking ? checkOptions.all : flashOptions.all, !checking,
-                                               checking ? std::chrono::seconds{0} : flashOptions.wait,
-                                               checking ? checkOptions.image : flashOptions.image,
-                                               checking ? checkOptions.checkedImage : flashOptions.checkedImage))
-      return code;
-  }
-  if (check->parsed()) return RunCheck(context, *source, checkOptions);
-  return RunFlash(context, *source, flashOptions);
+    if (!options.manifest.empty()) {
+      const bool checking = check->parsed();
+      if (const int code = TakeImageFromManifest(context, source, options.manifest,
+                                                 checking ? checkOptions.device : flashOptions.device,
+                                                 checking ? checkOptions.all : flashOptions.all, !checking,
+                                                 checking ? std::chrono::seconds{0} : flashOptions.wait,
+                                                 checking ? checkOptions.image : flashOptions.image,
+                                                 checking ? checkOptions.checkedImage : flashOptions.checkedImage))
+        return code;
+    }
+    if (check->parsed()) return RunCheck(context, source, checkOptions);
+    return RunFlash(context, source, flashOptions);
+  });
 }
 
 }  // namespace

@@ -7,14 +7,11 @@ import pathlib
 import re
 import sys
 
-import jsonschema
+from schema_check import finish, load_validator
 
 
 def main(docs: pathlib.Path) -> int:
-    schema = json.loads((docs / "manifest.schema.json").read_text(encoding="utf-8"))
-    validator_class = jsonschema.validators.validator_for(schema)
-    validator_class.check_schema(schema)
-    validator = validator_class(schema)
+    validator = load_validator(docs / "manifest.schema.json")
 
     failures = []
     examples = []
@@ -54,10 +51,7 @@ def main(docs: pathlib.Path) -> int:
         if validator.is_valid({"firmware": [entry]}):
             failures.append(f"the schema accepts an entry without {required}")
 
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    print(f"{len(examples)} manifest examples checked")
-    return 1 if failures else 0
+    return finish(failures, f"{len(examples)} manifest examples checked")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,10 @@
 
 namespace ombrix::cli {
 
+const char kProgramVersion[] = OMBRIX_VERSION;
+
 std::string VersionLine(std::string_view program) {
-  return std::string(program) + " " OMBRIX_VERSION " (revision " + kSourceRevision + ")";
+  return std::string(program) + " " + kProgramVersion + " (revision " + kSourceRevision + ")";
 }
 
 }  // namespace ombrix::cli

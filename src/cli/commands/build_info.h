@@ -10,6 +10,9 @@ namespace ombrix::cli {
 // (a copy that does not say). Written at build time.
 extern const char kSourceRevision[];
 
+// The program's version: "1.0.0.1".
+extern const char kProgramVersion[];
+
 // The line --version prints: "ombrix-update 1.0.0.1 (revision 9fa33c6d1e2f)".
 std::string VersionLine(std::string_view program);
 

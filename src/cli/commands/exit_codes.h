@@ -12,6 +12,7 @@ enum ExitCode : int {
   kExitNoController = 3,  // no controller in boot mode was found
   kExitCancelled = 4,     // the confirmation was declined (or could not be asked)
   kExitUnexpected = 5,    // an error the command did not expect stopped it (a fault of ours)
+  kExitReplayDiverged = 6,  // --replay: the run asked something the trace did not record
 };
 
 // The code for how an update ended: 0 for success, else 1.
@@ -28,6 +29,7 @@ inline constexpr const char* kExitCodeHelp = N_(
     "  2  usage error, or an image that is refused (unreadable, too short, other product)\n"
     "  3  no controller in boot mode found\n"
     "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n"
-    "  5  stopped by an unexpected error (the message says which)\n");
+    "  5  stopped by an unexpected error (the message says which)\n"
+    "  6  --replay: the run left the recorded trace (the message shows where)\n");
 
 }  // namespace ombrix::cli

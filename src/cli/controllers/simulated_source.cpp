@@ -29,6 +29,8 @@ std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
   if (name == "old-version") return SimScenario::OldVersion;
   if (name == "never-back") return SimScenario::NeverBack;
   if (name == "no-answer") return SimScenario::NoAnswer;
+  if (name == "stray-report") return SimScenario::StrayReport;
+  if (name == "refused-piece") return SimScenario::RefusedPiece;
   if (name == "arrivals") return SimScenario::Arrivals;
   return std::nullopt;
 }
@@ -53,6 +55,12 @@ SimulatedSource::SimulatedSource(SimScenario scenario, int count) {
                           .addressFrom = 2 * sim::kSimBlockSize,
                           .addressTo = 3 * sim::kSimBlockSize});
   }
+  if (scenario == SimScenario::StrayReport)
+    m_bus.At(0).AddFault({.kind = sim::FaultKind::StrayAnswer, .command = sim::sim_command::eraseFlash,
+                          .delay = std::chrono::milliseconds{1}});
+  if (scenario == SimScenario::RefusedPiece)
+    m_bus.At(0).AddFault({.kind = sim::FaultKind::Refuse, .command = sim::sim_command::writeFirmware, .times = -1,
+                          .addressFrom = 2 * sim::kSimBlockSize});
 }
 
 ChangeWait SimulatedSource::WaitForChange(std::chrono::milliseconds bound) {

@@ -30,12 +30,15 @@ enum class SimScenario {
   NeverBack,   // the first leaves the bus at its restart and never comes back
   NoAnswer,    // the first leaves the first comparison of a block that differs unanswered once:
                // that exchange waits out its read (3 s) and tries again
+  StrayReport,  // the first sends a second, unasked copy of its answer to the first erase, which
+                // waits for whichever read comes next
+  RefusedPiece, // the first refuses every piece written from its block 2 on: the update fails there
   Arrivals,    // none attached at first; then one plugged in each second (sim-1, sim-2, ...), each
                // unplugged half a second after it came back from its restart, as a person does
 };
 
 // The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer, arrivals";
+inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer, stray-report, refused-piece, arrivals";
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::chrono::milliseconds kSimulatedArrival{1500};

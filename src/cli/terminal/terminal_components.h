@@ -3,6 +3,7 @@
 // image read through the C library and no dialog controls; the rest as each command shows
 // things. The one place ombrix-update assembles UpdatePorts.
 #include "cli/terminal/terminal_ports.h"
+#include "cli/trace/traced_sources.h"
 #include "firmware/std_image_file.h"
 #include "update/update_components.h"
 
@@ -27,15 +28,17 @@ class NoProgress final : public ProgressSink {
 class TerminalComponents {
  public:
   explicit TerminalComponents(const CommandPorts& ports)
-      : parts(UpdatePorts{.hid = ports.hid, .imageFile = m_imageFile, .messages = ports.messages,
+      : m_tracedNotices(TracedNotices(ports.hid, ports.notices)),
+        parts(UpdatePorts{.hid = ports.hid, .imageFile = m_imageFile, .messages = ports.messages,
                           .progress = ports.progress, .controls = m_controls, .texts = ports.texts,
-                          .clock = ports.clock, .notices = ports.notices}) {}
+                          .clock = ports.clock, .notices = m_tracedNotices ? *m_tracedNotices : ports.notices}) {}
   TerminalComponents(const TerminalComponents&) = delete;
   TerminalComponents& operator=(const TerminalComponents&) = delete;
 
  private:
   StdImageFile m_imageFile;
   NoControls m_controls;
+  std::optional<trace::TracingNotices> m_tracedNotices;  // --trace: the notices recorded too
 
  public:
   UpdateComponents parts;  // after the ports it refers to

@@ -1,0 +1,23 @@
+#pragma once
+// The first line of ombrix-update's trace: the program, this build, the system, the command
+// line as given, and the image it names.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "trace/trace_event.h"
+
+namespace ombrix::cli {
+
+// `arguments` without the program's name. `image` empty when the command names none (list, a
+// --manifest that chooses it later).
+trace::TraceHeader MakeTraceHeader(const std::vector<std::string>& arguments, const std::filesystem::path& image);
+
+// What the system is: "Linux 6.1.0-18-amd64 x86_64", "Windows 10.0.19045". One per system
+// (cli/linux/system_name.cpp, cli/win32/system_name.cpp).
+std::string SystemName();
+
+// The exit code as a word for the trace's outcome ("success", "update-failed", ...).
+const char* ExitCodeWord(int code);
+
+}  // namespace ombrix::cli

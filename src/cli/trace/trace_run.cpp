@@ -1,0 +1,88 @@
+// --trace and --replay around one command.
+#include "cli/trace/trace_run.h"
+
+#include "cli/commands/exit_codes.h"
+#include "cli/trace/trace_header.h"
+#include "cli/trace/traced_sources.h"
+#include "cli/translation/translate.h"
+#include "cli/terminal/utf8_path.h"
+#include "trace/trace_reader.h"
+
+namespace ombrix::cli {
+namespace {
+
+std::string PathText(const std::filesystem::path& path) { return Utf8FromPath(path); }
+
+}  // namespace
+
+std::vector<std::string> DivergenceLines(const trace::Divergence& divergence) {
+  std::vector<std::string> lines;
+  lines.push_back(FormatText(_("ombrix-update: the replay left the trace at event %llu:"),
+                             static_cast<unsigned long long>(divergence.event)));
+  lines.push_back(FormatText(_("  recorded: %s"), divergence.recorded ? trace::DescribeCall(*divergence.recorded).c_str()
+                                                                      : _("(the trace ends here)")));
+  lines.push_back(FormatText(_("  this run: %s"), divergence.actual ? trace::DescribeCall(*divergence.actual).c_str()
+                                                                    : _("(the run ended here)")));
+  const std::vector<std::uint8_t> none;
+  const std::vector<std::uint8_t>& left = divergence.recorded ? divergence.recorded->report : none;
+  const std::vector<std::uint8_t>& right = divergence.actual ? divergence.actual->report : none;
+  if (!left.empty() || !right.empty()) {
+    lines.push_back(_("  recorded report                                     |  this run's report"));
+    for (const std::string& row : trace::SideBySide(left, right)) lines.push_back("  " + row);
+  }
+  return lines;
+}
+
+int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<DeviceSource> source,
+              const std::function<int(DeviceSource&)>& command) {
+  std::optional<trace::ReplayScript> script;
+  std::optional<ReplaySource> replay;
+  if (!options.replay.empty()) {
+    trace::TraceReadResult read = trace::ReadTraceFile(options.replay);
+    if (!read.trace) {
+      if (read.line == 0)
+        console.Err(FormatText(_("ombrix-update: %s: %s"), PathText(options.replay).c_str(), read.why.c_str()));
+      else
+        console.Err(FormatText(_("ombrix-update: %s: line %zu: %s"), PathText(options.replay).c_str(), read.line,
+                               read.why.c_str()));
+      return kExitUsage;
+    }
+    script.emplace(std::move(read.trace->events));
+    replay.emplace(*script);
+  }
+  DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
+
+  std::unique_ptr<trace::TraceFile> file;
+  std::optional<trace::TraceWriter> writer;
+  std::optional<TracedSource> traced;
+  if (!options.trace.empty()) {
+    file = trace::TraceFile::Create(options.trace);
+    if (!file) {
+      console.Err(FormatText(_("ombrix-update: cannot create the trace %s"), PathText(options.trace).c_str()));
+      return kExitUsage;
+    }
+    writer.emplace(*file, MakeTraceHeader(options.arguments, options.image));
+    traced.emplace(controllers, *writer);
+  }
+
+  int code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
+
+  if (traced) {
+    trace::TraceEvent outcome = trace::EventOf(trace::EventKind::Outcome);
+    outcome.exitCode = code;
+    outcome.word = ExitCodeWord(code);
+    traced->Tap().Note(std::move(outcome));
+    if (writer->Failed())
+      console.Err(FormatText(_("ombrix-update: the trace %s could not be written in full"), PathText(options.trace).c_str()));
+  }
+  if (script) {
+    script->Finish();
+    if (const std::optional<trace::Divergence> divergence = script->Diverged()) {
+      for (const std::string& line : DivergenceLines(*divergence)) console.Err(line);
+      return kExitReplayDiverged;
+    }
+  }
+  return code;
+}
+
+}  // namespace ombrix::cli

@@ -1,0 +1,150 @@
+// Matching a run against its recording, and the virtual timeline of the replay.
+#include "trace/replay_script.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trace/report_words.h"
+
+namespace ombrix::trace {
+
+ReplayScript::ReplayScript(std::vector<TraceEvent> events) : m_events(std::move(events)) {}
+
+std::size_t ReplayScript::NextCall() const {
+  std::size_t next = m_next;
+  while (next < m_events.size() && !IsCall(m_events[next].kind)) ++next;
+  return next;
+}
+
+bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) const {
+  if (recorded.kind != call.kind) return false;
+  switch (call.kind) {
+    case EventKind::List:
+      return true;
+    case EventKind::Interface:
+      return recorded.index == call.index;
+    case EventKind::Open:
+      return recorded.path == call.path;
+    case EventKind::Attributes:
+    case EventKind::Discard:
+    case EventKind::Close:
+      return recorded.handle == call.handle;
+    case EventKind::Write:
+      return recorded.handle == call.handle && recorded.millis == call.millis && recorded.report == call.report;
+    case EventKind::Read:
+      return recorded.handle == call.handle && recorded.millis == call.millis;
+    case EventKind::Wait:
+    case EventKind::Change:
+      return recorded.millis == call.millis;
+    case EventKind::Notice:
+    case EventKind::Outcome:
+      return false;
+  }
+  return false;
+}
+
+std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
+  const std::lock_guard lock(m_mutex);
+  if (m_divergence) return std::nullopt;
+  const std::size_t next = NextCall();
+  if (next == m_events.size()) {
+    m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
+    return std::nullopt;
+  }
+  const TraceEvent& recorded = m_events[next];
+  if (!Matches(recorded, call)) {
+    m_divergence = Divergence{.recorded = recorded, .actual = call, .event = recorded.number};
+    return std::nullopt;
+  }
+  m_next = next + 1;
+  m_now = std::max(m_now, recorded.time);
+  return recorded;
+}
+
+void ReplayScript::Sleep(std::chrono::milliseconds duration) {
+  TraceEvent call;
+  call.kind = EventKind::Wait;
+  call.millis = duration.count();
+  const std::int64_t before = Now().count();
+  Take(call);  // a wait that is not the next call diverges; time passes all the same
+  const std::lock_guard lock(m_mutex);
+  m_now = std::max(m_now, before + duration.count());
+}
+
+std::chrono::milliseconds ReplayScript::Now() const {
+  const std::lock_guard lock(m_mutex);
+  return std::chrono::milliseconds{m_now};
+}
+
+void ReplayScript::Finish() {
+  const std::lock_guard lock(m_mutex);
+  if (m_divergence) return;
+  const std::size_t next = NextCall();
+  if (next < m_events.size())
+    m_divergence = Divergence{.recorded = m_events[next], .actual = std::nullopt, .event = m_events[next].number};
+}
+
+std::optional<Divergence> ReplayScript::Diverged() const {
+  const std::lock_guard lock(m_mutex);
+  return m_divergence;
+}
+
+std::optional<TraceEvent> ReplayScript::RecordedOutcome() const {
+  for (auto event = m_events.rbegin(); event != m_events.rend(); ++event)
+    if (event->kind == EventKind::Outcome) return *event;
+  return std::nullopt;
+}
+
+std::string DescribeCall(const TraceEvent& call) {
+  const std::string handle = " on handle " + std::to_string(call.handle);
+  switch (call.kind) {
+    case EventKind::List: return "list the interfaces";
+    case EventKind::Interface: return "interface " + std::to_string(call.index) + " of the list";
+    case EventKind::Open: return "open " + call.path;
+    case EventKind::Attributes: return "read the ids" + handle;
+    case EventKind::Write: return "send " + DescribeRequest(call.report) + handle;
+    case EventKind::Read: return "read" + handle + ", waiting " + std::to_string(call.millis) + " ms";
+    case EventKind::Discard: return "discard input" + handle;
+    case EventKind::Close: return "close" + handle;
+    case EventKind::Wait: return "wait " + std::to_string(call.millis) + " ms";
+    case EventKind::Change: return "wait up to " + std::to_string(call.millis) + " ms for devices to change";
+    case EventKind::Notice: return "notice " + call.text;
+    case EventKind::Outcome: return "outcome " + call.word;
+  }
+  return {};
+}
+
+std::vector<std::string> SideBySide(const std::vector<std::uint8_t>& left, const std::vector<std::uint8_t>& right) {
+  constexpr std::size_t kRow = 16;
+  const auto half = [](const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    std::string text;
+    for (std::size_t at = from; at < from + kRow; ++at) {
+      char cell[4];
+      if (at < bytes.size())
+        std::snprintf(cell, sizeof cell, "%02x ", bytes[at]);
+      else
+        std::snprintf(cell, sizeof cell, "   ");
+      text += cell;
+    }
+    return text;
+  };
+  std::vector<std::string> rows;
+  const std::size_t length = std::max(left.size(), right.size());
+  for (std::size_t from = 0; from < length; from += kRow) {
+    const auto slice = [&](const std::vector<std::uint8_t>& bytes) {
+      const std::size_t begin = std::min(from, bytes.size());
+      const std::size_t end = std::min(from + kRow, bytes.size());
+      return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%04zx", from);
+    const bool differs = slice(left) != slice(right);
+    std::string row = std::string(offset) + "  " + half(left, from) + " |  " + half(right, from);
+    while (row.back() == ' ') row.pop_back();
+    rows.push_back(row + (differs ? "  *" : ""));
+  }
+  return rows;
+}
+
+}  // namespace ombrix::trace

@@ -1,0 +1,71 @@
+#pragma once
+// The replay's side of a trace: the calls a run makes are matched, one by one and in order,
+// against the calls the trace recorded; each one that matches is answered with what was
+// recorded, and the run's time follows the trace's (a virtual timeline: a read that waited
+// 3 s in the recording has waited 3 s when the replay takes it, at once). The first call that
+// differs ends the replay: it is kept as a divergence (the event number, what was recorded and
+// what this run did) and every call after it is answered with nothing. Thread-safe.
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trace/trace_event.h"
+
+namespace ombrix::trace {
+
+struct Divergence {
+  // The recorded event the run's call was matched against; nullopt when the trace had no
+  // call left (the run went on past the end of the recording).
+  std::optional<TraceEvent> recorded;
+  // The call this run made; nullopt when the run ended while the trace went on.
+  std::optional<TraceEvent> actual;
+  // The event number of `recorded` (or one past the last event when the trace had ended).
+  std::uint64_t event = 0;
+};
+
+class ReplayScript {
+ public:
+  explicit ReplayScript(std::vector<TraceEvent> events);
+
+  // Matches the run's call against the next recorded call (notices and the outcome are passed
+  // over). The call's kind must match, and what it asks: the index of a list entry, the path
+  // opened, the handle, a written report byte for byte, the waits of a write or a read, the
+  // length of a sleep, the bound of a wait for devices. The recorded event when it matches;
+  // otherwise nullopt, and the replay has diverged (nullopt for every call from then on).
+  std::optional<TraceEvent> Take(const TraceEvent& call);
+  // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
+  // passes (after a divergence a waiting loop still ends).
+  void Sleep(std::chrono::milliseconds duration);
+  // The timeline: the time of the last call taken, or later by the sleeps since.
+  std::chrono::milliseconds Now() const;
+
+  // Called once the run has ended: a trace with calls left over diverges there.
+  void Finish();
+  std::optional<Divergence> Diverged() const;
+  // The outcome the trace recorded, when it has one.
+  std::optional<TraceEvent> RecordedOutcome() const;
+
+ private:
+  // The next recorded call at or after m_next; m_events.size() when none is left.
+  std::size_t NextCall() const;
+  bool Matches(const TraceEvent& recorded, const TraceEvent& call) const;
+
+  const std::vector<TraceEvent> m_events;
+  mutable std::mutex m_mutex;
+  std::size_t m_next = 0;
+  std::int64_t m_now = 0;
+  std::optional<Divergence> m_divergence;
+};
+
+// A call's description in words, as a person compares two of them: "send write 0x00102e 46 on
+// handle 5", "read on handle 5, waiting 3000 ms", "open sim-1/if2".
+std::string DescribeCall(const TraceEvent& call);
+
+// Two reports side by side, 16 bytes a row, the rows that differ marked with '*':
+//   "0000  81 05 c3 00 ...  |  81 05 c3 00 ... *"
+std::vector<std::string> SideBySide(const std::vector<std::uint8_t>& left, const std::vector<std::uint8_t>& right);
+
+}  // namespace ombrix::trace

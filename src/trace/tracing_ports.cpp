@@ -1,0 +1,196 @@
+// The recording decorators: the call first, then its event, so the time is the call's end.
+#include "trace/tracing_ports.h"
+
+#include <cstdio>
+
+#include "device/reports.h"
+#include "trace/report_words.h"
+
+namespace ombrix::trace {
+namespace {
+
+ListEntry EntryOf(InterfaceList::Entry entry) {
+  switch (entry) {
+    case InterfaceList::Entry::Ok: return ListEntry::Ok;
+    case InterfaceList::Entry::Missing: return ListEntry::Missing;
+    case InterfaceList::Entry::AllocationFailed: return ListEntry::AllocationFailed;
+    case InterfaceList::Entry::DetailFailed: return ListEntry::DetailFailed;
+  }
+  return ListEntry::Missing;
+}
+
+class TracingList final : public InterfaceList {
+ public:
+  TracingList(std::unique_ptr<InterfaceList> inner, TraceTap& tap) : m_inner(std::move(inner)), m_tap(tap) {}
+
+  Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
+    const Entry entry = m_inner->GetInterface(index, described);
+    TraceEvent event = EventOf(EventKind::Interface);
+    event.index = index;
+    event.entry = EntryOf(entry);
+    if (entry == Entry::Ok) {
+      event.path = described.path;
+      event.interfaceNumber = described.interfaceNumber;
+      if (described.ids) {
+        event.vendorId = described.ids->vendorId;
+        event.productId = described.ids->productId;
+      }
+      event.location = described.location;
+    }
+    m_tap.Note(std::move(event));
+    return entry;
+  }
+
+ private:
+  std::unique_ptr<InterfaceList> m_inner;
+  TraceTap& m_tap;
+};
+
+std::uint32_t CommandCodeOf(FailedCommand command) {
+  switch (command) {
+    case FailedCommand::ProductIdQuery: return command_code::kGetDevicePid;
+    case FailedCommand::BlockCrc: return command_code::kCompareBlockCrc;
+    case FailedCommand::Erase: return command_code::kEraseFlash;
+    case FailedCommand::WritePiece: return command_code::kWriteFirmware;
+    case FailedCommand::End: return command_code::kEndUpdate;
+  }
+  return 0;
+}
+
+const char* ExchangeWord(ExchangeEnd end) {
+  switch (end) {
+    case ExchangeEnd::Answered: return "answered";
+    case ExchangeEnd::NoAnswer: return "no-answer";
+    case ExchangeEnd::Refused: return "refused";
+    case ExchangeEnd::WrongCode: return "wrong-code";
+    case ExchangeEnd::Gone: return "gone";
+  }
+  return "gone";
+}
+
+}  // namespace
+
+IoEnd IoEndOf(IoStatus status) {
+  switch (status) {
+    case IoStatus::Done: return IoEnd::Done;
+    case IoStatus::TimedOut: return IoEnd::TimedOut;
+    case IoStatus::Gone: return IoEnd::Gone;
+  }
+  return IoEnd::Gone;
+}
+
+IoStatus IoStatusOf(IoEnd end) {
+  switch (end) {
+    case IoEnd::Done: return IoStatus::Done;
+    case IoEnd::TimedOut: return IoStatus::TimedOut;
+    case IoEnd::Gone: return IoStatus::Gone;
+  }
+  return IoStatus::Gone;
+}
+
+void TraceTap::Note(TraceEvent event) {
+  const std::lock_guard lock(m_mutex);
+  event.time = (m_clock.Now() - m_origin).count();
+  m_writer.Record(std::move(event));
+}
+
+std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {
+  std::unique_ptr<InterfaceList> inner = m_inner.ListInterfaces();
+  TraceEvent event = EventOf(EventKind::List);
+  event.ok = inner != nullptr;
+  m_tap.Note(std::move(event));
+  if (!inner) return nullptr;
+  return std::make_unique<TracingList>(std::move(inner), m_tap);
+}
+
+DeviceHandle TracingBackend::Open(const std::string& path) {
+  const DeviceHandle handle = m_inner.Open(path);
+  TraceEvent event = EventOf(EventKind::Open, handle);
+  event.path = path;
+  m_tap.Note(std::move(event));
+  return handle;
+}
+
+bool TracingBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {
+  const bool read = m_inner.GetAttributes(device, vendorId, productId);
+  TraceEvent event = EventOf(EventKind::Attributes, device);
+  event.ok = read;
+  if (read) {
+    event.vendorId = vendorId;
+    event.productId = productId;
+  }
+  m_tap.Note(std::move(event));
+  return read;
+}
+
+void TracingBackend::Close(DeviceHandle device) {
+  m_inner.Close(device);
+  m_tap.Note(EventOf(EventKind::Close, device));
+}
+
+IoStatus TracingBackend::Write(DeviceHandle device, std::span<const std::uint8_t> report,
+                               std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) {
+  const IoStatus status = m_inner.Write(device, report, timeout, pending);
+  TraceEvent event = EventOf(EventKind::Write, device);
+  event.report.assign(report.begin(), report.end());
+  event.text = DescribeRequest(report);
+  event.millis = timeout.count();
+  event.io = IoEndOf(status);
+  m_tap.Note(std::move(event));
+  return status;
+}
+
+void TracingBackend::DiscardInput(DeviceHandle device) {
+  m_inner.DiscardInput(device);
+  m_tap.Note(EventOf(EventKind::Discard, device));
+}
+
+IoStatus TracingBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
+  const IoStatus status = m_inner.Read(device, buffer, timeout);
+  TraceEvent event = EventOf(EventKind::Read, device);
+  event.millis = timeout.count();
+  event.io = IoEndOf(status);
+  if (status == IoStatus::Done) {
+    event.report.assign(buffer.begin(), buffer.end());
+    event.text = DescribeAnswer(buffer);
+  }
+  m_tap.Note(std::move(event));
+  return status;
+}
+
+void TracingClock::Sleep(std::chrono::milliseconds duration) {
+  m_inner.Sleep(duration);
+  TraceEvent event = EventOf(EventKind::Wait);
+  event.millis = duration.count();
+  m_tap.Note(std::move(event));
+}
+
+void TracingNotices::OnNoAnswer(const ExchangeNotice& notice) {
+  TraceEvent event = EventOf(EventKind::Notice);
+  event.word = "no-answer";
+  event.command = CommandWord(notice.command);
+  event.attempt = notice.attempt;
+  event.attempts = notice.tries;
+  event.text = "no answer to command " + event.command + ", try " + std::to_string(notice.attempt) + " of " +
+               std::to_string(notice.tries);
+  m_tap.Note(std::move(event));
+  m_inner.OnNoAnswer(notice);
+}
+
+void TracingNotices::OnCommandFailed(const CommandFailure& failure) {
+  TraceEvent event = EventOf(EventKind::Notice);
+  event.word = "command-failed";
+  event.command = CommandWord(CommandCodeOf(failure.command));
+  event.address = failure.address;
+  event.attempt = failure.attempt;
+  event.attempts = failure.attempts;
+  event.exchange = ExchangeWord(failure.exchange.kind);
+  event.status = failure.exchange.status;
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%06x", failure.address);
+  event.text = event.command + " " + address + " failed: " + event.exchange;
+  m_tap.Note(std::move(event));
+  m_inner.OnCommandFailed(failure);
+}
+
+}  // namespace ombrix::trace

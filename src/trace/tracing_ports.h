@@ -1,0 +1,80 @@
+#pragma once
+// Tracing as decorators of the ports: each passes every call on to the port it wraps, unchanged,
+// and records it with its result and the time it ended. Nothing in the core knows a trace is
+// being written. The one place that reads the ports' shape for recording.
+#include <memory>
+#include <mutex>
+
+#include "ports/clock.h"
+#include "ports/device_notices.h"
+#include "ports/hid_backend.h"
+#include "trace/trace_writer.h"
+
+namespace ombrix::trace {
+
+// Where the decorators put their events: the writer, and the time since the tap was made on
+// the clock it is given (the undecorated one, so reading it records nothing).
+class TraceTap {
+ public:
+  TraceTap(TraceWriter& writer, Clock& clock) : m_writer(writer), m_clock(clock), m_origin(clock.Now()) {}
+  // Stamps the event with the time and writes it. Stamp and write go together, so events of
+  // several threads never go back in time from one line to the next.
+  void Note(TraceEvent event);
+
+ private:
+  std::mutex m_mutex;
+  TraceWriter& m_writer;
+  Clock& m_clock;
+  std::chrono::milliseconds m_origin;
+};
+
+class TracingBackend final : public HidBackend {
+ public:
+  // Both must outlive it.
+  TracingBackend(HidBackend& inner, TraceTap& tap) : m_inner(inner), m_tap(tap) {}
+  TraceTap& Tap() { return m_tap; }
+
+  std::unique_ptr<InterfaceList> ListInterfaces() override;
+  DeviceHandle Open(const std::string& path) override;
+  bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
+  void Close(DeviceHandle device) override;
+  IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
+                 std::unique_ptr<PendingWrite>& pending) override;
+  void DiscardInput(DeviceHandle device) override;
+  IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
+
+ private:
+  HidBackend& m_inner;
+  TraceTap& m_tap;
+};
+
+// Records every sleep; Now is passed on alone.
+class TracingClock final : public Clock {
+ public:
+  TracingClock(Clock& inner, TraceTap& tap) : m_inner(inner), m_tap(tap) {}
+  std::chrono::milliseconds Now() override { return m_inner.Now(); }
+  void Sleep(std::chrono::milliseconds duration) override;
+
+ private:
+  Clock& m_inner;
+  TraceTap& m_tap;
+};
+
+// Records each notice, then passes it on (a box that holds the worker holds it after the line
+// is on disk).
+class TracingNotices final : public DeviceNotices {
+ public:
+  TracingNotices(DeviceNotices& inner, TraceTap& tap) : m_inner(inner), m_tap(tap) {}
+  void OnNoAnswer(const ExchangeNotice& notice) override;
+  void OnCommandFailed(const CommandFailure& failure) override;
+
+ private:
+  DeviceNotices& m_inner;
+  TraceTap& m_tap;
+};
+
+// The trace's words for what the ports return.
+IoEnd IoEndOf(IoStatus status);
+IoStatus IoStatusOf(IoEnd end);
+
+}  // namespace ombrix::trace

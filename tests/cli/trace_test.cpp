@@ -1,0 +1,148 @@
+// --trace and --replay end to end: each scenario of the simulated controller recorded, then
+// replayed from its trace alone to the same exit code and the same output; another image, a
+// cut or a malformed trace stopped with where and why.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+
+namespace ombrix::testing {
+namespace {
+
+using nlohmann::json;
+
+std::vector<json> Lines(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::vector<json> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The output without the lines that show how long things took in real time.
+std::string Steady(const std::string& output) {
+  return std::regex_replace(output, std::regex(R"(speed=[^ ]+ left=[^ \n]+|in [0-9.]+ s)"), "");
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> command;
+  int exitCode;
+};
+
+class TraceScenarioTest : public CliTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(TraceScenarioTest, ReplaysToTheRecordedOutcome) {
+  const Scenario& scenario = GetParam();
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::string trace = (m_folder / "run.jsonl").string();
+  std::vector<std::string> command = scenario.command;
+  for (std::string& part : command)
+    if (part == "IMAGE") part = image.string();
+
+  std::vector<std::string> recording = {"--simulate", "--sim-scenario", scenario.name, "--trace", trace};
+  recording.insert(recording.end(), command.begin(), command.end());
+  const ChildResult recorded = Update(recording);
+  ASSERT_EQ(recorded.exitCode, scenario.exitCode) << recorded.err;
+
+  const std::vector<json> lines = Lines(trace);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["format"], "ombrix-trace");
+  EXPECT_EQ(lines[0]["command"].back(), command.back());
+  EXPECT_EQ(lines.back()["event"], "outcome");
+  EXPECT_EQ(lines.back()["exitCode"], scenario.exitCode);
+  for (std::size_t n = 1; n < lines.size(); ++n) EXPECT_EQ(lines[n]["n"], n);
+
+  std::vector<std::string> replaying = {"--replay", trace};
+  replaying.insert(replaying.end(), command.begin(), command.end());
+  const ChildResult replayed = Update(replaying);
+  EXPECT_EQ(replayed.exitCode, scenario.exitCode) << replayed.err;
+  EXPECT_EQ(Steady(replayed.out), Steady(recorded.out));
+  EXPECT_EQ(replayed.err, recorded.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TraceScenarioTest,
+    ::testing::Values(Scenario{"ready", {"flash", "--yes", "IMAGE"}, 0},
+                      Scenario{"ready", {"check", "IMAGE"}, 0},
+                      Scenario{"ready", {"list", "--json"}, 0},
+                      Scenario{"absent", {"flash", "--yes", "IMAGE"}, 3},
+                      Scenario{"no-answer", {"flash", "--yes", "IMAGE"}, 0},
+                      Scenario{"stray-report", {"flash", "--yes", "IMAGE"}, 0},
+                      Scenario{"refused-piece", {"flash", "--yes", "IMAGE"}, 1},
+                      Scenario{"old-version", {"flash", "--yes", "IMAGE"}, 1},
+                      Scenario{"never-back", {"flash", "--yes", "IMAGE"}, 1},
+                      Scenario{"late", {"flash", "--yes", "--wait", "5", "IMAGE"}, 0}),
+    [](const auto& param) {
+      std::string name = std::string(param.param.name) + "_" + param.param.command[0];
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST_F(CliTest, AReplayWithAnotherImageStopsAtTheFirstRequestThatDiffers) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::filesystem::path other = MakeImage("other.dat", {"--image-version", "2.32"});
+  const std::string trace = (m_folder / "run.jsonl").string();
+  ASSERT_EQ(Update({"--simulate", "--trace", trace, "flash", "--yes", image.string()}).exitCode, 0);
+
+  const ChildResult replayed = Update({"--replay", trace, "flash", "--yes", other.string()});
+  EXPECT_EQ(replayed.exitCode, 6);
+  std::smatch event;
+  ASSERT_TRUE(std::regex_search(replayed.err, event, std::regex(R"(left the trace at event (\d+):)"))) << replayed.err;
+  const std::vector<json> lines = Lines(trace);
+  const json& recorded = lines.at(std::stoul(event[1]));
+  EXPECT_EQ(recorded["event"], "write");
+  // The first request that differs is the end of the update, which carries the version.
+  EXPECT_EQ(recorded["what"], "end 65536 version 231 beta 0");
+  EXPECT_TRUE(Contains(replayed.err, "  recorded: send end 65536 version 231 beta 0 on handle"));
+  EXPECT_TRUE(Contains(replayed.err, "  this run: send end 65536 version 232 beta 0 on handle"));
+  EXPECT_TRUE(Contains(replayed.err, "0010  00 00 00 00 01 00 e7 00"));
+  EXPECT_TRUE(Contains(replayed.err, "|  00 00 00 00 01 00 e8 00"));
+}
+
+TEST_F(CliTest, ATraceThatIsNoneIsRefusedWithItsLine) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::string trace = (m_folder / "run.jsonl").string();
+  ASSERT_EQ(Update({"--simulate", "--trace", trace, "list"}).exitCode, 0);
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string bad = (m_folder / "bad.jsonl").string();
+  std::ofstream(bad) << text.str().substr(0, text.str().find('\n') + 1) << "{\"n\":1,\"t\":0,\"event\":\"write\"}\n";
+
+  const ChildResult refused = Update({"--replay", bad, "list"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(Contains(refused.err, "bad.jsonl: line 2: \"handle\" is missing"));
+  const ChildResult missing = Update({"--replay", (m_folder / "none.jsonl").string(), "list"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(Contains(missing.err, "none.jsonl: cannot be opened"));
+  const ChildResult uncreatable = Update({"--simulate", "--trace", (m_folder / "no" / "t.jsonl").string(), "list"});
+  EXPECT_EQ(uncreatable.exitCode, 2);
+  EXPECT_TRUE(Contains(uncreatable.err, "cannot create the trace"));
+  EXPECT_EQ(Update({"--simulate", "--replay", trace, "list"}).exitCode, 2) << "a replay has no simulator";
+}
+
+TEST_F(CliTest, AReplayOfARunCutShortSaysWhereTheTraceEnded) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::string trace = (m_folder / "run.jsonl").string();
+  ASSERT_EQ(Update({"--simulate", "--trace", trace, "flash", "--yes", image.string()}).exitCode, 0);
+  // As a trace of a run that was killed at its 300th event.
+  std::ifstream in(trace);
+  std::string cut;
+  std::string line;
+  for (int n = 0; n <= 300 && std::getline(in, line); ++n) cut += line + "\n";
+  const std::string killed = (m_folder / "killed.jsonl").string();
+  std::ofstream(killed) << cut;
+  const ChildResult replayed = Update({"--replay", killed, "flash", "--yes", image.string()});
+  EXPECT_EQ(replayed.exitCode, 6);
+  EXPECT_TRUE(Contains(replayed.err, "left the trace at event 301:"));
+  EXPECT_TRUE(Contains(replayed.err, "recorded: (the trace ends here)"));
+}
+
+}  // namespace
+}  // namespace ombrix::testing

@@ -1,0 +1,161 @@
+// A whole update recorded through the decorators over the simulated controller, then replayed
+// from its trace alone: the same outcome at the same virtual time, and the first request that
+// differs (another image) stops the replay at its event with both reports.
+#include <gtest/gtest.h>
+
+#include "sim/sim_boot_loader.h"
+#include "trace/replay_ports.h"
+#include "trace/trace_reader.h"
+#include "trace/tracing_ports.h"
+#include "update/update_rig.h"
+
+namespace ombrix::trace {
+namespace {
+
+using ombrix::testing::DefaultSimConfig;
+using ombrix::testing::ImageSpec;
+using ombrix::testing::MakeHeader;
+using ombrix::testing::MakeImageFile;
+using ombrix::testing::MakePayload;
+
+ImageBytes Image(const ImageSpec& spec, std::uint8_t change = 0) {
+  std::vector<std::uint8_t> payload = MakePayload(spec.imageSize);
+  payload[5000] = static_cast<std::uint8_t>(payload[5000] + change);
+  return *ImageBytes::FromFile(MakeImageFile(MakeHeader(spec), payload));
+}
+
+// The core over some backend and clock, with recording stand-ins for the interface.
+struct Core : ombrix::testing::FakeInterfaceSide {
+  Core(HidBackend& hid, Clock& clock, DeviceNotices* tracedNotices = nullptr)
+      : parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
+                          .controls = controls, .texts = texts, .clock = clock,
+                          .notices = tracedNotices ? *tracedNotices : notices}) {}
+  // Finds the controller as the pre-flight check would and runs the update on this thread.
+  UpdateOutcome Update(const ImageBytes& image) {
+    DeviceHandle device = kNoDevice;
+    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
+    return parts.procedure.Run(UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = image});
+  }
+  ombrix::testing::MemoryImageFile imageFile;
+  UpdateComponents parts;
+};
+
+struct Recording {
+  explicit Recording(const std::vector<sim::Fault>& faults = {}, bool comesBack = true) {
+    backend.AddStandardBus(controller);
+    for (const sim::Fault& fault : faults) controller.AddFault(fault);
+    if (!comesBack) controller.SetRestartBehaviour({.comesBack = false});
+  }
+  Trace Run(const ImageBytes& image) {
+    outcome = core.Update(image);
+    tap.Note({.kind = EventKind::Outcome, .word = OutcomeWord(outcome.kind), .exitCode = outcome.Succeeded() ? 0 : 1});
+    const TraceReadResult read = ReadTrace(lines.Text());
+    EXPECT_TRUE(read.trace) << read.line << ": " << read.why;
+    return read.trace.value_or(Trace{});
+  }
+  sim::VirtualClock clock;
+  sim::SimController controller{clock, DefaultSimConfig()};
+  sim::SimBackend backend{clock};
+  MemoryLines lines;
+  TraceWriter writer{lines, TraceHeader{.program = "test"}};
+  TraceTap tap{writer, clock};
+  TracingBackend hid{backend, tap};
+  TracingClock time{clock, tap};
+  ombrix::testing::RecordingMessages shownMessages;
+  ombrix::testing::RecordingProgress shownProgress;
+  ombrix::testing::RecordingNotices shown{shownMessages, shownProgress};
+  TracingNotices notices{shown, tap};
+  Core core{hid, time, &notices};
+  UpdateOutcome outcome;
+};
+
+struct Replay {
+  explicit Replay(const Trace& trace) : script(trace.events) {}
+  UpdateOutcome Run(const ImageBytes& image) {
+    const UpdateOutcome outcome = core.Update(image);
+    script.Finish();
+    return outcome;
+  }
+  ReplayScript script;
+  ReplayBackend hid{script};
+  ReplayClock time{script};
+  Core core{hid, time};
+};
+
+const ImageSpec kSpec{.imageSize = 16384};
+
+TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
+  using sim::FaultKind;
+  const struct {
+    const char* name;
+    std::vector<sim::Fault> faults;
+    bool comesBack;
+    UpdateOutcomeKind expected;
+  } cases[] = {
+      {"healthy", {}, true, UpdateOutcomeKind::Success},
+      {"lost answer", {{.kind = FaultKind::NoAnswer, .command = sim::sim_command::compareBlockCrc}}, true,
+       UpdateOutcomeKind::Success},
+      {"stray report", {{.kind = FaultKind::StrayAnswer, .command = sim::sim_command::eraseFlash}}, true,
+       UpdateOutcomeKind::Success},
+      {"refused piece",
+       {{.kind = FaultKind::Refuse, .command = sim::sim_command::writeFirmware, .times = -1, .addressFrom = 4096}},
+       true, UpdateOutcomeKind::BlockFailed},
+      {"never back", {}, false, UpdateOutcomeKind::NotBack},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording recording(c.faults, c.comesBack);
+    const Trace trace = recording.Run(Image(kSpec));
+    EXPECT_EQ(recording.outcome.kind, c.expected);
+
+    Replay replay(trace);
+    const UpdateOutcome replayed = replay.Run(Image(kSpec));
+    EXPECT_FALSE(replay.script.Diverged()) << DescribeCall(*replay.script.Diverged()->actual);
+    EXPECT_EQ(replayed.kind, recording.outcome.kind);
+    EXPECT_EQ(replayed.versionAfter, recording.outcome.versionAfter);
+    EXPECT_EQ(replayed.blocksRewritten, recording.outcome.blocksRewritten);
+    EXPECT_EQ(replay.script.Now(), recording.clock.Now()) << "the waits of the recording, on the replay's timeline";
+    EXPECT_EQ(replay.core.messages.Texts().back(), recording.core.messages.Texts().back()) << "the result box";
+  }
+}
+
+TEST(Replay, AnotherImageStopsAtTheFirstRequestThatDiffers) {
+  Recording recording;
+  const Trace trace = recording.Run(Image(kSpec));
+  Replay replay(trace);
+  const UpdateOutcome replayed = replay.Run(Image(kSpec, 1));  // byte 5000: block 1, its piece at 4970
+  EXPECT_NE(replayed.kind, UpdateOutcomeKind::Success);
+  const std::optional<Divergence> diverged = replay.script.Diverged();
+  ASSERT_TRUE(diverged);
+  ASSERT_TRUE(diverged->recorded && diverged->actual);
+  EXPECT_EQ(diverged->recorded->kind, EventKind::Write);
+  EXPECT_EQ(diverged->recorded->text, "write 0x00136a 46");
+  EXPECT_EQ(DescribeCall(*diverged->actual).rfind("send write 0x00136a 46", 0), 0u);
+  EXPECT_EQ(diverged->event, diverged->recorded->number);
+  EXPECT_EQ(trace.events[diverged->event - 1].report, diverged->recorded->report);
+  const std::vector<std::string> rows = SideBySide(diverged->recorded->report, diverged->actual->report);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].back(), '*') << "the crc differs";
+  EXPECT_NE(rows[1].back(), '*');
+}
+
+TEST(Replay, ARunThatEndsEarlyOrGoesOnPastTheTraceDiverges) {
+  Recording recording;
+  Trace trace = recording.Run(Image(kSpec));
+  {
+    Replay replay(trace);
+    replay.script.Finish();  // nothing ran
+    ASSERT_TRUE(replay.script.Diverged());
+    EXPECT_FALSE(replay.script.Diverged()->actual);
+    EXPECT_EQ(replay.script.Diverged()->event, 1u);
+  }
+  trace.events.resize(trace.events.size() / 2);
+  Replay replay(trace);
+  EXPECT_NE(replay.Run(Image(kSpec)).kind, UpdateOutcomeKind::Success);
+  ASSERT_TRUE(replay.script.Diverged());
+  EXPECT_FALSE(replay.script.Diverged()->recorded);
+  EXPECT_EQ(replay.script.Diverged()->event, trace.events.size() + 1);
+}
+
+}  // namespace
+}  // namespace ombrix::trace

@@ -1,0 +1,165 @@
+// The trace's lines: every kind written and read back unchanged, each line on disk as soon as
+// it is recorded, and whatever is not a trace refused with its line and reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "trace/trace_reader.h"
+#include "trace/trace_writer.h"
+
+namespace ombrix::trace {
+namespace {
+
+TraceHeader Header() {
+  return TraceHeader{.program = "ombrix-update", .version = "1.0.0.1", .revision = "abc", .system = "Linux 6.1",
+                     .command = {"flash", "--yes", "pad.dat"},
+                     .image = TraceImage{.name = "pad.dat", .size = 65564, .sha256 = std::string(64, 'a'),
+                                         .productId = 0xc3be, .version = 231, .beta = 0, .imageSize = 65536}};
+}
+
+std::vector<TraceEvent> OneOfEach() {
+  std::vector<TraceEvent> events;
+  auto add = [&](TraceEvent e) { events.push_back(std::move(e)); };
+  add({.kind = EventKind::List, .ok = true});
+  add({.kind = EventKind::Interface, .path = "sim-1/if2", .index = 4, .interfaceNumber = 2, .vendorId = 0xe7a3,
+       .productId = 0xc3a7, .location = "sim-1"});
+  add({.kind = EventKind::Interface, .index = 5, .entry = ListEntry::Missing});
+  add({.kind = EventKind::Open, .handle = 7, .path = "sim-1/if2"});
+  add({.kind = EventKind::Attributes, .handle = 7, .ok = true, .vendorId = 0xe7a3, .productId = 0xc3a7});
+  add({.kind = EventKind::Discard, .handle = 7});
+  add({.kind = EventKind::Write, .handle = 7, .io = IoEnd::TimedOut, .report = std::vector<std::uint8_t>(64, 0x81),
+       .millis = 10, .text = "report id 0x81"});
+  add({.kind = EventKind::Read, .handle = 7, .io = IoEnd::Done, .report = std::vector<std::uint8_t>(64, 2),
+       .millis = 3000, .text = "answer"});
+  add({.kind = EventKind::Read, .handle = 7, .io = IoEnd::Gone, .millis = 3000});
+  add({.kind = EventKind::Wait, .millis = 500});
+  add({.kind = EventKind::Change, .millis = 1000, .word = "timed-out"});
+  add({.kind = EventKind::Notice, .word = "command-failed", .text = "write 0x00102e failed: refused",
+       .command = "write", .address = 0x102e, .attempt = 2, .attempts = 3, .exchange = "refused", .status = 5});
+  add({.kind = EventKind::Close, .handle = 7});
+  add({.kind = EventKind::Outcome, .word = "success", .text = "success", .exitCode = 0});
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    events[i].number = i + 1;
+    events[i].time = static_cast<std::int64_t>(i * 10);
+  }
+  return events;
+}
+
+void ExpectSame(const TraceEvent& a, const TraceEvent& b) {
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.number, b.number);
+  EXPECT_EQ(a.time, b.time);
+  EXPECT_EQ(a.handle, b.handle);
+  EXPECT_EQ(a.path, b.path);
+  EXPECT_EQ(a.index, b.index);
+  EXPECT_EQ(a.entry, b.entry);
+  EXPECT_EQ(a.ok, b.ok);
+  EXPECT_EQ(a.interfaceNumber, b.interfaceNumber);
+  EXPECT_EQ(a.vendorId, b.vendorId);
+  EXPECT_EQ(a.productId, b.productId);
+  EXPECT_EQ(a.location, b.location);
+  EXPECT_EQ(a.io, b.io);
+  EXPECT_EQ(a.report, b.report);
+  EXPECT_EQ(a.millis, b.millis);
+  EXPECT_EQ(a.word, b.word);
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(a.command, b.command);
+  EXPECT_EQ(a.address, b.address);
+  EXPECT_EQ(a.attempt, b.attempt);
+  EXPECT_EQ(a.attempts, b.attempts);
+  EXPECT_EQ(a.exchange, b.exchange);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.exitCode, b.exitCode);
+}
+
+std::string Written(const std::vector<TraceEvent>& events) {
+  MemoryLines lines;
+  TraceWriter writer(lines, Header());
+  for (const TraceEvent& event : events) writer.Record(event);
+  return lines.Text();
+}
+
+TEST(TraceFormat, EveryKindReadsBackAsWritten) {
+  const std::vector<TraceEvent> events = OneOfEach();
+  const TraceReadResult read = ReadTrace(Written(events));
+  ASSERT_TRUE(read.trace) << read.line << ": " << read.why;
+  EXPECT_EQ(read.trace->header.command, Header().command);
+  EXPECT_EQ(read.trace->header.image->sha256, Header().image->sha256);
+  EXPECT_EQ(read.trace->header.image->productId, 0xc3beu);
+  ASSERT_EQ(read.trace->events.size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) ExpectSame(read.trace->events[i], events[i]);
+}
+
+TEST(TraceFormat, EachLineIsInTheFileOnceRecorded) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "ombrix trace flush test.jsonl";
+  {
+    std::unique_ptr<TraceFile> file = TraceFile::Create(path);
+    ASSERT_TRUE(file);
+    TraceWriter writer(*file, Header());
+    writer.Record({.kind = EventKind::Wait, .millis = 500});
+    // Read while the writer still holds the file open, as after a crash at this moment.
+    const TraceReadResult read = ReadTraceFile(path);
+    ASSERT_TRUE(read.trace) << read.why;
+    ASSERT_EQ(read.trace->events.size(), 1u);
+    EXPECT_EQ(read.trace->events[0].millis, 500);
+    EXPECT_FALSE(writer.Failed());
+  }
+  std::filesystem::remove(path);
+  EXPECT_FALSE(TraceFile::Create(std::filesystem::temp_directory_path() / "no such folder" / "t.jsonl"));
+}
+
+TEST(TraceFormat, ATraceCutMidLineIsRefusedAtThatLine) {
+  std::string text = Written(OneOfEach());
+  text.resize(text.size() - 20);
+  const TraceReadResult read = ReadTrace(text);
+  EXPECT_FALSE(read.trace);
+  EXPECT_EQ(read.line, OneOfEach().size() + 1);
+  EXPECT_EQ(read.why, "not JSON");
+}
+
+TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
+  const std::string header = Written({});
+  const std::string good = R"({"n":1,"t":0,"event":"wait","ms":5})";
+  const struct {
+    std::string text;
+    std::size_t line;
+    const char* why;
+  } cases[] = {
+      {"", 1, "the trace is empty"},
+      {"[]\n", 1, "the first line is no JSON object"},
+      {R"({"format":"other"})", 1, "this is no trace (\"format\" is not \"ombrix-trace\")"},
+      {R"({"format":"ombrix-trace","formatVersion":2})", 1, "format version 2 is not known here"},
+      {R"({"format":"ombrix-trace","formatVersion":1,"program":7})", 1, "\"program\" is not a string"},
+      {header + "{", 2, "not JSON"},
+      {header + std::string(100000, '['), 2, "the line is too long"},
+      {header + std::string(60000, '[') + std::string(60000, ']'), 2, "the line is too long"},
+      {header + std::string(30000, '[') + std::string(30000, ']'), 2, "the line is no JSON object"},
+      {header + R"({"n":1,"t":0,"event":"dance"})", 2, "\"event\" is no event this reader knows"},
+      {header + R"({"n":2,"t":0,"event":"wait","ms":5})", 2, "event 2 where event 1 belongs"},
+      {header + R"({"n":1,"t":-1,"event":"wait","ms":5})", 2, "\"t\" is out of range"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":1.5})", 2, "\"ms\" is not a whole number"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":18446744073709551615})", 2, "\"ms\" is out of range"},
+      {header + good + "\n" + R"({"n":2,"t":0,"event":"read","handle":3,"timeout":10,"status":"done","hex":"8"})", 3,
+       "\"hex\" is not a report in hex"},
+      {header + R"({"n":1,"t":0,"event":"read","handle":3,"timeout":10,"status":"late"})", 2,
+       "\"status\" is not done, timed-out or gone"},
+      {header + R"({"n":1,"t":0,"event":"attributes","handle":3,"ok":true,"vendorId":"e7a3","productId":"xyz1"})", 2,
+       "\"productId\" is not 4 hex digits"},
+      {header + R"({"n":1,"t":0,"event":"interface","index":0,"entry":"ok","location":""})", 2, "\"path\" is missing"},
+      {header + R"({"n":1,"t":5,"event":"wait","ms":5})" "\n" R"({"n":2,"t":4,"event":"wait","ms":5})", 3,
+       "its time goes back"},
+      {header + "\xff\xfe", 2, "not JSON"},
+  };
+  for (const auto& c : cases) {
+    const TraceReadResult read = ReadTrace(c.text);
+    EXPECT_FALSE(read.trace) << c.why;
+    EXPECT_EQ(read.line, c.line) << c.why;
+    EXPECT_EQ(read.why, c.why);
+  }
+  EXPECT_TRUE(ReadTrace(header + good).trace) << "a last line without its newline is taken";
+}
+
+}  // namespace
+}  // namespace ombrix::trace

@@ -1,0 +1,21 @@
+#!/bin/bash
+# Records the traces of outcomes.txt again from the simulated controller's scenarios. Run it
+# after a change that alters what the controller sees on purpose, and look at the diff.
+# Usage: tests/traces/record.sh BUILD_DIR   (e.g. build/native)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=$(cd "$1/src/cli" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$bin/ombrix-make-image" -o "$work/pad.dat" >/dev/null
+cd "$work"
+while read -r name scenario exit command; do
+  [[ -z $name || $name == \#* || $scenario == - ]] && continue
+  # shellcheck disable=SC2086
+  set +e
+  "$bin/ombrix-update" --simulate --sim-scenario "$scenario" --trace "$here/$name.jsonl" ${command//IMAGE/pad.dat} \
+    >/dev/null 2>&1
+  code=$?
+  set -e
+  [ "$code" = "$exit" ] || { echo "$name: exit code $code, not $exit" >&2; exit 1; }
+done <"$here/outcomes.txt"
