@@ -43,11 +43,14 @@ std::unique_ptr<InterfaceList> ReplayBackend::ListInterfaces() {
   return std::make_unique<ReplayList>(m_script);
 }
 
-DeviceHandle ReplayBackend::Open(const std::string& path) {
+DeviceHandle ReplayBackend::OpenPath(const std::string& path, HidError& error) {
   TraceEvent call = EventOf(EventKind::Open);
   call.path = path;
   const std::optional<TraceEvent> recorded = m_script.Take(call);
-  return recorded ? static_cast<DeviceHandle>(recorded->handle) : kNoDevice;
+  const DeviceHandle handle = recorded ? static_cast<DeviceHandle>(recorded->handle) : kNoDevice;
+  // The recording's open failed (or this one is not the recording's): no interface there.
+  if (handle == kNoDevice) error.kind = HidError::Kind::NotFound;
+  return handle;
 }
 
 bool ReplayBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {

@@ -15,7 +15,9 @@ class ReplayBackend final : public HidBackend {
   explicit ReplayBackend(ReplayScript& script) : m_script(script) {}
 
   std::unique_ptr<InterfaceList> ListInterfaces() override;
-  DeviceHandle Open(const std::string& path) override;
+
+ protected:
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
   void Close(DeviceHandle device) override;
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,

@@ -95,7 +95,7 @@ void TraceTap::Note(TraceEvent event) {
 }
 
 std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {
-  std::unique_ptr<InterfaceList> inner = m_inner.ListInterfaces();
+  std::unique_ptr<InterfaceList> inner = ForwardingBackend::ListInterfaces();
   TraceEvent event = EventOf(EventKind::List);
   event.ok = inner != nullptr;
   m_tap.Note(std::move(event));
@@ -103,8 +103,8 @@ std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {
   return std::make_unique<TracingList>(std::move(inner), m_tap);
 }
 
-DeviceHandle TracingBackend::Open(const std::string& path) {
-  const DeviceHandle handle = m_inner.Open(path);
+DeviceHandle TracingBackend::OpenPath(const std::string& path, HidError& error) {
+  const DeviceHandle handle = ForwardingBackend::OpenPath(path, error);
   TraceEvent event = EventOf(EventKind::Open, handle);
   event.path = path;
   m_tap.Note(std::move(event));
@@ -112,7 +112,7 @@ DeviceHandle TracingBackend::Open(const std::string& path) {
 }
 
 bool TracingBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {
-  const bool read = m_inner.GetAttributes(device, vendorId, productId);
+  const bool read = ForwardingBackend::GetAttributes(device, vendorId, productId);
   TraceEvent event = EventOf(EventKind::Attributes, device);
   event.ok = read;
   if (read) {
@@ -124,13 +124,13 @@ bool TracingBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId,
 }
 
 void TracingBackend::Close(DeviceHandle device) {
-  m_inner.Close(device);
+  ForwardingBackend::Close(device);
   m_tap.Note(EventOf(EventKind::Close, device));
 }
 
 IoStatus TracingBackend::Write(DeviceHandle device, std::span<const std::uint8_t> report,
                                std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) {
-  const IoStatus status = m_inner.Write(device, report, timeout, pending);
+  const IoStatus status = ForwardingBackend::Write(device, report, timeout, pending);
   TraceEvent event = EventOf(EventKind::Write, device);
   event.report.assign(report.begin(), report.end());
   event.text = DescribeRequest(report);
@@ -141,12 +141,12 @@ IoStatus TracingBackend::Write(DeviceHandle device, std::span<const std::uint8_t
 }
 
 void TracingBackend::DiscardInput(DeviceHandle device) {
-  m_inner.DiscardInput(device);
+  ForwardingBackend::DiscardInput(device);
   m_tap.Note(EventOf(EventKind::Discard, device));
 }
 
 IoStatus TracingBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
-  const IoStatus status = m_inner.Read(device, buffer, timeout);
+  const IoStatus status = ForwardingBackend::Read(device, buffer, timeout);
   TraceEvent event = EventOf(EventKind::Read, device);
   event.millis = timeout.count();
   event.io = IoEndOf(status);

@@ -7,6 +7,7 @@
 
 #include "ports/clock.h"
 #include "ports/device_notices.h"
+#include "ports/forwarding_backend.h"
 #include "ports/hid_backend.h"
 #include "trace/trace_writer.h"
 
@@ -28,14 +29,18 @@ class TraceTap {
   std::chrono::milliseconds m_origin;
 };
 
-class TracingBackend final : public HidBackend {
+// The handles it records are its own (ForwardingBackend's: 1, 2, ... in the order of the
+// opens), so a trace names the same devices whatever handles the system gave out.
+class TracingBackend final : public ForwardingBackend {
  public:
   // Both must outlive it.
-  TracingBackend(HidBackend& inner, TraceTap& tap) : m_inner(inner), m_tap(tap) {}
+  TracingBackend(HidBackend& inner, TraceTap& tap) : ForwardingBackend(inner), m_tap(tap) {}
   TraceTap& Tap() { return m_tap; }
 
   std::unique_ptr<InterfaceList> ListInterfaces() override;
-  DeviceHandle Open(const std::string& path) override;
+
+ protected:
+  DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
   void Close(DeviceHandle device) override;
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
@@ -44,7 +49,6 @@ class TracingBackend final : public HidBackend {
   IoStatus Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
 
  private:
-  HidBackend& m_inner;
   TraceTap& m_tap;
 };
 

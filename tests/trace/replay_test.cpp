@@ -32,9 +32,8 @@ struct Core : ombrix::testing::FakeInterfaceSide {
                           .notices = tracedNotices ? *tracedNotices : notices}) {}
   // Finds the controller as the pre-flight check would and runs the update on this thread.
   UpdateOutcome Update(const ImageBytes& image) {
-    DeviceHandle device = kNoDevice;
-    parts.link.m_hid.FindDevice(&device, kBootVendorId, g_bootProductIds[0]);
-    return parts.procedure.Run(UpdateJob{.device = UniqueDevice(parts.link.m_hid, device), .image = image});
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    return parts.procedure.Run(UpdateJob{.device = found ? std::move(found->device) : HidDevice{}, .image = image});
   }
   ombrix::testing::MemoryImageFile imageFile;
   UpdateComponents parts;
