@@ -1,33 +1,24 @@
+// The pre-flight check of an image against the attached controller (see preflight_check.h).
 #include "update/preflight_check.h"
 
+#include <string>
 #include <utility>
 
 #include "device/device_ids.h"
-#include "update/outcome_texts.h"
 
 namespace ombrix {
 
-void PreflightCheck::Show(const PreflightOutcome& outcome) {
-  // No caption of our own: the box shows the application's title, with one OK button.
-  if (const std::optional<std::string> text = PreflightOutcomeText(outcome, m_texts))
-    m_messages.ShowMessageBox(*text, nullptr, MessageButtons::Ok);
-}
-
-PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
+PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, const DeviceChoice& choice) const {
   PreflightResult result;
   PreflightOutcome& outcome = result.outcome;
-  const auto stop = [this, &result](PreflightOutcomeKind kind) {
+  const auto stop = [&result](PreflightOutcomeKind kind) {
     result.outcome.kind = kind;
-    Show(result.outcome);
-    result.device.Reset();  // after the box, as the refusal has always closed it
     return std::move(result);
   };
-  m_state.m_firmwarePath = image;
   outcome.image = image;
 
-  // The one read of this update. Into a local first: a file we refuse leaves the last good
-  // image in place.
-  const ImageLoad load = m_source.Load(m_state.m_firmwarePath);
+  // The one read of this update.
+  const ImageLoad load = m_source.Load(image);
   // Held open elsewhere or gone: silently, as ever.
   if (load.description.read == ImageRead::OpenFailed) return stop(PreflightOutcomeKind::FileNotOpened);
   outcome.header = load.description.header;
@@ -38,26 +29,25 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image) {
     return stop(PreflightOutcomeKind::ImageRefused);
   }
   if (!load.Loaded()) return stop(PreflightOutcomeKind::FileUnreadable);
-  m_state.m_header = outcome.header;
-  m_state.m_image = load.image;
   result.image = load.image;
 
+  std::string location;
   DeviceHandle found = kNoDevice;
-  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], m_state.m_deviceChoice, &outcome.location);
-  result.device = UniqueDevice(m_link.m_hid, found);
-  // Confirming an update with nothing to update would start a worker that silently does
-  // nothing and leave the button disabled: tell the user instead.
-  if (result.device.Get() == kNoDevice) return stop(PreflightOutcomeKind::NoController);
-
-  // A query that failed has told its notice and answers 0, which is compared like any id.
-  outcome.controllerProductId = m_link.GetDevicePid(result.device.Get()).productId;
-  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{m_state.m_header.productId})
-    return stop(PreflightOutcomeKind::OtherProduct);
-
-  m_state.m_deviceVersion = m_link.GetDeviceVersion(result.device.Get()).version;
-  outcome.deviceVersion = m_state.m_deviceVersion;
-  outcome.kind = PreflightOutcomeKind::Passed;
+  m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], choice, &location);
+  JobBuild built = BuildUpdateJob(m_link, UniqueDevice(m_link.m_hid, found), std::move(location), load.image);
+  built.outcome.image = image;
+  built.outcome.fileSize = outcome.fileSize;
+  result.outcome = std::move(built.outcome);
+  result.job = std::move(built.job);
   return result;
+}
+
+void RecordPreflight(const PreflightResult& checked, UpdateState& state) {
+  state.m_firmwarePath = checked.outcome.image;
+  if (checked.image.Empty()) return;
+  state.m_header = checked.outcome.header;
+  state.m_image = checked.image;
+  if (checked.Passed()) state.m_deviceVersion = checked.outcome.deviceVersion;
 }
 
 }  // namespace ombrix
