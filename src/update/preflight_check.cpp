@@ -8,27 +8,28 @@
 
 namespace ombrix {
 
-PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, const DeviceChoice& choice) const {
-  PreflightResult result;
-  PreflightOutcome& outcome = result.outcome;
-  const auto stop = [&result](PreflightOutcomeKind kind) {
-    result.outcome.kind = kind;
-    return std::move(result);
-  };
-  outcome.image = image;
-
-  // The one read of this update.
-  const ImageLoad load = m_source.Load(image);
+PreflightOutcome ExamineImage(const std::filesystem::path& path, const ImageLoad& load) {
+  PreflightOutcome outcome{.kind = PreflightOutcomeKind::Passed, .image = path};
   // Held open elsewhere or gone: silently, as ever.
-  if (load.description.read == ImageRead::OpenFailed) return stop(PreflightOutcomeKind::FileNotOpened);
+  if (load.description.read == ImageRead::OpenFailed) {
+    outcome.kind = PreflightOutcomeKind::FileNotOpened;
+    return outcome;
+  }
   outcome.header = load.description.header;
   outcome.fileSize = load.description.fileSize;
   // The worker would otherwise program bytes the file does not have.
-  if (const ImageRefusal refusal = load.description.Refusal(); refusal != ImageRefusal::None) {
-    outcome.refusal = refusal;
-    return stop(PreflightOutcomeKind::ImageRefused);
-  }
-  if (!load.Loaded()) return stop(PreflightOutcomeKind::FileUnreadable);
+  outcome.refusal = load.description.Refusal();
+  if (outcome.refusal != ImageRefusal::None) outcome.kind = PreflightOutcomeKind::ImageRefused;
+  else if (!load.Loaded()) outcome.kind = PreflightOutcomeKind::FileUnreadable;
+  return outcome;
+}
+
+PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, const DeviceChoice& choice) const {
+  PreflightResult result;
+  // The one read of this update.
+  const ImageLoad load = m_source.Load(image);
+  result.outcome = ExamineImage(image, load);
+  if (result.outcome.kind != PreflightOutcomeKind::Passed) return result;
   result.image = load.image;
 
   std::string location;
@@ -36,7 +37,7 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, cons
   m_link.m_hid.FindDevice(&found, kBootVendorId, g_bootProductIds[0], choice, &location);
   JobBuild built = BuildUpdateJob(m_link, UniqueDevice(m_link.m_hid, found), std::move(location), load.image);
   built.outcome.image = image;
-  built.outcome.fileSize = outcome.fileSize;
+  built.outcome.fileSize = result.outcome.fileSize;
   result.outcome = std::move(built.outcome);
   result.job = std::move(built.job);
   return result;

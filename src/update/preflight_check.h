@@ -28,6 +28,12 @@ struct PreflightResult {
   bool Passed() const { return job.has_value(); }
 };
 
+// The image half of the check, for an image at `path` as ImageSource::Load read it: outcome.image
+// is `path`; FileNotOpened when it could not be opened; ImageRefused (with refusal and
+// fileSize) when ImageDescription::Refusal refuses it; FileUnreadable when it opened but was not
+// read in full; otherwise Passed, with its header and fileSize, and the controller is next.
+PreflightOutcome ExamineImage(const std::filesystem::path& path, const ImageLoad& load);
+
 class PreflightCheck {
  public:
   // Every reference must outlive the check. One thread at a time, and only while no update runs
@@ -35,10 +41,9 @@ class PreflightCheck {
   PreflightCheck(DeviceLink& link, ImageSource& source) : m_link(link), m_source(source) {}
 
   // Checks `image`: reads it, once, through the source (the header and the payload it
-  // announces; every later use is served from those bytes). Stops when the file cannot be
-  // opened (FileNotOpened); refuses a file shorter than its header plus imageSize, or one
-  // announcing more than any image holds (ImageRefused, with outcome.refusal and fileSize);
-  // stops with FileUnreadable when it opened but could not be read in full. Otherwise searches
+  // announces; every later use is served from those bytes) and stops where ExamineImage does
+  // (a file shorter than its header plus imageSize, or one announcing more than any image
+  // holds, is refused: the worker would otherwise program bytes it does not have). Otherwise searches
   // for the controller under the first boot id, among the interfaces `choice` allows (none:
   // NoController), and hands it and the image to BuildUpdateJob (OtherProduct or Passed).
   // The device notices of the queries go to the link's port as they happen; nothing else is
