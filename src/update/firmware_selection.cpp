@@ -1,11 +1,18 @@
 #include "update/firmware_selection.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "update/outcome_texts.h"
 #include "update/update_job.h"
 
 namespace ombrix {
+
+void ShowPreflightBox(const PreflightOutcome& outcome, MessageSink& messages, TextSource& texts) {
+  if (const std::optional<std::string> text = PreflightOutcomeText(outcome, texts))
+    messages.ShowMessageBox(*text, nullptr, MessageButtons::Ok);
+}
 
 PreflightOutcome FirmwareSelection::CheckAndStart() {
   UpdateSession& session = m_parts.session;
@@ -22,9 +29,13 @@ PreflightOutcome FirmwareSelection::CheckAndStart() {
       m_chooser.ChooseFile(LoadText(ports.texts, TextId::FileType), folder);
   if (!choice) return PreflightOutcome{.kind = PreflightOutcomeKind::NothingChosen};
 
-  PreflightResult checked = m_parts.preflight.Examine(*choice);
+  PreflightResult checked = m_parts.preflight.Examine(*choice, m_parts.state.m_deviceChoice);
+  RecordPreflight(checked, m_parts.state);
   PreflightOutcome outcome = checked.outcome;
-  if (!checked.Passed()) return outcome;
+  if (!checked.Passed()) {
+    ShowPreflightBox(outcome, ports.messages, ports.texts);
+    return outcome;
+  }
 
   const std::string currentLabel = LoadText(ports.texts, TextId::CurrentVersion);
   const std::string imageLabel = LoadText(ports.texts, TextId::ImageVersion);
@@ -37,10 +48,7 @@ PreflightOutcome FirmwareSelection::CheckAndStart() {
   }
 
   session.MarkRunning();
-  m_worker.HandOver(UpdateJob{.device = std::move(checked.device),
-                              .image = std::move(checked.image),
-                              .deviceVersion = outcome.deviceVersion,
-                              .location = outcome.location});
+  m_worker.HandOver(std::move(*checked.job));
   ports.controls.EnableUpdateButton(false);
   if (m_worker.StartWorker()) {
     outcome.kind = PreflightOutcomeKind::Started;
@@ -49,7 +57,7 @@ PreflightOutcome FirmwareSelection::CheckAndStart() {
   // No worker: the port has closed the controller, and nobody else will end this update.
   session.MarkNotRunning();
   outcome.kind = PreflightOutcomeKind::WorkerNotStarted;
-  ports.messages.ShowMessageBox(*PreflightOutcomeText(outcome, ports.texts), nullptr, MessageButtons::Ok);
+  ShowPreflightBox(outcome, ports.messages, ports.texts);
   session.DetectDevice();
   return outcome;
 }

@@ -4,12 +4,19 @@
 #include <cstddef>
 
 #include "ports/file_chooser.h"
+#include "ports/message_sink.h"
+#include "ports/text_source.h"
 #include "ports/worker_starter.h"
 #include "update/update_components.h"
+#include "update/update_outcome.h"
 
 namespace ombrix {
 
 inline constexpr std::size_t kFolderBufferChars = 256;
+
+// Shows the box of a pre-flight outcome that has one (PreflightOutcomeText): no caption of our
+// own, so the box bears the application's title, and one OK button. Waits for it.
+void ShowPreflightBox(const PreflightOutcome& outcome, MessageSink& messages, TextSource& texts);
 
 class FirmwareSelection {
  public:
@@ -20,8 +27,9 @@ class FirmwareSelection {
   // The click on the update button. Does nothing while an update runs (UpdateRunning).
   // Otherwise, on the interface thread: hides the done label, lets the user choose an image
   // (the chooser is given text 3, which names the image files; NothingChosen when none is
-  // chosen), and runs the pre-flight check on it (PreflightCheck::Examine, which stops with its
-  // own outcomes). Asks for confirmation with
+  // chosen), and runs the pre-flight check on it (PreflightCheck::Examine, searching where
+  // state.m_deviceChoice allows), records it in the state (RecordPreflight) and, when it
+  // stopped, shows its box (ShowPreflightBox) and returns its outcome. Asks for confirmation with
   // both versions (caption text 6, OK/Cancel; Cancel: the texts port hears
   // OnConfirmationCancelled, Cancelled). On OK marks the update running, hands the job (the
   // controller's handle, the image as the check read it, the version, the location) to the worker

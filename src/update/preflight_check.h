@@ -1,58 +1,63 @@
 #pragma once
-// The pre-flight check of an image against the attached controller: the header read and its
-// refusals, the search, the product check and the version. The update button's handler runs it
-// before it asks for confirmation; ombrix-update's check runs it before it compares.
+// The pre-flight check of an image against the attached controller: the one read of the image
+// and its refusals, the search, then the job builder's product check and version. It shows
+// nothing and keeps no state: the update button's handler shows the box of its outcome and
+// records it as the dialog's members; ombrix-update's commands tell it their own way.
 #include <filesystem>
 
+#include "device/device_search.h"
 #include "device/device_link.h"
-#include "ports/message_sink.h"
-#include "ports/text_source.h"
+#include "firmware/image_bytes.h"
 #include "update/image_source.h"
+#include "update/job_builder.h"
 #include "update/update_outcome.h"
 #include "update/update_state.h"
 
 namespace ombrix {
 
-// What the check ended in: outcome.kind is always set (Passed, or why it stopped). When it
-// passed, `device` owns the open controller, `image` holds the image as it was read, and the
-// outcome holds its path, its header, the product id, the version and the location; otherwise
-// `device` is empty.
+// What the check ended in: outcome.kind is always set (Passed, or why it stopped), and
+// outcome.image is the path checked. `image` holds the image as it was read whenever it could
+// be (every outcome but FileNotOpened, ImageRefused and FileUnreadable). `job` is set exactly
+// when it passed: the open controller, that image, the version and the location, ready for
+// the worker; otherwise no handle is open.
 struct PreflightResult {
   PreflightOutcome outcome;
-  HidDevice device;
   ImageBytes image;
+  std::optional<UpdateJob> job;
 
-  bool Passed() const { return outcome.kind == PreflightOutcomeKind::Passed; }
+  bool Passed() const { return job.has_value(); }
 };
+
+// The image half of the check, for an image at `path` as ImageSource::Load read it: outcome.image
+// is `path`; FileNotOpened when it could not be opened; ImageRefused (with refusal and
+// fileSize) when ImageDescription::Refusal refuses it; FileUnreadable when it opened but was not
+// read in full; otherwise Passed, with its header and fileSize, and the controller is next.
+PreflightOutcome ExamineImage(const std::filesystem::path& path, const ImageLoad& load);
 
 class PreflightCheck {
  public:
-  // Every reference must outlive the check. Interface thread only, and only while no update runs.
-  PreflightCheck(DeviceLink& link, ImageSource& source, MessageSink& messages, TextSource& texts, UpdateState& state)
-      : m_link(link), m_source(source), m_messages(messages), m_texts(texts), m_state(state) {}
+  // Every reference must outlive the check. One thread at a time, and only while no update runs
+  // on the check's components.
+  PreflightCheck(DeviceLink& link, ImageSource& source) : m_link(link), m_source(source) {}
 
-  // Checks `image`: stores it in m_firmwarePath and reads it, once, through the source (the
-  // header and the payload it announces; every later use is served from those bytes). Stops
-  // silently when the file cannot be opened (FileNotOpened); refuses (text 17, ImageRefused) a
-  // file shorter than its header plus imageSize, or one announcing more than any image holds;
-  // shows "firmware file error" (FileUnreadable) when it opened but could not be read in full;
-  // each keeps m_header and m_image as they were. Otherwise m_header and m_image take the new
-  // image, and the controller is searched under the first boot id
-  // (only the one m_deviceChoice allows): none shows text 11 (NoController); an image for
-  // another product is refused (FormatRefusal, OtherProduct; a product id query that failed
-  // compares as 0, after its notice). Then reads m_deviceVersion (0 when it did not come).
-  // A check that stopped has shown its box and waited for it, and left no handle open.
-  PreflightResult Examine(const std::filesystem::path& image);
+  // Checks `image`: reads it, once, through the source (the header and the payload it
+  // announces; every later use is served from those bytes) and stops where ExamineImage does
+  // (a file shorter than its header plus imageSize, or one announcing more than any image
+  // holds, is refused: the worker would otherwise program bytes it does not have). Otherwise searches
+  // for the controller under the first boot id, among the interfaces `choice` allows (none:
+  // NoController), and hands it and the image to BuildUpdateJob (OtherProduct or Passed).
+  // The device notices of the queries go to the link's port as they happen; nothing else is
+  // shown.
+  PreflightResult Examine(const std::filesystem::path& image, const DeviceChoice& choice) const;
 
  private:
-  // Shows the box of an outcome that stops the check (if it has one).
-  void Show(const PreflightOutcome& outcome);
-
   DeviceLink& m_link;
   ImageSource& m_source;
-  MessageSink& m_messages;
-  TextSource& m_texts;
-  UpdateState& m_state;
 };
+
+// What the interface thread keeps of a check (the dialog's members): m_firmwarePath always;
+// m_header and m_image once the image was read (a file that was not leaves the last ones);
+// m_deviceVersion once the check passed.
+void RecordPreflight(const PreflightResult& checked, UpdateState& state);
 
 }  // namespace ombrix

@@ -9,7 +9,7 @@
 //   FlashCommands (BeginUpdate ... RestartDevice)                    link, image
 //   DeviceDetection (Detect, without regard to an update)            link
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
-//   PreflightCheck (Examine)                                         link, source, messages, texts, state
+//   PreflightCheck (Examine, through BuildUpdateJob)                 link, source
 //   UpdateProcedure (Run, UpdateWorker)                              link, messages, progress, clock
 //
 // The image and commands here serve the dialog's names and ombrix-update's check, over the
@@ -62,7 +62,7 @@ class UpdateComponents {
         commands(link, image),
         detection(link),
         session(detection, ports.controls),
-        preflight(link, source, ports.messages, ports.texts, state),
+        preflight(link, source),
         procedure(link, ports.messages, ports.progress, ports.clock) {}
   UpdateComponents(const UpdateComponents&) = delete;
   UpdateComponents& operator=(const UpdateComponents&) = delete;

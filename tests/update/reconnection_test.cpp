@@ -59,12 +59,10 @@ struct TwoControllers : FakeInterfaceSide {
   // location the check found.
   UpdateOutcome Update(HidBackend& hid) {
     UpdateComponents parts(PortsFor(hid, imageFile, clock));
-    PreflightResult checked = parts.preflight.Examine(kImagePath);
+    PreflightResult checked = parts.preflight.Examine(kImagePath, {});
     EXPECT_TRUE(checked.Passed());
-    return parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
-                                         .image = std::move(checked.image),
-                                         .deviceVersion = checked.outcome.deviceVersion,
-                                         .location = checked.outcome.location});
+    if (!checked.Passed()) return UpdateOutcome{};
+    return parts.procedure.Run(std::move(*checked.job));
   }
 
   sim::VirtualClock clock;

@@ -16,6 +16,7 @@
 #include "cli/commands/preflight_notes.h"
 #include "cli/terminal/terminal_components.h"
 #include "shared/version_text.h"
+#include "update/firmware_selection.h"
 
 namespace ombrix::cli {
 namespace {
@@ -30,8 +31,11 @@ int Examine(const CommandContext& context, DeviceSource& source, UpdateComponent
   std::filesystem::path path = std::filesystem::absolute(image, error);
   if (error) path = image;
   if (!held.Empty()) parts.source.Hold(path, held);
-  checked = parts.preflight.Examine(path);
+  checked = parts.preflight.Examine(path, parts.state.m_deviceChoice);
+  // The comparison reads the image as the check read it, through the components' state.
+  RecordPreflight(checked, parts.state);
   if (checked.Passed()) return kExitSuccess;
+  ShowPreflightBox(checked.outcome, parts.ports.messages, parts.ports.texts);
   ExplainPreflight(context, source, checked.outcome, image);
   return ExitCodeFor(checked.outcome);
 }
@@ -42,7 +46,7 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
             std::string& result) {
   const FirmwareHeader& header = checked.outcome.header;
   const std::uint32_t controllerVersion = checked.outcome.deviceVersion;
-  const HidDevice& device = checked.device;
+  const HidDevice& device = checked.job->device;
 
   std::vector<Block> differing;
   std::uint64_t bytesToRewrite = 0;

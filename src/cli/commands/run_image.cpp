@@ -1,17 +1,19 @@
+// The image of a run over several controllers, read and refused once (see run_image.h).
 #include "cli/commands/run_image.h"
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
+#include "cli/terminal/terminal_ports.h"
 #include "firmware/std_image_file.h"
-#include "texts/localized_texts.h"
+#include "update/firmware_selection.h"
 #include "update/image_source.h"
-#include "update/outcome_texts.h"
+#include "update/preflight_check.h"
 
 namespace ombrix::cli {
 
 RunImage LoadRunImage(const CommandContext& context, MessageSink& messages, const std::filesystem::path& image,
                       const ImageBytes& held) {
-  RunImage run{.path = image, .bytes = {}, .exitCode = kExitUsage};
+  RunImage run{.path = image, .bytes = {}, .exitCode = kExitSuccess};
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(image, error);
   if (!error) run.path = absolute;
@@ -20,15 +22,16 @@ RunImage LoadRunImage(const CommandContext& context, MessageSink& messages, cons
   ImageSource source(imageFile);
   if (!held.Empty()) source.Hold(run.path, held);
   const ImageLoad loaded = source.Load(run.path);
-  if (loaded.description.read == ImageRead::OpenFailed) {
+  // Refused as a single flash's check refuses it, with the same box.
+  const PreflightOutcome checked = ExamineImage(run.path, loaded);
+  if (checked.kind != PreflightOutcomeKind::Passed) run.exitCode = ExitCodeFor(checked);
+  if (checked.kind == PreflightOutcomeKind::FileNotOpened) {
     context.console.Err(DescribeOpenFailure(image));
-  } else if (loaded.description.Refusal() != ImageRefusal::None) {
-    messages.ShowMessageBox(LocalizedText(context.texts, TextId::ImageNotRecognized), nullptr, MessageButtons::Ok);
-  } else if (!loaded.Loaded()) {
-    messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
+  } else if (checked.kind != PreflightOutcomeKind::Passed) {
+    TerminalTexts texts(context.console, context.texts, context.verbose);
+    ShowPreflightBox(checked, messages, texts);
   } else {
     run.bytes = loaded.image;
-    run.exitCode = kExitSuccess;
   }
   return run;
 }

@@ -61,16 +61,9 @@ const std::vector<PreflightOutcome>& ParallelUpdate::Examine(const std::filesyst
   m_checked.clear();
   for (const auto& station : m_stations) {
     station->parts.source.Hold(image, bytes);
-    PreflightResult checked = station->parts.preflight.Examine(image);
-    station->checkedJob.reset();
-    if (checked.Passed()) {
-      const PreflightOutcome& passed = checked.outcome;
-      station->checkedJob = UpdateJob{.device = std::move(checked.device),
-                                      .image = std::move(checked.image),
-                                      .deviceVersion = passed.deviceVersion,
-                                      .location = passed.location};
-    }
-    m_checked.push_back(checked.outcome);
+    PreflightResult checked = station->parts.preflight.Examine(image, station->parts.state.m_deviceChoice);
+    station->checkedJob = std::move(checked.job);
+    m_checked.push_back(std::move(checked.outcome));
   }
   return m_checked;
 }
@@ -100,7 +93,7 @@ std::vector<ControllerSummary> ParallelUpdate::Run() {
     // Its check stopped it, or no thread could be had for it, as a single flash reports them.
     ControllerSummary summary =
         station.outcome ? SummaryOfUpdate(controller.location, controller.path, *station.outcome,
-                                          station.parts.state.m_header.VersionValue(), station.seconds)
+                                          preflight.header.VersionValue(), station.seconds)
                         : SummaryOfPreflight(controller.location, controller.path, preflight, m_texts);
     summaries.push_back(std::move(summary));
   }

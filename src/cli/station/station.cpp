@@ -34,14 +34,11 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
     }
     UpdateComponents& parts = components.parts;
     if (!choice.bytes.Empty()) parts.source.Hold(*choice.image, choice.bytes);
-    PreflightResult checked = parts.preflight.Examine(*choice.image);
+    PreflightResult checked = parts.preflight.Examine(*choice.image, parts.state.m_deviceChoice);
     ControllerSummary summary;
     if (checked.Passed()) {
       const PreflightOutcome& passed = checked.outcome;
-      const UpdateOutcome outcome = parts.procedure.Run(UpdateJob{.device = std::move(checked.device),
-                                                                  .image = std::move(checked.image),
-                                                                  .deviceVersion = passed.deviceVersion,
-                                                                  .location = passed.location});
+      const UpdateOutcome outcome = parts.procedure.Run(std::move(*checked.job));
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       summary = SummaryOfUpdate(controller.location, controller.path, outcome, passed.header.VersionValue(), seconds);
     } else {

@@ -1,0 +1,41 @@
+// The one place a checked UpdateJob is made (see job_builder.h).
+#include "update/job_builder.h"
+
+#include <utility>
+
+namespace ombrix {
+
+JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string location, ImageBytes image) {
+  JobBuild built;
+  PreflightOutcome& outcome = built.outcome;
+  outcome.header = image.Header();
+  outcome.location = std::move(location);
+  // Nothing the worker could compare or write.
+  if (image.Empty()) {
+    outcome.kind = PreflightOutcomeKind::FileUnreadable;
+    return built;
+  }
+  // Confirming an update with nothing to update would start a worker that silently does
+  // nothing and leave the button disabled: the caller tells the user instead.
+  if (!controller) {
+    outcome.kind = PreflightOutcomeKind::NoController;
+    return built;
+  }
+
+  // A query that failed has told its notice and answers 0, which is compared like any id.
+  outcome.controllerProductId = link.GetDevicePid(controller).productId;
+  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{outcome.header.productId}) {
+    outcome.kind = PreflightOutcomeKind::OtherProduct;
+    return built;
+  }
+
+  outcome.deviceVersion = link.GetDeviceVersion(controller).version;
+  outcome.kind = PreflightOutcomeKind::Passed;
+  built.job = UpdateJob{.device = std::move(controller),
+                        .image = std::move(image),
+                        .deviceVersion = outcome.deviceVersion,
+                        .location = outcome.location};
+  return built;
+}
+
+}  // namespace ombrix
