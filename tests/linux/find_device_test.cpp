@@ -62,12 +62,12 @@ TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {
   ASSERT_TRUE(bed.Add({.number = 1, .usbInterface = "02"}));
   {
     FakeBootLoader loader(bed.DeviceEnd(1), FakeBootLoader::AnswerProductId);
-    ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
+    ASSERT_EQ(monitor.WaitForChange(5s), ChangeWait::Changed);
     EXPECT_TRUE(detection.Detect());
   }  // the boot loader stops answering before its node goes
 
   bed.Unplug(1);
-  ASSERT_EQ(monitor.WaitForChange(5s), HotplugMonitor::Wait::Changed);
+  ASSERT_EQ(monitor.WaitForChange(5s), ChangeWait::Changed);
   EXPECT_FALSE(detection.Detect());
   EXPECT_TRUE(messages.Shown().empty());
 }

@@ -11,7 +11,7 @@ namespace ombrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Wait = HotplugMonitor::Wait;
+using Wait = ChangeWait;
 
 TEST(HotplugMonitor, ReportsAddAndRemoveOfHidrawNodesOnly) {
   FakeHidrawBed bed;        // the testbed must exist before the monitor opens its socket

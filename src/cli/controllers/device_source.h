@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "ports/change_wait.h"
 #include "ports/clock.h"
 #include "ports/hid_backend.h"
 
 namespace ombrix::cli {
 
-enum class ChangeWait {
-  Changed,   // a device arrived or left: detect again
-  TimedOut,  // nothing within the bound
-  Failed,    // no way to learn of changes (no udev monitor)
-};
+using ombrix::ChangeWait;
 
 class DeviceSource {
  public:

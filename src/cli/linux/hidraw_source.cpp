@@ -13,15 +13,7 @@ void HidrawSource::StartWatching() {
 
 ChangeWait HidrawSource::WaitForChange(std::chrono::milliseconds bound) {
   if (!m_monitor || !m_monitor->IsOpen()) return ChangeWait::Failed;
-  switch (m_monitor->WaitForChange(bound)) {
-    case HotplugMonitor::Wait::Changed:
-      return ChangeWait::Changed;
-    case HotplugMonitor::Wait::TimedOut:
-      return ChangeWait::TimedOut;
-    case HotplugMonitor::Wait::Failed:
-      break;
-  }
-  return ChangeWait::Failed;
+  return m_monitor->WaitForChange(bound);
 }
 
 std::vector<std::string> HidrawSource::TakeDeniedBootLoaders() {

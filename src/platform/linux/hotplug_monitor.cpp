@@ -43,24 +43,24 @@ bool HotplugMonitor::TakeChanges() {
   return changed;
 }
 
-HotplugMonitor::Wait HotplugMonitor::WaitForChange(std::chrono::milliseconds bound) {
+ChangeWait HotplugMonitor::WaitForChange(std::chrono::milliseconds bound) {
   const int fd = Fd();
-  if (fd < 0) return Wait::Failed;
+  if (fd < 0) return ChangeWait::Failed;
   const linux_platform::Deadline deadline(bound);
   for (;;) {
     short revents = 0;
     switch (linux_platform::PollUntil(fd, POLLIN, deadline, revents)) {
-      case linux_platform::PollResult::TimedOut: return Wait::TimedOut;
-      case linux_platform::PollResult::Failed: return Wait::Failed;
+      case linux_platform::PollResult::TimedOut: return ChangeWait::TimedOut;
+      case linux_platform::PollResult::Failed: return ChangeWait::Failed;
       case linux_platform::PollResult::Ready: break;
     }
     if (revents & POLLIN) {
-      if (TakeChanges()) return Wait::Changed;
+      if (TakeChanges()) return ChangeWait::Changed;
     } else if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      return Wait::Failed;
+      return ChangeWait::Failed;
     }
     // Only events we pass over: wait on, but not past the bound.
-    if (deadline.Passed()) return Wait::TimedOut;
+    if (deadline.Passed()) return ChangeWait::TimedOut;
   }
 }
 

@@ -5,7 +5,7 @@
 //     HotplugMonitor monitor;                       // before the first detection, so no
 //     detection.DetectDevice();                     // arrival falls between the two
 //     while (...) {
-//       if (monitor.WaitForChange(bound) == HotplugMonitor::Wait::Changed)
+//       if (monitor.WaitForChange(bound) == ChangeWait::Changed)
 //         detection.DetectDevice();
 //     }
 //
@@ -16,17 +16,12 @@
 #include <chrono>
 
 #include "platform/linux/udev_handles.h"
+#include "ports/change_wait.h"
 
 namespace ombrix {
 
 class HotplugMonitor {
  public:
-  enum class Wait {
-    Changed,   // a hidraw node was added or removed (or events were lost: rescan)
-    TimedOut,  // no add or remove within the bound
-    Failed,    // the monitor is not open or its socket failed
-  };
-
   // Starts listening at once; IsOpen() tells whether that worked.
   HotplugMonitor();
   HotplugMonitor(HotplugMonitor&&) noexcept = default;
@@ -44,7 +39,7 @@ class HotplugMonitor {
   // Waits at most `bound` for a hidraw node to be added or removed; other events ("change",
   // "bind") are read and passed over. After the first add or remove, takes the events that are
   // already queued too, so one plug-in of a device with several nodes counts as one change.
-  Wait WaitForChange(std::chrono::milliseconds bound);
+  ChangeWait WaitForChange(std::chrono::milliseconds bound);
 
   // Takes the events queued now without waiting. True when one of them was an add or remove,
   // or when the socket overflowed and events were lost.
