@@ -1,3 +1,4 @@
+// Building command reports and reading answers: acceptance, refusal status and the answer's data.
 #include "device/reports.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CRC-16 computed bit by bit, as the boot loader computes it.
 #include "firmware/crc16.h"
 
 namespace ombrix {

@@ -1,3 +1,4 @@
+// Region reads and region CRCs of the payload, served from the bytes the update read.
 #include "firmware/firmware_image.h"
 
 #include <algorithm>

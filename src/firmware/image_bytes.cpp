@@ -1,3 +1,4 @@
+// An image held in memory: a file taken if it holds its header, and its header and payload.
 #include "firmware/image_bytes.h"
 
 #include <cstring>

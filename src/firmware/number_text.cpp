@@ -1,3 +1,4 @@
+// Hundredths written as "2.31" and read back, and ids written and read as lowercase hex.
 #include "firmware/number_text.h"
 
 #include <cstdio>

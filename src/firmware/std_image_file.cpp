@@ -1,3 +1,4 @@
+// Region reads of an image file on standard streams, which keep nobody else out while they read.
 #include "firmware/std_image_file.h"
 
 #include <fstream>

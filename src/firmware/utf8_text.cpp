@@ -1,3 +1,4 @@
+// Text from outside made valid UTF-8: each malformed byte replaced.
 #include "firmware/utf8_text.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reading a firmware manifest, each entry and file name checked, and the newest entry for a product.
 #include "manifest/firmware_manifest.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An image file checked against its manifest entry: SHA-256 first, then header product and version.
 #include "manifest/image_check.h"
 
 #include <cstring>

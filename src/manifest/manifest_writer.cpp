@@ -1,3 +1,4 @@
+// One entry put into a manifest's JSON, the others and any hand-written notes kept.
 #include "manifest/manifest_writer.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The table of why a manifest or an image is refused, in English and Chinese.
 #include "manifest/refusal_texts.h"
 
 #include <string>

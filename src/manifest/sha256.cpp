@@ -1,3 +1,4 @@
+// SHA-256 over bytes, block by block, and its digest written as hex.
 #include "manifest/sha256.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sample firmware's bytes by flash address, its header, and the sample image written to a file.
 #include "shared/sample_firmware.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The simulated controllers' first flash: the sample firmware with each one's own blocks changed.
 #include "shared/simulated_controllers.h"
 
 #include "shared/sample_firmware.h"

@@ -1,3 +1,4 @@
+// Versions, beta numbers and ids written and read as the command line shows them.
 #include "shared/version_text.h"
 
 #include "firmware/number_text.h"

@@ -1,3 +1,4 @@
+// The simulated HID backend: its interface list, opens, and report I/O on the simulation's clock.
 #include "sim/sim_backend.h"
 
 #include <algorithm>

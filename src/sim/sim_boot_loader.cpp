@@ -1,3 +1,4 @@
+// The simulated boot loader's handling of one report: its frame checked, its command run.
 #include "sim/sim_boot_loader.h"
 
 #include <span>

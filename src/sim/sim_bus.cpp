@@ -1,3 +1,4 @@
+// Several simulated controllers on one bus, the first among the usual decoys.
 #include "sim/sim_bus.h"
 
 #include <algorithm>

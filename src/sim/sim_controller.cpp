@@ -1,3 +1,4 @@
+// The simulated controller: reports taken in, answers delivered on time, restarts and faults played.
 #include "sim/sim_controller.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Matching a controller's scripted faults against a report and counting the ones that fire.
 #include "sim/sim_faults.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The simulated flash: block erase, programming only where erased, and the CRC of a region.
 #include "sim/sim_flash.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SteadyClock: real time for the simulator, read from and slept on the system's steady clock.
 #include "sim/virtual_clock.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// The dialog's 19 texts in Chinese and English, by index, as the resource script carries them.
 #include "texts/localized_texts.h"
 
 #include <array>

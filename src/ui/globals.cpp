@@ -1,3 +1,4 @@
+// The dialog's globals: its controls and the dialog itself, null until OnInitDialog sets them.
 #include "ui/globals.h"
 
 CWnd* g_updateButton = nullptr;

@@ -1,3 +1,4 @@
+// A dialog text loaded from the executable's string table, for the user's interface language.
 #include "ui/localized_string.h"
 
 #include "texts/localized_texts.h"

@@ -1,3 +1,4 @@
+// The application object's start: the update dialog shown modally, then the process ends.
 #include "ui/update_app.h"
 
 #include <iterator>

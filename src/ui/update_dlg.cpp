@@ -1,3 +1,4 @@
+// The update dialog: the core wired to its controls, its message handlers and the worker's end.
 #include "ui/update_dlg.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// The image's 4096-byte blocks: their count and extents, the walk over them, their comparison.
 #include "update/block_walk.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The update button's handler: an image chosen, checked, confirmed and handed to the worker.
 #include "update/firmware_selection.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// An image file read once and described: its header, its length, its blocks and any refusal.
 #include "update/image_description.h"
 
 #include <array>

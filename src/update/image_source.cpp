@@ -1,3 +1,4 @@
+// The one read of an update's image: the header, then exactly the payload it announces.
 #include "update/image_source.h"
 
 #include <cstring>

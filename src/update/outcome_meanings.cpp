@@ -1,3 +1,4 @@
+// The meanings of outcomes and refusals in English and Chinese, beside the fixed result texts.
 #include "update/outcome_meanings.h"
 
 #include <cstdio>

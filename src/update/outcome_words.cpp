@@ -1,3 +1,4 @@
+// The fixed words for outcomes, refusals and phases, as scripts read them in JSON.
 #include "update/update_outcome.h"
 
 namespace ombrix {

@@ -1,3 +1,4 @@
+// The speed and time left of an update, measured from its progress on the update's clock.
 #include "update/progress_meter.h"
 
 namespace ombrix {

@@ -1,3 +1,4 @@
+// The progress bar's position after a block, computed in single precision as it always was.
 #include "update/update_worker.h"
 
 namespace ombrix {

@@ -1,3 +1,4 @@
+// One update on the worker thread: program, verify, restart, await the controller, check its version.
 #include "update/update_worker.h"
 
 #include "device/device_ids.h"

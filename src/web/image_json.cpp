@@ -1,3 +1,4 @@
+// The JSON the page shows for a chosen image: how it read, its header's figures, whether it fits.
 #include "web/image_json.h"
 
 #include <nlohmann/json.hpp>

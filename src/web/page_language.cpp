@@ -1,3 +1,4 @@
+// The page's text set chosen from the browser's language tag.
 #include "web/page_language.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The core's ports on the page: message boxes, progress and notices handed to the page's JavaScript.
 #include "web/page_ports.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// The page's simulated controller and bus, set up as the command line's, and its sample image.
 #include "web/page_simulator.h"
 
 #include <cstring>

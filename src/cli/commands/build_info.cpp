@@ -1,3 +1,4 @@
+// The version line: the program's name, version and the source revision it was built from.
 #include "cli/commands/build_info.h"
 
 namespace ombrix::cli {

@@ -1,3 +1,4 @@
+// The exit code for each outcome of an update or of a pre-flight check.
 #include "cli/commands/exit_codes.h"
 
 namespace ombrix::cli {

@@ -1,3 +1,4 @@
+// One controller's summary of flash or check, as a line of text or as a JSON object.
 #include "cli/commands/flash_summary.h"
 
 #include <cmath>

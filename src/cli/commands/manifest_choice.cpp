@@ -1,3 +1,4 @@
+// --manifest: each controller asked its product, its image picked from the manifest and checked.
 #include "cli/commands/manifest_choice.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// The IMAGE argument and --manifest option of list, check and flash, and their handling.
 #include "cli/commands/manifest_option.h"
 
 #include "cli/controllers/controller_wait.h"

@@ -1,3 +1,4 @@
+// Why an image file could not be opened, in the system's words.
 #include "cli/commands/open_failure.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// What a stopped pre-flight check leaves unsaid on a terminal: nodes not opened, the file's error.
 #include "cli/commands/preflight_notes.h"
 
 #include "cli/commands/open_failure.h"

@@ -1,3 +1,4 @@
+// The controllers in boot mode attached now, how each is named, and --device matched against them.
 #include "cli/controllers/attached_controllers.h"
 
 #include "cli/translation/translate.h"

@@ -1,3 +1,4 @@
+// Finding controllers that could not be told apart after a restart, and saying why.
 #include "cli/controllers/controller_identity.h"
 
 #include <algorithm>

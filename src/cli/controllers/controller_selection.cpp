@@ -1,3 +1,4 @@
+// Choosing the controllers a command takes: --device, --all, or the first the search finds.
 #include "cli/controllers/controller_selection.h"
 
 #include <algorithm>

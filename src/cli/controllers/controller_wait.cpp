@@ -1,3 +1,4 @@
+// flash --wait: waiting, within a bound, until a controller in boot mode is attached.
 #include "cli/controllers/controller_wait.h"
 
 #include "cli/translation/translate.h"

@@ -1,3 +1,4 @@
+// The advice for boot loader nodes this user may not open: the udev rule to install.
 #include "cli/controllers/device_source.h"
 
 #include "cli/translation/translate.h"

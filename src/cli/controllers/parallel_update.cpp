@@ -1,3 +1,4 @@
+// Several controllers checked and updated at once, one worker thread and set of ports each.
 #include "cli/controllers/parallel_update.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The built-in simulated controllers: their settings, their scenarios and their arrivals.
 #include "cli/controllers/simulated_source.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The station's log on Linux: a file opened for appending, each line in one write, synced.
 #include "cli/station/append_log.h"
 
 #include <fcntl.h>

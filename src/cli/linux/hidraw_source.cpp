@@ -1,3 +1,4 @@
+// The controllers of this machine on Linux: the hidraw backend, with udev's hot-plug events.
 #include "cli/linux/hidraw_source.h"
 
 #include <algorithm>

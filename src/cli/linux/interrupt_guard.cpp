@@ -1,3 +1,4 @@
+// Ctrl-C during an update on Linux: SIGINT and SIGTERM counted and warned of, SIGHUP ignored.
 #include "cli/terminal/interrupt_guard.h"
 
 #include <signal.h>

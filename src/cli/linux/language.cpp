@@ -1,3 +1,4 @@
+// The text set on Linux, from the message locale that LC_ALL, LC_MESSAGES or LANG names.
 #include "cli/terminal/language.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The process on Linux: the arguments kept, and SIGPIPE ignored so a closed pipe fails a write.
 #include "cli/terminal/program_environment.h"
 
 #include <csignal>

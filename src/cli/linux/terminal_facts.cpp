@@ -1,3 +1,4 @@
+// Whether stdout and stdin are terminals on Linux, and how wide the terminal is.
 #include "cli/terminal/terminal_facts.h"
 
 #include <sys/ioctl.h>

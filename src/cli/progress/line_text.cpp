@@ -1,3 +1,4 @@
+// The words of the progress line: the bar, the plain line of fields and the final line.
 #include "cli/progress/line_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The progress line's view, followed from one worker's reports, and the figures of its final line.
 #include "cli/progress/line_tracker.h"
 
 namespace ombrix::cli {

@@ -1,3 +1,4 @@
+// The progress of several updates at once: one slot per worker, drawn by a thread of its own.
 #include "cli/progress/several_update_lines.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The progress of one update on the terminal: a bar redrawn in place, or plain lines.
 #include "cli/progress/single_update_line.h"
 
 namespace ombrix::cli {

@@ -1,3 +1,4 @@
+// flash --watch: a worker started for each controller that is plugged in, and the tally kept.
 #include "cli/station/station.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What a station shows and logs: a line and a record per finished controller, and the status line.
 #include "cli/station/station_report.h"
 
 #include <cstdio>

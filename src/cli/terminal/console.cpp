@@ -1,3 +1,4 @@
+// The console: whole lines out, the redrawn bar line, the JSON document, and answers read.
 #include "cli/terminal/console.h"
 
 #include <cstdio>

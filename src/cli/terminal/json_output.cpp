@@ -1,3 +1,4 @@
+// JSON written for scripts, every string first made valid UTF-8.
 #include "cli/terminal/json_output.h"
 
 #include "firmware/utf8_text.h"

@@ -1,3 +1,4 @@
+// The columns a UTF-8 line takes on a terminal, and a line cut to fit the terminal's width.
 #include "cli/terminal/line_fit.h"
 
 #include <algorithm>

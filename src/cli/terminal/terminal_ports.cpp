@@ -1,3 +1,4 @@
+// The core's ports on a terminal: boxes printed, y/N asked, the image argument and the texts.
 #include "cli/terminal/terminal_ports.h"
 
 #include <cctype>

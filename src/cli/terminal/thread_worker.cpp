@@ -1,3 +1,4 @@
+// The update worker started on a thread of its own, and joined by the command.
 #include "cli/terminal/thread_worker.h"
 
 #include <system_error>

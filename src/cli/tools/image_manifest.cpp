@@ -1,3 +1,4 @@
+// ombrix-make-image --manifest: an image's entry put into the manifest file, replaced whole.
 #include "cli/tools/image_manifest.h"
 
 #include <cstring>

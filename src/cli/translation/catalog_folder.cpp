@@ -1,3 +1,4 @@
+// The message catalogs' folder, found from the running program's own path.
 #include "cli/translation/catalog_folder.h"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// printf into a string for translated sentences, by position where a translation reorders figures.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

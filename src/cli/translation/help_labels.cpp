@@ -1,3 +1,4 @@
+// The command line library's own --help words and headings, translated into the language started.
 #include "cli/translation/help_labels.h"
 
 #include <regex>

@@ -1,3 +1,4 @@
+// The command line library's error sentences, recognised and rewritten in the language started.
 #include "cli/translation/parse_errors.h"
 
 #include <iterator>

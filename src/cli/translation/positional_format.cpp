@@ -1,3 +1,4 @@
+// printf with arguments named by position, for a C library that has no positions.
 #include "cli/translation/positional_format.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The station's log on Windows: a file opened for appending only, each line in one write, flushed.
 #include "cli/station/append_log.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// HID arrivals and removals on Windows, from a message-only window on a thread of its own.
 #include "cli/win32/device_notifications.h"
 
 #include <dbt.h>

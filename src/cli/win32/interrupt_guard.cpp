@@ -1,3 +1,4 @@
+// Ctrl-C during an update on Windows: a console handler that counts and warns.
 #include "cli/terminal/interrupt_guard.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The text set on Windows: Chinese for a Chinese (PRC) interface language, as the dialog decides.
 #include "cli/terminal/language.h"
 
 #include <windows.h>

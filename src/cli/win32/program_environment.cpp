@@ -1,3 +1,4 @@
+// The process on Windows: arguments as UTF-8, the console in UTF-8 with terminal sequences.
 #include "cli/terminal/program_environment.h"
 
 #include <windows.h>

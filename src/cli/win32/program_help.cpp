@@ -1,3 +1,4 @@
+// --help on Windows: the manual page, built into the program, in the language started.
 #include "cli/commands/program_help.h"
 
 #include <memory>

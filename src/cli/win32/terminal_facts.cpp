@@ -1,3 +1,4 @@
+// Whether stdout and stdin are terminals on Windows, and the width of the console window.
 #include "cli/terminal/terminal_facts.h"
 
 #include <windows.h>

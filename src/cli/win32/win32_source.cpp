@@ -1,3 +1,4 @@
+// The controllers of this machine on Windows: the HID backend, with the device notifications.
 #include "cli/win32/win32_source.h"
 
 #include "cli/controllers/system_source.h"

@@ -1,3 +1,4 @@
+// The HID port on Linux: hidraw nodes listed, opened non-blocking, their reports read and written.
 #include "platform/linux/hidraw_backend.h"
 
 #include <cstring>

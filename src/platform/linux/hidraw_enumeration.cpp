@@ -1,3 +1,4 @@
+// The hidraw nodes present, as libudev and sysfs describe them, and a path looked up among them.
 #include "platform/linux/hidraw_enumeration.h"
 
 #include <libudev.h>

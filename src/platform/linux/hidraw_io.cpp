@@ -1,3 +1,4 @@
+// One report written to or read from a hidraw descriptor within a bound, and stale input dropped.
 #include "platform/linux/hidraw_io.h"
 
 #include <poll.h>

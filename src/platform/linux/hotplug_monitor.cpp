@@ -1,3 +1,4 @@
+// Waiting, within a bound, for udev to announce that a hidraw node came or went.
 #include "platform/linux/hotplug_monitor.h"
 
 #include <libudev.h>

@@ -1,3 +1,4 @@
+// Real time on Linux: CLOCK_MONOTONIC read, and sleeps that finish what a signal broke off.
 #include "platform/linux/monotonic_clock.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// A deadline, and poll() on one descriptor until it is ready or the deadline has passed.
 #include "platform/linux/poll_wait.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The deleters that drop the references of the libudev objects we hold.
 #include "platform/linux/udev_handles.h"
 
 #include <libudev.h>

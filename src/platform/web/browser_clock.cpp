@@ -1,3 +1,4 @@
+// The page's clock: the time from the browser, and a sleep that yields to it meanwhile.
 #include "platform/web/browser_clock.h"
 
 #include <emscripten.h>

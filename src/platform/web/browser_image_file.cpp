@@ -1,3 +1,4 @@
+// Region reads of a file the user chose in the page, through the page's JavaScript half.
 #include "platform/web/browser_image_file.h"
 
 #include <emscripten.h>

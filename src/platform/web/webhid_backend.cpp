@@ -1,3 +1,4 @@
+// The HID port on WebHID: listing, opening and report I/O through the page's JavaScript half.
 #include "platform/web/webhid_backend.h"
 
 #include <emscripten.h>

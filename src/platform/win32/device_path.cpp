@@ -1,3 +1,4 @@
+// What a SetupAPI device path tells before it is opened: its ids and its USB interface number.
 #include "platform/win32/device_path.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// One overlapped read or write of a report: started, waited on, cancelled, or abandoned.
 #include "platform/win32/overlapped_transfer.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The USB device behind a HID interface in the device tree, and the properties that locate it.
 #include "platform/win32/usb_device_node.h"
 
 #include <cstddef>

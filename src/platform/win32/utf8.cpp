@@ -1,3 +1,4 @@
+// Conversions between the core's UTF-8 and the UTF-16 that Windows takes.
 #include "platform/win32/utf8.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Real time on Windows: the tick count read, and Sleep, in pieces for waits past a DWORD.
 #include "platform/win32/win32_clock.h"
 
 #include <windows.h>

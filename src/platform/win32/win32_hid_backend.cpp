@@ -1,3 +1,4 @@
+// The HID port on Windows: interfaces opened by path, and their reports read and written overlapped.
 #include "platform/win32/win32_hid_backend.h"
 
 #include <windows.h>

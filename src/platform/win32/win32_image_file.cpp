@@ -1,3 +1,4 @@
+// Region reads of an image file on Windows, each opening the file with no sharing.
 #include "platform/win32/win32_image_file.h"
 
 #include <windows.h>

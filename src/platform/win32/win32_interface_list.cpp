@@ -1,3 +1,4 @@
+// The HID interfaces SetupAPI lists, each with its path, ids and USB location.
 #include "platform/win32/win32_interface_list.h"
 
 extern "C" {

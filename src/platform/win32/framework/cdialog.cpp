@@ -1,3 +1,4 @@
+// CDialog: a modal dialog run from its template, its messages dispatched through the message maps.
 #include "platform/win32/framework/cdialog.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// CFile: a file opened, read, sought and closed, with read errors returned as results.
 #include "platform/win32/framework/cfile.h"
 
 BOOL CFile::Open(const wchar_t* path, UINT flags) {

@@ -1,3 +1,4 @@
+// CFileDialog: the newer file dialog where the system has it, the older one otherwise.
 #include "platform/win32/framework/cfiledialog.h"
 
 #include <shlobj.h>

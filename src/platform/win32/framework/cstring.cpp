@@ -1,3 +1,4 @@
+// CString: printf-style formatting into a wide string, and loading from the string table.
 #include "platform/win32/framework/cstring.h"
 
 #include <cstdarg>

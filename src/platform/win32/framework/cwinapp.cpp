@@ -1,3 +1,4 @@
+// CWinApp: the one application object registered, its instance started and its message loop run.
 #include "platform/win32/framework/cwinapp.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// CWnd: window operations, child window objects, and the message map lookup of CCmdTarget.
 #include "platform/win32/framework/cwnd.h"
 
 #include "platform/win32/framework/cwinapp.h"

@@ -1,3 +1,4 @@
+// Where a USB device is plugged in, made from the location strings of its device node.
 #include "platform/win32/location/usb_location.h"
 
 #include <algorithm>
