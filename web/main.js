@@ -35,7 +35,7 @@ const page = {
   step: (step) => {
     state.phase = step.phase;
     progressView.showStep(step);
-    const waiting = step.phase === 'waiting-for-controller';
+    const waiting = step.phase === 'waiting';
     if (page.hid && waiting && step.probe >= RECONNECT_ADVICE_PROBE && !state.back) showAdvice(labels.reconnect);
     if (!waiting) showAdvice(null);
   },

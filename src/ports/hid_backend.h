@@ -14,10 +14,11 @@
 
 namespace ombrix {
 
-enum class IoStatus {
-  Done,      // the report went out / arrived within the wait
-  TimedOut,  // nothing within the wait; the device may still be there
-  Gone,      // the device is no longer there (unplugged, handle invalid, I/O error)
+// The numbers are fixed: the page's JavaScript half answers a write or a read with them.
+enum class IoStatus : int {
+  Done = 0,      // the report went out / arrived within the wait
+  TimedOut = 1,  // nothing within the wait; the device may still be there
+  Gone = 2,      // the device is no longer there (unplugged, handle invalid, I/O error)
 };
 
 // A write that had not ended when its wait ran out. The kernel may still read its report

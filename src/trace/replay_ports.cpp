@@ -18,12 +18,7 @@ class ReplayList final : public InterfaceList {
     call.index = index;
     const std::optional<TraceEvent> recorded = m_script.Take(call);
     if (!recorded) return Entry::DetailFailed;  // ends the walk
-    switch (recorded->entry) {
-      case ListEntry::Ok: break;
-      case ListEntry::Missing: return Entry::Missing;
-      case ListEntry::AllocationFailed: return Entry::AllocationFailed;
-      case ListEntry::DetailFailed: return Entry::DetailFailed;
-    }
+    if (recorded->entry != Entry::Ok) return recorded->entry;
     described.path = recorded->path;
     described.interfaceNumber = recorded->interfaceNumber;
     if (recorded->vendorId && recorded->productId) described.ids = UsbIds{*recorded->vendorId, *recorded->productId};
@@ -70,7 +65,7 @@ IoStatus ReplayBackend::Write(DeviceHandle device, std::span<const std::uint8_t>
   call.report.assign(report.begin(), report.end());
   call.millis = timeout.count();
   const std::optional<TraceEvent> recorded = m_script.Take(call);
-  return recorded ? IoStatusOf(recorded->io) : IoStatus::Gone;
+  return recorded ? recorded->io : IoStatus::Gone;
 }
 
 void ReplayBackend::DiscardInput(DeviceHandle device) { m_script.Take(EventOf(EventKind::Discard, device)); }
@@ -80,9 +75,9 @@ IoStatus ReplayBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer
   call.millis = timeout.count();
   const std::optional<TraceEvent> recorded = m_script.Take(call);
   if (!recorded) return IoStatus::Gone;
-  if (recorded->io == IoEnd::Done)
+  if (recorded->io == IoStatus::Done)
     std::copy_n(recorded->report.begin(), std::min(recorded->report.size(), buffer.size()), buffer.begin());
-  return IoStatusOf(recorded->io);
+  return recorded->io;
 }
 
 }  // namespace ombrix::trace

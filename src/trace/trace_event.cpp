@@ -36,21 +36,21 @@ std::optional<EventKind> EventKindFromWord(const std::string& word) {
   return std::nullopt;
 }
 
-const char* IoWord(IoEnd end) {
+const char* IoWord(IoStatus end) {
   switch (end) {
-    case IoEnd::Done: return "done";
-    case IoEnd::TimedOut: return "timed-out";
-    case IoEnd::Gone: return "gone";
+    case IoStatus::Done: return "done";
+    case IoStatus::TimedOut: return "timed-out";
+    case IoStatus::Gone: return "gone";
   }
   return "gone";
 }
 
-const char* ListEntryWord(ListEntry entry) {
+const char* ListEntryWord(InterfaceList::Entry entry) {
   switch (entry) {
-    case ListEntry::Ok: return "ok";
-    case ListEntry::Missing: return "missing";
-    case ListEntry::AllocationFailed: return "allocation-failed";
-    case ListEntry::DetailFailed: return "detail-failed";
+    case InterfaceList::Entry::Ok: return "ok";
+    case InterfaceList::Entry::Missing: return "missing";
+    case InterfaceList::Entry::AllocationFailed: return "allocation-failed";
+    case InterfaceList::Entry::DetailFailed: return "detail-failed";
   }
   return "missing";
 }

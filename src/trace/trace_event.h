@@ -1,11 +1,13 @@
 #pragma once
 // The values of a trace: its first line (what ran, where, on which image) and one event for
 // each call that crossed the HID backend, the clock or the notices, with the time it ended.
-// Plain values of their own, so the format does not follow the shape of the ports.
+// What a call returned is kept as the port's own value; the format's words for it are below.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ports/hid_backend.h"
 
 namespace ombrix::trace {
 
@@ -48,10 +50,7 @@ enum class EventKind : std::uint8_t {
   Outcome,     // how the run ended: the last event
 };
 
-enum class IoEnd : std::uint8_t { Done, TimedOut, Gone };
 
-// The result of one index of an interface list.
-enum class ListEntry : std::uint8_t { Ok, Missing, AllocationFailed, DetailFailed };
 
 // One event. Which fields mean something depends on the kind; the rest stay as they are.
 struct TraceEvent {
@@ -62,13 +61,13 @@ struct TraceEvent {
   std::int64_t handle = -1;     // Open (its result), Attributes, Write, Read, Discard, Close
   std::string path{};           // Interface, Open
   std::uint32_t index = 0;      // Interface
-  ListEntry entry = ListEntry::Ok;            // Interface
+  InterfaceList::Entry entry = InterfaceList::Entry::Ok;            // Interface
   bool ok = true;               // List: available; Attributes: read
   std::optional<std::uint8_t> interfaceNumber{};  // Interface
   std::optional<std::uint16_t> vendorId{};    // Interface (when listed), Attributes
   std::optional<std::uint16_t> productId{};
   std::string location{};       // Interface
-  IoEnd io = IoEnd::Done;       // Write, Read
+  IoStatus io = IoStatus::Done;       // Write, Read
   std::vector<std::uint8_t> report{};  // Write: the report; Read: what arrived (Done only)
   std::int64_t millis = 0;      // Write, Read: the wait allowed; Wait: its length; Change: its bound
   std::string word{};           // Change: "changed", "timed-out", "failed"; Notice: "no-answer",
@@ -99,8 +98,8 @@ inline TraceEvent EventOf(EventKind kind, std::int64_t handle = -1) {
 // The word of each kind, as the trace spells it ("list", "interface", "open", ...).
 const char* EventWord(EventKind kind);
 std::optional<EventKind> EventKindFromWord(const std::string& word);
-const char* IoWord(IoEnd end);  // "done", "timed-out", "gone"
-const char* ListEntryWord(ListEntry entry);  // "ok", "missing", "allocation-failed", "detail-failed"
+const char* IoWord(IoStatus end);  // "done", "timed-out", "gone"
+const char* ListEntryWord(InterfaceList::Entry entry);  // "ok", "missing", "allocation-failed", "detail-failed"
 
 // True for the events a replay answers calls from (everything but notices and the outcome).
 bool IsCall(EventKind kind);

@@ -111,14 +111,14 @@ class Fields {
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 
-bool IoFromWord(const std::string& word, IoEnd& end) {
-  for (IoEnd e : {IoEnd::Done, IoEnd::TimedOut, IoEnd::Gone})
+bool IoFromWord(const std::string& word, IoStatus& end) {
+  for (IoStatus e : {IoStatus::Done, IoStatus::TimedOut, IoStatus::Gone})
     if (word == IoWord(e)) return end = e, true;
   return false;
 }
 
-bool EntryFromWord(const std::string& word, ListEntry& entry) {
-  for (ListEntry e : {ListEntry::Ok, ListEntry::Missing, ListEntry::AllocationFailed, ListEntry::DetailFailed})
+bool EntryFromWord(const std::string& word, InterfaceList::Entry& entry) {
+  for (InterfaceList::Entry e : {InterfaceList::Entry::Ok, InterfaceList::Entry::Missing, InterfaceList::Entry::AllocationFailed, InterfaceList::Entry::DetailFailed})
     if (word == ListEntryWord(e)) return entry = e, true;
   return false;
 }
@@ -180,7 +180,7 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
     case EventKind::Interface:
       line["index"] = event.index;
       line["entry"] = ListEntryWord(event.entry);
-      if (event.entry != ListEntry::Ok) break;
+      if (event.entry != InterfaceList::Entry::Ok) break;
       line["path"] = event.path;
       if (event.interfaceNumber) line["interface"] = *event.interfaceNumber;
       if (event.vendorId) line["vendorId"] = IdText(*event.vendorId);
@@ -204,7 +204,7 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       line["handle"] = event.handle;
       line["timeout"] = event.millis;
       line["status"] = IoWord(event.io);
-      if (event.kind == EventKind::Write || event.io == IoEnd::Done) {
+      if (event.kind == EventKind::Write || event.io == IoStatus::Done) {
         line["hex"] = ToHex(event.report);
         line["what"] = event.text;
       }
@@ -294,7 +294,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::Interface: {
       if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word)) return false;
       if (!EntryFromWord(word, event.entry)) return fields.Fail("entry", "is no list entry this reader knows");
-      if (event.entry != ListEntry::Ok) return true;
+      if (event.entry != InterfaceList::Entry::Ok) return true;
       return fields.Text("path", event.path) && fields.Text("location", event.location) &&
              fields.Optional("interface", [&](const char* key) { return fields.Int(key, event.interfaceNumber.emplace(), 0, 255); }) &&
              fields.Optional("vendorId", [&](const char* key) { return fields.Id(key, event.vendorId); }) &&
@@ -309,7 +309,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::Read:
       if (!handle() || !fields.Int("timeout", event.millis, 0, kI64Max) || !fields.Text("status", word)) return false;
       if (!IoFromWord(word, event.io)) return fields.Fail("status", "is not done, timed-out or gone");
-      if (event.kind == EventKind::Read && event.io != IoEnd::Done) return true;
+      if (event.kind == EventKind::Read && event.io != IoStatus::Done) return true;
       return fields.Hex("hex", event.report) && fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); });
     case EventKind::Discard:
     case EventKind::Close:

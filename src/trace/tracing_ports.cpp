@@ -9,16 +9,6 @@
 namespace ombrix::trace {
 namespace {
 
-ListEntry EntryOf(InterfaceList::Entry entry) {
-  switch (entry) {
-    case InterfaceList::Entry::Ok: return ListEntry::Ok;
-    case InterfaceList::Entry::Missing: return ListEntry::Missing;
-    case InterfaceList::Entry::AllocationFailed: return ListEntry::AllocationFailed;
-    case InterfaceList::Entry::DetailFailed: return ListEntry::DetailFailed;
-  }
-  return ListEntry::Missing;
-}
-
 class TracingList final : public InterfaceList {
  public:
   TracingList(std::unique_ptr<InterfaceList> inner, TraceTap& tap) : m_inner(std::move(inner)), m_tap(tap) {}
@@ -27,7 +17,7 @@ class TracingList final : public InterfaceList {
     const Entry entry = m_inner->GetInterface(index, described);
     TraceEvent event = EventOf(EventKind::Interface);
     event.index = index;
-    event.entry = EntryOf(entry);
+    event.entry = entry;
     if (entry == Entry::Ok) {
       event.path = described.path;
       event.interfaceNumber = described.interfaceNumber;
@@ -69,24 +59,6 @@ const char* ExchangeWord(ExchangeEnd end) {
 }
 
 }  // namespace
-
-IoEnd IoEndOf(IoStatus status) {
-  switch (status) {
-    case IoStatus::Done: return IoEnd::Done;
-    case IoStatus::TimedOut: return IoEnd::TimedOut;
-    case IoStatus::Gone: return IoEnd::Gone;
-  }
-  return IoEnd::Gone;
-}
-
-IoStatus IoStatusOf(IoEnd end) {
-  switch (end) {
-    case IoEnd::Done: return IoStatus::Done;
-    case IoEnd::TimedOut: return IoStatus::TimedOut;
-    case IoEnd::Gone: return IoStatus::Gone;
-  }
-  return IoStatus::Gone;
-}
 
 void TraceTap::Note(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
@@ -135,7 +107,7 @@ IoStatus TracingBackend::Write(DeviceHandle device, std::span<const std::uint8_t
   event.report.assign(report.begin(), report.end());
   event.text = DescribeRequest(report);
   event.millis = timeout.count();
-  event.io = IoEndOf(status);
+  event.io = status;
   m_tap.Note(std::move(event));
   return status;
 }
@@ -149,7 +121,7 @@ IoStatus TracingBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffe
   const IoStatus status = ForwardingBackend::Read(device, buffer, timeout);
   TraceEvent event = EventOf(EventKind::Read, device);
   event.millis = timeout.count();
-  event.io = IoEndOf(status);
+  event.io = status;
   if (status == IoStatus::Done) {
     event.report.assign(buffer.begin(), buffer.end());
     event.text = DescribeAnswer(buffer);

@@ -77,8 +77,4 @@ class TracingNotices final : public DeviceNotices {
   TraceTap& m_tap;
 };
 
-// The trace's words for what the ports return.
-IoEnd IoEndOf(IoStatus status);
-IoStatus IoStatusOf(IoEnd end);
-
 }  // namespace ombrix::trace

@@ -55,7 +55,7 @@ const char* PhaseWord(UpdatePhase phase) {
     case UpdatePhase::Verifying: return "verifying";
     case UpdatePhase::Ending: return "ending";
     case UpdatePhase::Restarting: return "restarting";
-    case UpdatePhase::WaitingForController: return "waiting-for-controller";
+    case UpdatePhase::WaitingForController: return "waiting";
     case UpdatePhase::CheckingVersion: return "checking-version";
     case UpdatePhase::Done: return "done";
   }

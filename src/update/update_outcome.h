@@ -91,7 +91,8 @@ struct PreflightOutcome {
 const char* OutcomeWord(UpdateOutcomeKind kind);
 const char* OutcomeWord(PreflightOutcomeKind kind);
 const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete", "too-large"
-// A stable lowercase word per phase: "beginning", "comparing", ..., "waiting-for-controller".
+// A stable lowercase word per phase: "beginning", "comparing", ..., "waiting", "checking-version".
+// The one phase vocabulary: the page's steps and the CLI's progress lines use these words.
 const char* PhaseWord(UpdatePhase phase);
 
 }  // namespace ombrix

@@ -25,15 +25,15 @@ std::vector<TraceEvent> OneOfEach() {
   add({.kind = EventKind::List, .ok = true});
   add({.kind = EventKind::Interface, .path = "sim-1/if2", .index = 4, .interfaceNumber = 2, .vendorId = 0xe7a3,
        .productId = 0xc3a7, .location = "sim-1"});
-  add({.kind = EventKind::Interface, .index = 5, .entry = ListEntry::Missing});
+  add({.kind = EventKind::Interface, .index = 5, .entry = InterfaceList::Entry::Missing});
   add({.kind = EventKind::Open, .handle = 7, .path = "sim-1/if2"});
   add({.kind = EventKind::Attributes, .handle = 7, .ok = true, .vendorId = 0xe7a3, .productId = 0xc3a7});
   add({.kind = EventKind::Discard, .handle = 7});
-  add({.kind = EventKind::Write, .handle = 7, .io = IoEnd::TimedOut, .report = std::vector<std::uint8_t>(64, 0x81),
+  add({.kind = EventKind::Write, .handle = 7, .io = IoStatus::TimedOut, .report = std::vector<std::uint8_t>(64, 0x81),
        .millis = 10, .text = "report id 0x81"});
-  add({.kind = EventKind::Read, .handle = 7, .io = IoEnd::Done, .report = std::vector<std::uint8_t>(64, 2),
+  add({.kind = EventKind::Read, .handle = 7, .io = IoStatus::Done, .report = std::vector<std::uint8_t>(64, 2),
        .millis = 3000, .text = "answer"});
-  add({.kind = EventKind::Read, .handle = 7, .io = IoEnd::Gone, .millis = 3000});
+  add({.kind = EventKind::Read, .handle = 7, .io = IoStatus::Gone, .millis = 3000});
   add({.kind = EventKind::Wait, .millis = 500});
   add({.kind = EventKind::Change, .millis = 1000, .word = "timed-out"});
   add({.kind = EventKind::Notice, .word = "command-failed", .text = "write 0x00102e failed: refused",

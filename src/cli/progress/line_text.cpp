@@ -5,21 +5,23 @@
 
 #include "cli/translation/translate.h"
 #include "update/progress_meter.h"
+#include "update/update_outcome.h"
 
 namespace ombrix::cli {
 namespace {
 
 constexpr std::size_t kBarWidth = 30;
 
+// The core's word for the step a line shows; only a try without answer is the line's own.
 const char* PhaseWord(LinePhase phase) {
   switch (phase) {
-    case LinePhase::Comparing: return "comparing";
-    case LinePhase::Writing: return "writing";
-    case LinePhase::Verifying: return "verifying";
-    case LinePhase::Restarting: return "restarting";
-    case LinePhase::Waiting: return "waiting";
+    case LinePhase::Comparing: return ombrix::PhaseWord(UpdatePhase::Comparing);
+    case LinePhase::Writing: return ombrix::PhaseWord(UpdatePhase::Writing);
+    case LinePhase::Verifying: return ombrix::PhaseWord(UpdatePhase::Verifying);
+    case LinePhase::Restarting: return ombrix::PhaseWord(UpdatePhase::Restarting);
+    case LinePhase::Waiting: return ombrix::PhaseWord(UpdatePhase::WaitingForController);
     case LinePhase::NotAnswering: return "not-answering";
-    case LinePhase::CheckingVersion: return "checking-version";
+    case LinePhase::CheckingVersion: return ombrix::PhaseWord(UpdatePhase::CheckingVersion);
   }
   return "";
 }

@@ -61,8 +61,10 @@ EM_JS(void, ombrix_hid_discard, (int handle), {
 });
 
 IoStatus ToStatus(int status) {
-  if (status == static_cast<int>(WebHidStatus::Done)) return IoStatus::Done;
-  return status == static_cast<int>(WebHidStatus::TimedOut) ? IoStatus::TimedOut : IoStatus::Gone;
+  // Anything but the numbers the page was given counts as a device gone.
+  for (const IoStatus known : {IoStatus::Done, IoStatus::TimedOut})
+    if (status == static_cast<int>(known)) return known;
+  return IoStatus::Gone;
 }
 
 class Listed final : public InterfaceList {

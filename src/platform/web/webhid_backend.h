@@ -28,9 +28,8 @@ namespace ombrix::web {
 // use once the bound has passed.
 inline constexpr std::chrono::milliseconds kPendingWriteBound{1000};
 
-// What the JavaScript half answers a write or a read with. The page takes these numbers from
-// the module (ombrix_page_constants), as it takes kWebHidListedFields.
-enum class WebHidStatus : int { Done = 0, TimedOut = 1, Gone = 2 };
+// The JavaScript half answers a write or a read with IoStatus's numbers, which the page takes
+// from the module (ombrix_page_constants), as it takes kWebHidListedFields.
 // Each listed device as this many ints: number, vendor id, product id, boot interface (0/1).
 inline constexpr int kWebHidListedFields = 4;
 
