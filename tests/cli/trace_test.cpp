@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <regex>
+#include <csignal>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -142,6 +144,42 @@ TEST_F(CliTest, AReplayOfARunCutShortSaysWhereTheTraceEnded) {
   EXPECT_EQ(replayed.exitCode, 6);
   EXPECT_TRUE(Contains(replayed.err, "left the trace at event 301:"));
   EXPECT_TRUE(Contains(replayed.err, "recorded: (the trace ends here)"));
+}
+
+TEST_F(CliTest, ATraceOfAKilledRunHoldsEveryEventUpToTheKill) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::filesystem::path trace = m_folder / "killed.jsonl";
+  // Killed while it waits for a controller that never comes back: the restart is in the file.
+  ChildOptions options;
+  options.args = {OMBRIX_UPDATE_BIN, "--simulate", "--sim-scenario", "never-back", "--trace", trace.string(),
+                  "flash", "--yes", image.string()};
+  options.env = {{"LC_ALL", "C.UTF-8"}};
+  ChildProcess child(options);
+  ASSERT_TRUE(child.Started());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto restartWritten = [&] {
+    std::ifstream file(trace);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return text.find("restart") != std::string::npos;
+  };
+  while (!restartWritten() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(restartWritten()) << "the restart never reached the trace";
+  child.Signal(SIGKILL);
+  child.Wait(std::chrono::seconds(5));
+
+  std::ifstream file(trace);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << "a line cut in half";
+  const std::vector<json> lines = Lines(trace);
+  EXPECT_EQ(lines[0]["format"], "ombrix-trace");
+  for (std::size_t n = 1; n < lines.size(); ++n) EXPECT_EQ(lines[n]["n"], n);
+  EXPECT_NE(lines.back()["event"], "outcome");
+  // What it holds replays up to the kill, and the replay says where the trace ended.
+  const ChildResult replayed = Update({"--replay", trace.string(), "flash", "--yes", image.string()});
+  EXPECT_EQ(replayed.exitCode, 6);
+  EXPECT_TRUE(Contains(replayed.err, "left the trace at event " + std::to_string(lines.size()) + ":"));
 }
 
 }  // namespace
