@@ -8,6 +8,7 @@
 #include <dbt.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -65,6 +66,31 @@ TEST_F(WinCliTest, FlashesTheSimulatedControllerFromAPathOutsideTheAnsiCodePage)
   EXPECT_NE(run.out.find("progress 100% phase=restarting"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
   EXPECT_NE(run.out.find(" update success \n"), std::string::npos) << run.out;
+}
+
+// --trace and --replay on Windows: the trace made in the folder outside the ANSI code page, with
+// the Windows version in its first line, and a replay from it alone ends as the run did.
+TEST_F(WinCliTest, ATraceOfAFailedUpdateReplaysToTheSameEnd) {
+  const std::string trace = Utf8FromPath(m_folder / L"报告.jsonl");
+  const std::vector<std::string> command = {"flash", "--yes", m_image};
+  std::vector<std::string> recording = {"--simulate", "--sim-scenario", "refused-piece", "--trace", trace};
+  recording.insert(recording.end(), command.begin(), command.end());
+  const WinChildResult recorded = Update(recording);
+  ASSERT_EQ(recorded.exitCode, 1) << recorded.err;
+
+  std::ifstream file(PathFromUtf8(trace));
+  std::string first;
+  ASSERT_TRUE(std::getline(file, first));
+  const json header = json::parse(first);
+  EXPECT_EQ(header["format"], "ombrix-trace");
+  EXPECT_EQ(header["system"].get<std::string>().rfind("Windows ", 0), 0u) << header;
+  EXPECT_EQ(header["image"]["name"], "样本.dat");
+
+  std::vector<std::string> replaying = {"--replay", trace};
+  replaying.insert(replaying.end(), command.begin(), command.end());
+  const WinChildResult replayed = Update(replaying);
+  EXPECT_EQ(replayed.exitCode, 1) << replayed.err;
+  EXPECT_EQ(replayed.err, recorded.err);
 }
 
 // --manifest, and ombrix-make-image's paths, are taken as UTF-8 as IMAGE is: a manifest and its
