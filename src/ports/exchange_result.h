@@ -13,7 +13,7 @@ enum class ExchangeEnd : std::uint8_t {
               // resends ran out (`status` holds the last one)
   WrongCode,  // answers kept failing the tests otherwise (another command's echo, a foreign
               // report) until the resends ran out
-  Gone,       // no device: kNoDevice (nothing sent), or its reads failed at once to the last try
+  Gone,       // no device: an empty HidDevice (nothing sent), or its reads failed at once to the last try
 };
 
 struct ExchangeResult {

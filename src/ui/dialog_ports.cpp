@@ -8,7 +8,7 @@
 #include "device/command_texts.h"
 #include "platform/win32/framework/cfiledialog.h"
 #include "platform/win32/utf8.h"
-#include "ui/debugger_line.h"
+#include "update/debugger_line.h"
 #include "ui/globals.h"
 #include "ui/localized_string.h"
 #include "ui/update_dlg.h"

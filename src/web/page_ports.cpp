@@ -4,7 +4,7 @@
 #include <emscripten.h>
 
 #include "device/command_texts.h"
-#include "ui/debugger_line.h"
+#include "update/debugger_line.h"
 #include "update/block_walk.h"
 #include "update/update_outcome.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "shared/sample_firmware.h"
-#include "cli/controllers/simulated_source.h"
+#include "shared/simulated_controllers.h"
 
 namespace ombrix::web {
 

@@ -6,7 +6,7 @@
 
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"
-#include "ui/debugger_line.h"
+#include "update/debugger_line.h"
 
 namespace ombrix::cli {
 namespace {
