@@ -9,7 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  answerBox, answerUntilResult, chooseImage, startBrowser, text, waitForBox, WAIT_MS, whenEnabled, writeSampleImage,
+  answerBox, answerUntilResult, startBrowser, startConfirmedUpdate, text, waitForBox, WAIT_MS, whenEnabled,
+  writeSampleImage,
 } from './harness.mjs';
 
 const WRITE_FIRMWARE = 3;
@@ -29,17 +30,12 @@ describe('the report of an update', () => {
   });
 
   // Runs one update of the sample image over the WebHID stand-in with `standIn` (its faults),
-  // answering every box with OK. Returns the page, the image's path and the result's text.
-  async function update(standIn) {
-    const page = await browser.open('', { standIn: true });
+  // answering every box with OK, on a page in `locale` (default: English). Returns the page, the image's path and the result's text.
+  async function update(standIn, locale) {
+    const page = await browser.open('', { standIn: true, locale });
     await page.evaluate((settings) => window.hidStandIn.configure(settings), standIn);
     const image = await writeSampleImage(browser, page);
-    await chooseImage(page, image);
-    await page.click('#connect');
-    await whenEnabled(page, '#update');
-    await page.click('#update');
-    await waitForBox(page);
-    await answerBox(page, 'ok');
+    await startConfirmedUpdate(page, image);
     const { result } = await answerUntilResult(page);
     return { page, image, result };
   }
@@ -64,14 +60,24 @@ describe('the report of an update', () => {
 
   const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden && element.offsetParent !== null);
 
-  test('a failed update offers the report: the run in ombrix-update\'s format, sent nowhere', async () => {
-    const { page, image, result } = await update({ faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: -1 }] });
-    assert.doesNotMatch(result, /update success/);
-    assert.ok(await visible(page, '#save-report'));
-    assert.equal(await page.$eval('#report', (element) => element.className), 'failed');
-    assert.equal(await text(page, '#save-report'), 'Save a report');
-    assert.match(await text(page, '#report-note'), /firmware bytes written.*Nothing is sent/);
+  const languages = [
+    { locale: undefined, link: 'Save a report', note: /firmware bytes written.*Nothing is sent/ },
+    { locale: 'zh-CN', link: '保存报告', note: /写入的固件数据.*页面不会发送任何内容/ },
+  ];
+  test('a failed update offers the report in the page\'s language', async () => {
+    for (const language of languages) {
+      const { page, result } = await update({ faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: -1 }] },
+        language.locale);
+      assert.doesNotMatch(result, /update success/);
+      assert.ok(await visible(page, '#save-report'));
+      assert.equal(await page.$eval('#report', (element) => element.className), 'failed');
+      assert.equal(await text(page, '#save-report'), language.link);
+      assert.match(await text(page, '#report-note'), language.note);
+    }
+  });
 
+  test('the report of a failed update: the run in ombrix-update\'s format, sent nowhere', async () => {
+    const { page, image } = await update({ faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: -1 }] });
     const report = await saveReport(page);
     assert.match(report.name, /^ombrix-report-\d{4}-\d{2}-\d{2}-\d{6}\.jsonl$/);
     assert.deepEqual(report.requests.filter((url) => !url.startsWith('blob:')), []);
