@@ -59,9 +59,16 @@ export class Core {
   // How the pre-flight check and the update ended: { preflight, outcome } with the core's
   // outcome words ('started', 'other-product', ...; 'success', 'not-back', ...; outcome null
   // when no update ran), or null when the core could not take the call.
+  // The run is traced with the browser's user agent as its system (see trace()).
   async update(name) {
-    const json = await this.waiting('ombrix_update', 'string', ['string'], [name]);
+    const json = await this.waiting('ombrix_update', 'string', ['string', 'string'], [name, navigator.userAgent]);
     return json ? JSON.parse(json) : null;
+  }
+
+  // The trace of the last update run (JSON Lines, docs/trace.md) as bytes; empty before the
+  // first run.
+  trace() {
+    return this.bytes('ombrix_trace');
   }
 
   // The manifest's text read by the core: { ok: true } or { ok: false, error }, the error in
@@ -110,12 +117,16 @@ export class Core {
   }
 
   sampleImage() {
+    return this.bytes('ombrix_sample_image');
+  }
+
+  // A copy of the bytes export `name` points to (it writes their length through its argument).
+  bytes(name) {
     const module = this.module;
     const sizeAt = module._malloc(4);
     try {
-      const at = module.ccall('ombrix_sample_image', 'number', ['number'], [sizeAt]);
-      const size = module.HEAP32[sizeAt >> 2];
-      return module.HEAPU8.slice(at, at + size);
+      const at = module.ccall(name, 'number', ['number'], [sizeAt]);
+      return module.HEAPU8.slice(at, at + module.HEAP32[sizeAt >> 2]);
     } finally {
       module._free(sizeAt);
     }

@@ -135,11 +135,33 @@ function showResult(text, meaning = '') {
   $('result').hidden = false;
 }
 
+// The trace of the run just ended, offered as a file: at once after a run that did not succeed,
+// quietly after a success or a question the user declined. Made on the machine, sent nowhere.
+function offerReport(end) {
+  const declined = !end.outcome && ['cancelled', 'nothing-chosen'].includes(end.preflight);
+  const failed = end.outcome ? end.outcome !== 'success' || oneController?.secondSeen : !declined;
+  $('report').className = failed ? 'failed' : 'on-request';
+  $('save-report').textContent = failed ? labels.saveReport : labels.saveReportOnRequest;
+  $('report').hidden = false;
+}
+
+// The link's own click downloads the trace: a file named by the moment it is saved.
+function saveReport() {
+  const link = $('save-report');
+  if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([core.trace()], { type: 'application/x-ndjson' }));
+  const now = new Date();
+  const two = (value) => String(value).padStart(2, '0');
+  link.download = `ombrix-report-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.jsonl`;
+}
+
 async function runUpdate() {
   if (!state.image || state.updating) return;
   Object.assign(state, { updating: true, back: false, phase: '' });
   refresh();
   $('result').hidden = true;
+  $('report').hidden = true;
   let refusal = null;
   try {
     if (oneController && !(await oneController.begin())) {
@@ -148,6 +170,7 @@ async function runUpdate() {
     }
     progressView.begin();
     const end = await core.update(state.image.name);
+    if (end) offerReport(end);
     if (end?.outcome) showResult(...(oneController?.secondSeen ? [labels.secondController] : [core.resultText(), core.resultMeaning()]));
     // The core stops without a box when the file cannot be read, as the dialog does when it
     // cannot open it; the page says why nothing happened.
@@ -197,6 +220,7 @@ function fillTexts() {
     'label-complete': 'labelComplete', 'controller-heading': 'controllerHeading', connect: 'connect',
     'update-heading': 'updateHeading', 'progress-label': 'progressLabel',
     'offer-heading': 'offerHeading', 'label-now': 'labelNow', 'label-offer-size': 'labelSize', 'label-notes': 'labelNotes',
+    'report-note': 'reportNote',
   };
   for (const [id, key] of Object.entries(byId)) $(id).textContent = labels[key];
 }
@@ -237,6 +261,7 @@ function wire() {
     chooseImage(new File([core.sampleImage()], 'sample-2.31.dat')));
   $('connect').addEventListener('click', connect);
   $('update').addEventListener('click', runUpdate);
+  $('save-report').addEventListener('click', saveReport);
   window.addEventListener('beforeunload', (event) => {
     if (!state.updating) return;
     event.preventDefault();

@@ -36,6 +36,9 @@ const englishLabels = {
   rate: '{value} KiB/s',
   left: '{value} s left',
   resultLabel: 'Result:',
+  saveReport: 'Save a report',
+  saveReportOnRequest: 'Save a report of this update',
+  reportNote: 'The report holds what went to and from the controller, the firmware bytes written among it. Nothing is sent: the file leaves this computer only if you send it.',
   noAnswer: 'The controller does not answer; asking again (try {attempt} of {tries}).',
   // A failed command's note: the core's text (the dialog's box), then what failed, by the
   // core's words for the commands (src/web/page_ports.cpp).
@@ -122,6 +125,9 @@ const chineseLabels = {
   rate: '{value} KiB/s',
   left: '剩余 {value} 秒',
   resultLabel: '结果：',
+  saveReport: '保存报告',
+  saveReportOnRequest: '保存本次升级的报告',
+  reportNote: '报告记录了与手柄之间收发的全部数据，其中包括写入的固件数据。页面不会发送任何内容：只有您自己发送此文件，它才会离开这台电脑。',
   noAnswer: '手柄无应答，正在重试（第 {attempt}/{tries} 次）。',
   commandFailed: {
     'product-id': '无法读取手柄的产品 ID',

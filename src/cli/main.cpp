@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cli/commands/commands.h"
-#include "cli/commands/build_info.h"
+#include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
@@ -24,6 +24,7 @@
 
 namespace {
 
+using namespace ombrix;
 using namespace ombrix::cli;
 
 constexpr const char* kDescription = N_(

@@ -1,6 +1,8 @@
 // The trace's lines, one whole line per write.
 #include "trace/trace_writer.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "trace/trace_json.h"
@@ -38,6 +40,7 @@ bool TraceFile::WriteLine(std::string_view line) {
 
 bool MemoryLines::WriteLine(std::string_view line) {
   const std::lock_guard lock(m_mutex);
+  if (line.size() > m_bound - m_text.size()) return false;
   m_text += line;
   return true;
 }
@@ -45,6 +48,11 @@ bool MemoryLines::WriteLine(std::string_view line) {
 std::string MemoryLines::Text() const {
   const std::lock_guard lock(m_mutex);
   return m_text;
+}
+
+std::string MemoryLines::TakeText() {
+  const std::lock_guard lock(m_mutex);
+  return std::exchange(m_text, {});
 }
 
 TraceWriter::TraceWriter(LineOutput& output, const TraceHeader& header) : m_output(output) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trace/trace_event.h"
+#include "trace/trace_reader.h"
 
 namespace ombrix::trace {
 
@@ -37,13 +38,19 @@ class TraceFile final : public LineOutput {
   std::ofstream m_file;
 };
 
-// Lines kept in memory: the page's trace, and the tests'.
+// Lines kept in memory: the page's trace, and the tests'. Bounded, by default as a reader is
+// (kLargestTrace): a line that would take the text past `bound` is refused, so the trace ends
+// there (cut, as a crash cuts a file) and memory does not grow without end.
 class MemoryLines final : public LineOutput {
  public:
+  explicit MemoryLines(std::uint64_t bound = kLargestTrace) : m_bound(bound) {}
   bool WriteLine(std::string_view line) override;
   std::string Text() const;
+  // The text, leaving none behind (the page hands a long trace on without a copy).
+  std::string TakeText();
 
  private:
+  const std::uint64_t m_bound;
   mutable std::mutex m_mutex;
   std::string m_text;
 };

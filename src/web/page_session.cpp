@@ -23,6 +23,7 @@
 #include "web/page_language.h"
 #include "web/page_ports.h"
 #include "web/page_simulator.h"
+#include "web/page_trace.h"
 
 namespace ombrix::web {
 namespace {
@@ -54,6 +55,7 @@ struct Session {
   FirmwareSelection selection;
   std::string resultText;  // the worker's final text of the last update
   std::string resultMeaning;  // what it means, for a Chinese page (empty in English)
+  std::string trace;  // the trace of the last run of the update button (empty before the first)
 };
 
 std::unique_ptr<Session> g_session;
@@ -130,27 +132,47 @@ EMSCRIPTEN_KEEPALIVE int ombrix_detect() {
 }
 
 // The update button: the pre-flight check with image `name`, then, when it started the
-// worker, the whole update, as the dialog runs them (every box through ombrixPage). Returns
-// how they ended as JSON: {"preflight":"started","outcome":"success"}, with the outcome words
-// of update_outcome.h (outcome null when no worker ran); empty when busy. Waits.
-EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name) {
+// worker, the whole update, as the dialog runs them (every box through ombrixPage), traced
+// with `userAgent` as the system (ombrix_trace gives the trace). Returns how they ended as
+// JSON: {"preflight":"started","outcome":"success"}, with the outcome words of
+// update_outcome.h (outcome null when no worker ran); empty when busy. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* userAgent) {
   const Busy busy;
   if (!busy) return Returned({});
   Session& session = *g_session;
   session.chooser.Choose(name);
   session.resultText.clear();
   session.resultMeaning.clear();
+  session.trace.clear();  // a new run replaces the trace of the one before
+  // Components of this run's own over the recorded ports; the page's own ones (detection
+  // between runs) stay unrecorded.
+  const auto run = std::make_unique<TracedRun>(
+      session.parts.ports, session.chooser, session.worker,
+      PageTraceHeader(session.imageFile, name, userAgent, session.simulator != nullptr));
   // The pre-flight check reads the image once, as every front end does, and the whole run is
   // served from those bytes.
-  const PreflightOutcome preflight = session.selection.CheckAndStart();
+  const PreflightOutcome preflight = run->Selection().CheckAndStart();
   std::optional<UpdateJob> job = session.worker.TakeStarted();
-  if (!job) return Returned(EndJson(preflight, std::nullopt));
+  if (!job) {
+    session.trace = run->Finish(preflight, std::nullopt);
+    return Returned(EndJson(preflight, std::nullopt));
+  }
   session.progress.Begin();
-  const UpdateOutcome outcome = session.parts.procedure.Run(std::move(*job));
+  const UpdateOutcome outcome = run->Procedure().Run(std::move(*job));
+  session.trace = run->Finish(preflight, outcome);
   session.resultText = UpdateOutcomeText(outcome);
   session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(outcome, TextSet::Chinese) : std::string();
   session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));
+}
+
+// The trace of the last run of the update button (docs/trace.md), JSON Lines: its bytes stay
+// valid until the next run; the length goes to *size (0 before the first run).
+EMSCRIPTEN_KEEPALIVE const char* ombrix_trace(int* size) {
+  static const std::string none;
+  const std::string& trace = g_session ? g_session->trace : none;
+  *size = static_cast<int>(trace.size());
+  return trace.data();
 }
 
 // What the connected controller says of itself, by the core's own queries (the same search

@@ -92,6 +92,22 @@ TEST(TraceFormat, EveryKindReadsBackAsWritten) {
   for (std::size_t i = 0; i < events.size(); ++i) ExpectSame(read.trace->events[i], events[i]);
 }
 
+// A trace kept in memory stops at its bound, whole up to there: what is kept reads as a trace.
+TEST(TraceFormat, MemoryLinesStopAtTheirBound) {
+  const std::size_t headerLine = Written({}).size();
+  const std::size_t waitLine = Written({{.kind = EventKind::Wait, .millis = 500}}).size() - headerLine;
+  MemoryLines lines(headerLine + 2 * waitLine + waitLine / 2);
+  TraceWriter writer(lines, Header());
+  for (int i = 0; i < 4; ++i) writer.Record({.kind = EventKind::Wait, .millis = 500});
+  EXPECT_TRUE(writer.Failed());
+  const std::string text = lines.TakeText();
+  EXPECT_EQ(text.size(), headerLine + 2 * waitLine);
+  const TraceReadResult read = ReadTrace(text);
+  ASSERT_TRUE(read.trace) << read.why;
+  EXPECT_EQ(read.trace->events.size(), 2u);
+  EXPECT_EQ(lines.Text(), "");
+}
+
 TEST(TraceFormat, EachLineIsInTheFileOnceRecorded) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "ombrix trace flush test.jsonl";
   {

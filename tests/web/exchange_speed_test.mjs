@@ -5,7 +5,7 @@
 // slow as the bare loop with 1 ms answers, which no machine explains.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { answerBox, answerUntilResult, chooseImage, startBrowser, waitForBox, whenEnabled, writeImage } from './harness.mjs';
+import { answerUntilResult, startBrowser, startConfirmedUpdate, writeImage } from './harness.mjs';
 
 const IMAGE_SIZE = 256 * 1024;
 const BLOCKS = IMAGE_SIZE / 4096;
@@ -54,12 +54,7 @@ describe('the page at the speed of the wire', () => {
       const image = await writeImage(browser, `every block ${answerDelay}.dat`, { imageSize: IMAGE_SIZE });
       const page = await browser.open('', { standIn: true });
       await page.evaluate((delay) => window.hidStandIn.configure({ answerDelay: delay, record: true }), answerDelay);
-      await chooseImage(page, image);
-      await page.click('#connect');
-      await whenEnabled(page, '#update');
-      await page.click('#update');
-      await waitForBox(page);
-      await answerBox(page, 'ok');
+      await startConfirmedUpdate(page, image);
       const { boxes } = await answerUntilResult(page, UPDATE_BOUND_MS);
       assert.deepEqual(boxes, [' update success \n']);
 

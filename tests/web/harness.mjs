@@ -158,3 +158,14 @@ export async function answerUntilResult(page, waitMs = WAIT_MS) {
 export async function whenEnabled(page, selector) {
   await page.waitForSelector(`${selector}:not([disabled])`, { timeout: WAIT_MS });
 }
+
+// Chooses the image at `path`, connects the controller, presses the update button and answers
+// the question with OK; returns once the update runs.
+export async function startConfirmedUpdate(page, path) {
+  await chooseImage(page, path);
+  await page.click('#connect');
+  await whenEnabled(page, '#update');
+  await page.click('#update');
+  await waitForBox(page);
+  await answerBox(page, 'ok');
+}

@@ -32,10 +32,14 @@ describe('the page with a firmware manifest', () => {
   async function connected(query, { settings, routes, locale } = {}) {
     const standIn = settings !== undefined;
     const page = await browser.open(standIn ? query : `?simulate&${query.slice(1)}`, { standIn, routes, locale });
-    if (standIn) await page.evaluate((s) => window.hidStandIn.configure({ record: true, ...s }), settings);
-    await page.click('#connect');
-    // The stand-in's controller exists once the page has asked for a device.
-    if (standIn) await page.waitForFunction(() => window.hidStandIn.state().version != null, { timeout: WAIT_MS });
+    // The simulated controller is there from the start, and its offer with it: a click on
+    // Connect would only ask again, and the offer read meanwhile could be the one being replaced.
+    if (standIn) {
+      await page.evaluate((s) => window.hidStandIn.configure({ record: true, ...s }), settings);
+      await page.click('#connect');
+      // The stand-in's controller exists once the page has asked for a device.
+      await page.waitForFunction(() => window.hidStandIn.state().version != null, { timeout: WAIT_MS });
+    }
     await page.waitForFunction(() => document.querySelector('#offer-state').textContent !== '' ||
       !document.querySelector('#offer-problem').hidden, { timeout: WAIT_MS });
     return page;

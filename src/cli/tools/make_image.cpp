@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "cli/commands/build_info.h"
+#include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/terminal/utf8_path.h"

@@ -17,7 +17,4 @@ trace::TraceHeader MakeTraceHeader(const std::vector<std::string>& arguments, co
 // (cli/linux/system_name.cpp, cli/win32/system_name.cpp).
 std::string SystemName();
 
-// The exit code as a word for the trace's outcome ("success", "update-failed", ...).
-const char* ExitCodeWord(int code);
-
 }  // namespace ombrix::cli

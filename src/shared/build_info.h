@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace ombrix::cli {
+namespace ombrix {
 
 // The commit the build was made from: its id in hex (twelve digits from a checkout, "-dirty"
 // when the checkout had changes; as `git archive` abbreviated it in an archive), or "unknown"
@@ -16,4 +16,4 @@ extern const char kProgramVersion[];
 // The line --version prints: "ombrix-update 1.0.0.1 (revision 9fa33c6d1e2f)".
 std::string VersionLine(std::string_view program);
 
-}  // namespace ombrix::cli
+}  // namespace ombrix

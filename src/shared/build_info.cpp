@@ -1,7 +1,7 @@
 // The version line: the program's name, version and the source revision it was built from.
-#include "cli/commands/build_info.h"
+#include "shared/build_info.h"
 
-namespace ombrix::cli {
+namespace ombrix {
 
 const char kProgramVersion[] = OMBRIX_VERSION;
 
@@ -9,4 +9,4 @@ std::string VersionLine(std::string_view program) {
   return std::string(program) + " " + kProgramVersion + " (revision " + kSourceRevision + ")";
 }
 
-}  // namespace ombrix::cli
+}  // namespace ombrix

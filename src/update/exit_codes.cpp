@@ -1,7 +1,7 @@
-// The exit code for each outcome of an update or of a pre-flight check.
-#include "cli/commands/exit_codes.h"
+// The exit code for each outcome of an update or of a pre-flight check, and its word.
+#include "update/exit_codes.h"
 
-namespace ombrix::cli {
+namespace ombrix {
 
 int ExitCodeFor(const UpdateOutcome& outcome) {
   return outcome.kind == UpdateOutcomeKind::Success ? kExitSuccess : kExitUpdateFailed;
@@ -28,4 +28,17 @@ int ExitCodeFor(const PreflightOutcome& outcome) {
   return kExitUpdateFailed;
 }
 
-}  // namespace ombrix::cli
+const char* ExitCodeWord(int code) {
+  switch (code) {
+    case kExitSuccess: return "success";
+    case kExitUpdateFailed: return "failed";
+    case kExitUsage: return "usage";
+    case kExitNoController: return "no-controller";
+    case kExitCancelled: return "cancelled";
+    case kExitUnexpected: return "unexpected";
+    case kExitReplayDiverged: return "replay-diverged";
+    default: return "unknown";
+  }
+}
+
+}  // namespace ombrix
