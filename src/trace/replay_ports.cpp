@@ -21,6 +21,7 @@ class ReplayList final : public InterfaceList {
     if (recorded->entry != Entry::Ok) return recorded->entry;
     described.path = recorded->path;
     described.interfaceNumber = recorded->interfaceNumber;
+    described.carriesBootReports = recorded->carriesBootReports;
     if (recorded->vendorId && recorded->productId) described.ids = UsbIds{*recorded->vendorId, *recorded->productId};
     described.location = recorded->location;
     return Entry::Ok;

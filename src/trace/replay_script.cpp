@@ -43,6 +43,23 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
   return false;
 }
 
+std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const {
+  if (call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface) return std::nullopt;
+  // The list this lookup belongs to is the last one recorded before `next`; its lookups all
+  // came before `next`, at lower indexes, when the recording stopped looking before this one.
+  std::size_t at = next;
+  while (at > 0 && m_events[at - 1].kind != EventKind::List) {
+    --at;
+    const TraceEvent& earlier = m_events[at];
+    if (earlier.kind == EventKind::Interface && earlier.index >= call.index) return std::nullopt;
+  }
+  if (at == 0) return std::nullopt;  // no list recorded before it
+  TraceEvent end = call;
+  end.entry = InterfaceList::Entry::Missing;
+  end.number = 0;
+  return end;
+}
+
 std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
   const std::lock_guard lock(m_mutex);
   if (m_divergence) return std::nullopt;
@@ -52,6 +69,7 @@ std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
     return std::nullopt;
   }
   const TraceEvent& recorded = m_events[next];
+  if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
   if (!Matches(recorded, call)) {
     m_divergence = Divergence{.recorded = recorded, .actual = call, .event = recorded.number};
     return std::nullopt;

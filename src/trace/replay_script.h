@@ -35,6 +35,8 @@ class ReplayScript {
   // opened, the handle, a written report byte for byte, the waits of a write or a read, the
   // length of a sleep, the bound of a wait for devices. The recorded event when it matches;
   // otherwise nullopt, and the replay has diverged (nullopt for every call from then on).
+  // A list lookup at an index the recording never reached, once its walk of that list ended,
+  // answers as the end of the list.
   std::optional<TraceEvent> Take(const TraceEvent& call);
   // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
   // passes (after a divergence a waiting loop still ends).
@@ -52,6 +54,10 @@ class ReplayScript {
   // The next recorded call at or after m_next; m_events.size() when none is left.
   std::size_t NextCall() const;
   bool Matches(const TraceEvent& recorded, const TraceEvent& call) const;
+  // A run that looks further down a list than the recording did (the dialog and the page stop
+  // at the first boot interface, ombrix-update walks every one): the trace knows nothing past
+  // where it stopped, so that lookup is the list's end. Takes nothing from the trace.
+  std::optional<TraceEvent> PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const;
 
   const std::vector<TraceEvent> m_events;
   mutable std::mutex m_mutex;

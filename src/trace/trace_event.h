@@ -11,6 +11,9 @@
 
 namespace ombrix::trace {
 
+// The `program` of the page's reports; ombrix-update replays them as the page ran.
+inline constexpr char kPageProgram[] = "page";
+
 // The format's name and version in the first line; a reader refuses another version.
 inline constexpr char kFormatName[] = "ombrix-trace";
 inline constexpr int kFormatVersion = 1;
@@ -64,6 +67,7 @@ struct TraceEvent {
   InterfaceList::Entry entry = InterfaceList::Entry::Ok;            // Interface
   bool ok = true;               // List: available; Attributes: read
   std::optional<std::uint8_t> interfaceNumber{};  // Interface
+  std::optional<bool> carriesBootReports{};       // Interface, where the system tells reports
   std::optional<std::uint16_t> vendorId{};    // Interface (when listed), Attributes
   std::optional<std::uint16_t> productId{};
   std::string location{};       // Interface

@@ -183,6 +183,7 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       if (event.entry != InterfaceList::Entry::Ok) break;
       line["path"] = event.path;
       if (event.interfaceNumber) line["interface"] = *event.interfaceNumber;
+      if (event.carriesBootReports) line["bootReports"] = *event.carriesBootReports;
       if (event.vendorId) line["vendorId"] = IdText(*event.vendorId);
       if (event.productId) line["productId"] = IdText(*event.productId);
       line["location"] = event.location;
@@ -297,6 +298,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       if (event.entry != InterfaceList::Entry::Ok) return true;
       return fields.Text("path", event.path) && fields.Text("location", event.location) &&
              fields.Optional("interface", [&](const char* key) { return fields.Int(key, event.interfaceNumber.emplace(), 0, 255); }) &&
+             fields.Optional("bootReports", [&](const char* key) { return fields.Bool(key, event.carriesBootReports.emplace()); }) &&
              fields.Optional("vendorId", [&](const char* key) { return fields.Id(key, event.vendorId); }) &&
              fields.Optional("productId", [&](const char* key) { return fields.Id(key, event.productId); });
     }

@@ -21,6 +21,7 @@ class TracingList final : public InterfaceList {
     if (entry == Entry::Ok) {
       event.path = described.path;
       event.interfaceNumber = described.interfaceNumber;
+      event.carriesBootReports = described.carriesBootReports;
       if (described.ids) {
         event.vendorId = described.ids->vendorId;
         event.productId = described.ids->productId;

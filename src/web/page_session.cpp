@@ -159,10 +159,10 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* use
   }
   session.progress.Begin();
   const UpdateOutcome outcome = run->Procedure().Run(std::move(*job));
+  run->EndUpdate();
   session.trace = run->Finish(preflight, outcome);
   session.resultText = UpdateOutcomeText(outcome);
   session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(outcome, TextSet::Chinese) : std::string();
-  session.parts.session.OnUpdateEnded();
   return Returned(EndJson(preflight, outcome));
 }
 

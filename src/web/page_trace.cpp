@@ -27,7 +27,7 @@ std::optional<trace::TraceImage> DescribeChosenImage(ImageFile& imageFile, const
 trace::TraceHeader PageTraceHeader(ImageFile& imageFile, const std::string& path, const std::string& userAgent,
                                    bool simulated) {
   trace::TraceHeader header;
-  header.program = "page";
+  header.program = trace::kPageProgram;
   header.version = kProgramVersion;
   header.revision = kSourceRevision;
   header.system = userAgent;

@@ -38,6 +38,9 @@ class TracedRun {
   // The update button's handler and the worker's procedure, over the recorded ports.
   FirmwareSelection& Selection() { return m_selection; }
   UpdateProcedure& Procedure() { return m_parts.procedure; }
+  // The run's end on the interface thread (UpdateSession::OnUpdateEnded): its detection, which
+  // sets the button, is recorded too, as ombrix-update's is.
+  void EndUpdate() { m_parts.session.OnUpdateEnded(); }
 
   // Writes the outcome, the last line: the exit code ombrix-update gives the same end (the
   // update's outcome, or the pre-flight's when no worker ran) and its word. Returns the trace's

@@ -156,5 +156,44 @@ TEST(Replay, ARunThatEndsEarlyOrGoesOnPastTheTraceDiverges) {
   EXPECT_EQ(replay.script.Diverged()->event, trace.events.size() + 1);
 }
 
+// A run that looks further down a list than its recording did (the page stops at the first
+// boot interface): past the recorded walk the list ends; anything else still diverges.
+TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
+  const auto lookup = [](std::uint32_t index) {
+    TraceEvent event{.kind = EventKind::Interface, .path = "p" + std::to_string(index)};
+    event.index = index;
+    return event;
+  };
+  const TraceEvent list{.kind = EventKind::List};
+  const TraceEvent open{.kind = EventKind::Open, .handle = 1, .path = "p1"};
+  std::vector<TraceEvent> recorded = {list, lookup(0), lookup(1), open};
+  for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
+
+  struct Case {
+    const char* what;
+    std::vector<TraceEvent> calls;  // after the list and the lookups 0 and 1
+    bool diverges;
+  };
+  const Case cases[] = {
+      {"past the walk, then the recorded open", {lookup(2), lookup(3), open}, false},
+      {"an index the walk did reach", {lookup(1)}, true},
+      {"past the walk, then another open", {lookup(2), TraceEvent{.kind = EventKind::Open, .path = "p0"}}, true},
+  };
+  for (const Case& c : cases) {
+    ReplayScript script(recorded);
+    for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(script.Take(call)) << c.what;
+    for (const TraceEvent& call : c.calls) {
+      const std::optional<TraceEvent> answer = script.Take(call);
+      if (answer && call.kind == EventKind::Interface) {
+        EXPECT_EQ(answer->entry, InterfaceList::Entry::Missing) << c.what;
+      }
+    }
+    EXPECT_EQ(script.Diverged().has_value(), c.diverges) << c.what;
+  }
+  // A lookup with no list recorded before it is no walk of the recording's.
+  ReplayScript script({open});
+  EXPECT_FALSE(script.Take(lookup(0)));
+}
+
 }  // namespace
 }  // namespace ombrix::trace

@@ -128,18 +128,23 @@ describe('the report of an update', () => {
     assert.deepEqual(lines.at(-1), { ...lines.at(-1), event: 'outcome', exitCode: 4, result: 'cancelled' });
   });
 
-  // The page searches as the dialog does (the first boot interface), where ombrix-update walks
-  // every interface first, so a replay of the page's trace leaves it at the first interface the
-  // page did not look at; it gets there only once its reader has taken every line (a trace it
-  // refuses ends with exit code 2, the line and why).
-  test('ombrix-update reads the page\'s report', async () => {
+  // ombrix-update replays the page's report as the page ran: every call the recorded one, to the
+  // exit code the report's outcome names (6 would be a replay that left the trace).
+  test('ombrix-update replays the page\'s report to the end it recorded', async () => {
     assert.ok(OMBRIX_UPDATE, 'OMBRIX_UPDATE names ombrix-update of the native build');
-    const { page, image } = await update({});
-    const report = await saveReport(page);
-    const trace = join(downloads, report.name);
-    await writeFile(trace, report.text);
-    const replay = spawnSync(OMBRIX_UPDATE, ['--replay', trace, 'flash', '--yes', image], { encoding: 'utf8' });
-    assert.equal(replay.status, 6, replay.stderr);
-    assert.match(replay.stderr, /the replay left the trace at event \d+:/);
+    const runs = [
+      { standIn: { faults: [{ name: 'refuse', command: WRITE_FIRMWARE, after: 5, times: -1 }] }, exitCode: 1 },
+      { standIn: {}, exitCode: 0 },
+    ];
+    for (const run of runs) {
+      const { page, image } = await update(run.standIn);
+      const report = await saveReport(page);
+      const trace = join(downloads, report.name);
+      await writeFile(trace, report.text);
+      assert.equal(JSON.parse(report.text.trimEnd().split('\n').at(-1)).exitCode, run.exitCode);
+      const replay = spawnSync(OMBRIX_UPDATE, ['--replay', trace, 'flash', '--yes', image], { encoding: 'utf8' });
+      assert.equal(replay.status, run.exitCode, replay.stderr);
+      assert.equal(replay.stderr, '');
+    }
   });
 });

@@ -58,13 +58,15 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   std::optional<UpdateOutcome> updateOutcome;
   double seconds = 0;
   // The worker runs the job the button's handler handed over, the controller's handle in it.
-  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds](UpdateJob job) {
+  const bool compareFirst = source.ComparesBeforeUpdate();
+  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds, compareFirst](UpdateJob job) {
     const auto start = std::chrono::steady_clock::now();
     // The comparison at the start tells how many blocks differ, for the time left.
     const std::uint32_t imageSize = job.Header().imageSize;
-    progress.Begin(CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
+    progress.Begin(compareFirst ? CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
       progress.Comparing(block, BlockCount(imageSize));
-    }));
+    })
+                                : std::nullopt);
     updateOutcome = parts.procedure.Run(std::move(job));
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });

@@ -30,6 +30,10 @@ class DeviceSource {
   // The device nodes of boot loaders that could not be opened for lack of permission since
   // the last call (each once).
   virtual std::vector<std::string> TakeDeniedBootLoaders() = 0;
+
+  // Whether flash compares the blocks before the update, to tell the time left. A replay of
+  // the page's report does not: the page compares none, and the replay makes the calls it made.
+  virtual bool ComparesBeforeUpdate() const { return true; }
 };
 
 // What to tell a user whose boot loader nodes cannot be opened: which nodes, and the three

@@ -48,7 +48,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
       return kExitUsage;
     }
     script.emplace(std::move(read.trace->events));
-    replay.emplace(*script);
+    replay.emplace(*script, read.trace->header.program);
   }
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
 

@@ -34,7 +34,9 @@ class TracedSource final : public DeviceSource {
 
 class ReplaySource final : public DeviceSource {
  public:
-  explicit ReplaySource(trace::ReplayScript& script) : m_script(script), m_hid(script), m_clock(script) {}
+  // `program`: the recording's, from its first line.
+  ReplaySource(trace::ReplayScript& script, const std::string& program)
+      : m_script(script), m_hid(script), m_clock(script), m_fromThePage(program == trace::kPageProgram) {}
 
   HidBackend& Hid() override { return m_hid; }
   Clock& Time() override { return m_clock; }
@@ -42,11 +44,13 @@ class ReplaySource final : public DeviceSource {
   // What the recording's wait for devices returned.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
   std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
+  bool ComparesBeforeUpdate() const override { return !m_fromThePage; }
 
  private:
   trace::ReplayScript& m_script;
   trace::ReplayBackend m_hid;
   trace::ReplayClock m_clock;
+  bool m_fromThePage;
 };
 
 // The notices to give the core: recorded as well when `hid` is a traced backend, else as given.
