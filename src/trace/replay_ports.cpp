@@ -44,8 +44,11 @@ DeviceHandle ReplayBackend::OpenPath(const std::string& path, HidError& error) {
   call.path = path;
   const std::optional<TraceEvent> recorded = m_script.Take(call);
   const DeviceHandle handle = recorded ? static_cast<DeviceHandle>(recorded->handle) : kNoDevice;
-  // The recording's open failed (or this one is not the recording's): no interface there.
-  if (handle == kNoDevice) error.kind = HidError::Kind::NotFound;
+  // The recording's open failed as it did then; one that is not the recording's finds nothing.
+  if (handle == kNoDevice) {
+    error = recorded ? recorded->openError : HidError{};
+    if (error.kind == HidError::Kind::None) error.kind = HidError::Kind::NotFound;
+  }
   return handle;
 }
 

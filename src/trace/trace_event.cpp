@@ -55,6 +55,16 @@ const char* ListEntryWord(InterfaceList::Entry entry) {
   return "missing";
 }
 
+const char* OpenErrorWord(HidError::Kind kind) {
+  switch (kind) {
+    case HidError::Kind::None: return "none";
+    case HidError::Kind::NotFound: return "not-found";
+    case HidError::Kind::AccessDenied: return "access-denied";
+    case HidError::Kind::Failed: return "failed";
+  }
+  return "failed";
+}
+
 bool IsCall(EventKind kind) { return kind != EventKind::Notice && kind != EventKind::Outcome; }
 
 }  // namespace ombrix::trace

@@ -84,6 +84,7 @@ struct TraceEvent {
   std::string exchange{};       // Notice (command-failed): how its exchange ended
   std::uint16_t status = 0;     // Notice (command-failed, refused): the status word
   int exitCode = 0;             // Outcome
+  HidError openError{};         // Open that failed (handle -1): why, the system's code and words
 };
 
 struct Trace {
@@ -104,6 +105,7 @@ const char* EventWord(EventKind kind);
 std::optional<EventKind> EventKindFromWord(const std::string& word);
 const char* IoWord(IoStatus end);  // "done", "timed-out", "gone"
 const char* ListEntryWord(InterfaceList::Entry entry);  // "ok", "missing", "allocation-failed", "detail-failed"
+const char* OpenErrorWord(HidError::Kind kind);  // "none", "not-found", "access-denied", "failed"
 
 // True for the events a replay answers calls from (everything but notices and the outcome).
 bool IsCall(EventKind kind);

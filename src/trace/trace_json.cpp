@@ -110,10 +110,18 @@ class Fields {
 
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
+constexpr int kI32Max = std::numeric_limits<int>::max();
+constexpr int kI32Min = std::numeric_limits<int>::min();
 
 bool IoFromWord(const std::string& word, IoStatus& end) {
   for (IoStatus e : {IoStatus::Done, IoStatus::TimedOut, IoStatus::Gone})
     if (word == IoWord(e)) return end = e, true;
+  return false;
+}
+
+bool OpenErrorFromWord(const std::string& word, HidError::Kind& kind) {
+  for (HidError::Kind k : {HidError::Kind::None, HidError::Kind::NotFound, HidError::Kind::AccessDenied, HidError::Kind::Failed})
+    if (word == OpenErrorWord(k)) return kind = k, true;
   return false;
 }
 
@@ -191,6 +199,10 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
     case EventKind::Open:
       line["path"] = event.path;
       line["handle"] = event.handle;
+      if (event.handle != -1) break;
+      line["error"] = OpenErrorWord(event.openError.kind);
+      line["code"] = event.openError.systemCode;
+      if (!event.openError.message.empty()) line["message"] = event.openError.message;
       break;
     case EventKind::Attributes:
       line["handle"] = event.handle;
@@ -303,7 +315,14 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
              fields.Optional("productId", [&](const char* key) { return fields.Id(key, event.productId); });
     }
     case EventKind::Open:
-      return fields.Text("path", event.path) && handle();
+      if (!fields.Text("path", event.path) || !handle()) return false;
+      // Traces written before a failed open told why have only the handle.
+      return fields.Optional("error", [&](const char* key) {
+               return fields.Text(key, word) &&
+                      (OpenErrorFromWord(word, event.openError.kind) || fields.Fail(key, "is no open error this reader knows"));
+             }) &&
+             fields.Optional("code", [&](const char* key) { return fields.Int(key, event.openError.systemCode, kI32Min, kI32Max); }) &&
+             fields.Optional("message", [&](const char* key) { return fields.Text(key, event.openError.message); });
     case EventKind::Attributes:
       if (!handle() || !fields.Bool("ok", event.ok)) return false;
       return !event.ok || (fields.Id("vendorId", event.vendorId) && fields.Id("productId", event.productId));

@@ -80,6 +80,7 @@ DeviceHandle TracingBackend::OpenPath(const std::string& path, HidError& error) 
   const DeviceHandle handle = ForwardingBackend::OpenPath(path, error);
   TraceEvent event = EventOf(EventKind::Open, handle);
   event.path = path;
+  if (handle == kNoDevice) event.openError = error;
   m_tap.Note(std::move(event));
   return handle;
 }

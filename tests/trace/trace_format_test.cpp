@@ -26,6 +26,12 @@ std::vector<TraceEvent> OneOfEach() {
   add({.kind = EventKind::Interface, .path = "sim-1/if2", .index = 4, .interfaceNumber = 2, .vendorId = 0xe7a3,
        .productId = 0xc3a7, .location = "sim-1"});
   add({.kind = EventKind::Interface, .index = 5, .entry = InterfaceList::Entry::Missing});
+  TraceEvent reports{.kind = EventKind::Interface, .path = "3", .index = 6, .vendorId = 0xe7a3, .productId = 0xc3a7};
+  reports.carriesBootReports = true;
+  add(reports);
+  TraceEvent refused{.kind = EventKind::Open, .handle = -1, .path = "/dev/hidraw3"};
+  refused.openError = HidError{.kind = HidError::Kind::AccessDenied, .systemCode = 13, .message = "Permission denied"};
+  add(refused);
   add({.kind = EventKind::Open, .handle = 7, .path = "sim-1/if2"});
   add({.kind = EventKind::Attributes, .handle = 7, .ok = true, .vendorId = 0xe7a3, .productId = 0xc3a7});
   add({.kind = EventKind::Discard, .handle = 7});
@@ -57,6 +63,10 @@ void ExpectSame(const TraceEvent& a, const TraceEvent& b) {
   EXPECT_EQ(a.entry, b.entry);
   EXPECT_EQ(a.ok, b.ok);
   EXPECT_EQ(a.interfaceNumber, b.interfaceNumber);
+  EXPECT_EQ(a.carriesBootReports, b.carriesBootReports);
+  EXPECT_EQ(a.openError.kind, b.openError.kind);
+  EXPECT_EQ(a.openError.systemCode, b.openError.systemCode);
+  EXPECT_EQ(a.openError.message, b.openError.message);
   EXPECT_EQ(a.vendorId, b.vendorId);
   EXPECT_EQ(a.productId, b.productId);
   EXPECT_EQ(a.location, b.location);
