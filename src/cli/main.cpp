@@ -158,6 +158,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
                             .image = info->parsed()    ? infoOptions.image
                                      : check->parsed() ? checkOptions.image
                                                        : flashOptions.image};
+  traceOptions.otherFiles = {traceOptions.image, options.replay, options.manifest, flashOptions.log};
   // Under --replay the trace stands in for the controllers.
   std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
   return RunTraced(console, traceOptions, std::move(system), [&](DeviceSource& source) -> int {

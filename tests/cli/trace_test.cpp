@@ -182,5 +182,25 @@ TEST_F(CliTest, ATraceOfAKilledRunHoldsEveryEventUpToTheKill) {
   EXPECT_TRUE(Contains(replayed.err, "left the trace at event " + std::to_string(lines.size()) + ":"));
 }
 
+TEST_F(CliTest, ATraceIsNeverMadeOverAFileTheRunUses) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  std::ifstream in(image, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string trace = (m_folder / "run.jsonl").string();
+  ASSERT_EQ(Update({"--simulate", "--trace", trace, "check", image.string()}).exitCode, 0);
+  const std::string folder = m_folder.string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--simulate", "--trace", image.string(), "flash", "--yes", image.string()},
+        {"--simulate", "--trace", folder + "/./pad.dat", "info", image.string()},
+        {"--trace", trace, "--replay", trace, "check", image.string()}}) {
+    const ChildResult run = Update(args);
+    EXPECT_EQ(run.exitCode, 2) << args[2];
+    EXPECT_TRUE(Contains(run.err, "would overwrite")) << args[2];
+  }
+  std::ifstream after(image, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), bytes);
+  EXPECT_EQ(Update({"--replay", trace, "check", image.string()}).exitCode, 0) << "the trace is as it was";
+}
+
 }  // namespace
 }  // namespace ombrix::testing

@@ -56,6 +56,13 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
   std::optional<trace::TraceWriter> writer;
   std::optional<TracedSource> traced;
   if (!options.trace.empty()) {
+    for (const std::filesystem::path& other : options.otherFiles) {
+      std::error_code error;
+      if (other.empty() || !std::filesystem::equivalent(options.trace, other, error) || error) continue;
+      console.Err(FormatText(_("ombrix-update: the trace %s would overwrite %s"), PathText(options.trace).c_str(),
+                             PathText(other).c_str()));
+      return kExitUsage;
+    }
     file = trace::TraceFile::Create(options.trace);
     if (!file) {
       console.Err(FormatText(_("ombrix-update: cannot create the trace %s"), PathText(options.trace).c_str()));
