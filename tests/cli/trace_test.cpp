@@ -107,6 +107,18 @@ TEST_F(CliTest, AReplayWithAnotherImageStopsAtTheFirstRequestThatDiffers) {
   EXPECT_TRUE(Contains(replayed.err, "|  00 00 00 00 01 00 e8 00"));
 }
 
+// check sends no byte of the image: another image is not the recording's all the same.
+TEST_F(CliTest, AReplayOfACheckWithAnotherImageIsNoReplayOfIt) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::filesystem::path other = MakeImage("other.dat", {"--image-version", "2.32"});
+  const std::string trace = (m_folder / "run.jsonl").string();
+  ASSERT_EQ(Update({"--simulate", "--trace", trace, "check", image.string()}).exitCode, 0);
+  EXPECT_EQ(Update({"--replay", trace, "check", image.string()}).exitCode, 0);
+  const ChildResult replayed = Update({"--replay", trace, "check", other.string()});
+  EXPECT_EQ(replayed.exitCode, 6);
+  EXPECT_TRUE(Contains(replayed.err, "is not the image the trace recorded"));
+}
+
 TEST_F(CliTest, ATraceThatIsNoneIsRefusedWithItsLine) {
   const std::filesystem::path image = MakeImage("pad.dat");
   const std::string trace = (m_folder / "run.jsonl").string();

@@ -11,7 +11,6 @@
 #include "trace/trace_image.h"
 
 namespace ombrix::cli {
-namespace {
 
 std::optional<trace::TraceImage> DescribeImage(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -26,8 +25,6 @@ std::optional<trace::TraceImage> DescribeImage(const std::filesystem::path& path
   }
   return trace::DescribeTraceImage(Utf8FromPath(path.filename()), bytes);
 }
-
-}  // namespace
 
 trace::TraceHeader MakeTraceHeader(const std::vector<std::string>& arguments, const std::filesystem::path& image) {
   trace::TraceHeader header;

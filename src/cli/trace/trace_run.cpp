@@ -37,6 +37,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
               const std::function<int(DeviceSource&)>& command) {
   std::optional<trace::ReplayScript> script;
   std::optional<ReplaySource> replay;
+  std::optional<trace::TraceImage> recordedImage;
   if (!options.replay.empty()) {
     trace::TraceReadResult read = trace::ReadTraceFile(options.replay);
     if (!read.trace) {
@@ -47,6 +48,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
                                read.why.c_str()));
       return kExitUsage;
     }
+    recordedImage = read.trace->header.image;
     script.emplace(std::move(read.trace->events));
     replay.emplace(*script, read.trace->header.program);
   }
@@ -87,6 +89,16 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     if (const std::optional<trace::Divergence> divergence = script->Diverged()) {
       for (const std::string& line : DivergenceLines(*divergence)) console.Err(line);
       return kExitReplayDiverged;
+    }
+    // Every call was the recorded one, but a run that compares on the host (check) sends no
+    // image byte: another image is told here, not passed as the recording's end.
+    if (recordedImage && !options.image.empty()) {
+      const std::optional<trace::TraceImage> given = DescribeImage(options.image);
+      if (!given || given->sha256 != recordedImage->sha256) {
+        console.Err(FormatText(_("ombrix-update: %s is not the image the trace recorded (SHA-256 %s)"),
+                               PathText(options.image).c_str(), recordedImage->sha256.c_str()));
+        return kExitReplayDiverged;
+      }
     }
   }
   return code;
