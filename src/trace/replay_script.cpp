@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "trace/report_words.h"
 
 namespace ombrix::trace {
 
-ReplayScript::ReplayScript(std::vector<TraceEvent> events) : m_events(std::move(events)) {}
+ReplayScript::ReplayScript(std::vector<TraceEvent> events, bool walksStopEarly)
+    : m_events(std::move(events)), m_walksStopEarly(walksStopEarly) {}
 
 std::size_t ReplayScript::NextCall() const {
   std::size_t next = m_next;
@@ -44,7 +46,8 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
 }
 
 std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const {
-  if (call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface) return std::nullopt;
+  if (!m_walksStopEarly || call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface)
+    return std::nullopt;
   // The list this lookup belongs to is the last one recorded before `next`; its lookups all
   // came before `next`, at lower indexes, when the recording stopped looking before this one.
   std::size_t at = next;
@@ -86,7 +89,11 @@ void ReplayScript::Sleep(std::chrono::milliseconds duration) {
   const std::int64_t before = Now().count();
   Take(call);  // a wait that is not the next call diverges; time passes all the same
   const std::lock_guard lock(m_mutex);
-  m_now = std::max(m_now, before + duration.count());
+  // A run's own sleeps are bounded, the trace's times too (its reader refuses larger ones): the
+  // sum stays far from overflow, and is held below it all the same.
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t later = duration.count() > most - before ? most : before + std::max<std::int64_t>(duration.count(), 0);
+  m_now = std::max(m_now, later);
 }
 
 std::chrono::milliseconds ReplayScript::Now() const {

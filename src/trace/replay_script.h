@@ -28,15 +28,17 @@ struct Divergence {
 
 class ReplayScript {
  public:
-  explicit ReplayScript(std::vector<TraceEvent> events);
+  // `walksStopEarly`: the recording stopped looking down a list at the interface it took (the
+  // page's), so a lookup past where it stopped is the list's end rather than a divergence.
+  explicit ReplayScript(std::vector<TraceEvent> events, bool walksStopEarly = false);
 
   // Matches the run's call against the next recorded call (notices and the outcome are passed
   // over). The call's kind must match, and what it asks: the index of a list entry, the path
   // opened, the handle, a written report byte for byte, the waits of a write or a read, the
   // length of a sleep, the bound of a wait for devices. The recorded event when it matches;
   // otherwise nullopt, and the replay has diverged (nullopt for every call from then on).
-  // A list lookup at an index the recording never reached, once its walk of that list ended,
-  // answers as the end of the list.
+  // With `walksStopEarly`, a list lookup at an index the recording never reached, once its walk
+  // of that list ended, answers as the end of the list.
   std::optional<TraceEvent> Take(const TraceEvent& call);
   // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
   // passes (after a divergence a waiting loop still ends).
@@ -54,12 +56,13 @@ class ReplayScript {
   // The next recorded call at or after m_next; m_events.size() when none is left.
   std::size_t NextCall() const;
   bool Matches(const TraceEvent& recorded, const TraceEvent& call) const;
-  // A run that looks further down a list than the recording did (the dialog and the page stop
-  // at the first boot interface, ombrix-update walks every one): the trace knows nothing past
+  // A run that looks further down a list than a recording that stopped early (the page stops at
+  // the first boot interface, ombrix-update walks every one): the trace knows nothing past
   // where it stopped, so that lookup is the list's end. Takes nothing from the trace.
   std::optional<TraceEvent> PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const;
 
   const std::vector<TraceEvent> m_events;
+  const bool m_walksStopEarly;
   mutable std::mutex m_mutex;
   std::size_t m_next = 0;
   std::int64_t m_now = 0;

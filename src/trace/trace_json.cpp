@@ -109,6 +109,9 @@ class Fields {
 };
 
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+// Times and waits in milliseconds: far beyond any run (about 285,000 years), and far enough
+// below kI64Max that a replay's timeline never overflows adding them up.
+constexpr std::int64_t kLongestMillis = std::int64_t{1} << 53;
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 constexpr int kI32Max = std::numeric_limits<int>::max();
 constexpr int kI32Min = std::numeric_limits<int>::min();
@@ -294,7 +297,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
   if (!line.is_object()) return why = "the line is no JSON object", false;
   Fields fields(line, why);
   std::string word;
-  if (!fields.Int("n", event.number, 1, kI64Max) || !fields.Int("t", event.time, 0, kI64Max) ||
+  if (!fields.Int("n", event.number, 1, kI64Max) || !fields.Int("t", event.time, 0, kLongestMillis) ||
       !fields.Text("event", word))
     return false;
   const std::optional<EventKind> kind = EventKindFromWord(word);
@@ -328,7 +331,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       return !event.ok || (fields.Id("vendorId", event.vendorId) && fields.Id("productId", event.productId));
     case EventKind::Write:
     case EventKind::Read:
-      if (!handle() || !fields.Int("timeout", event.millis, 0, kI64Max) || !fields.Text("status", word)) return false;
+      if (!handle() || !fields.Int("timeout", event.millis, 0, kLongestMillis) || !fields.Text("status", word)) return false;
       if (!IoFromWord(word, event.io)) return fields.Fail("status", "is not done, timed-out or gone");
       if (event.kind == EventKind::Read && event.io != IoStatus::Done) return true;
       return fields.Hex("hex", event.report) && fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); });
@@ -336,9 +339,9 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::Close:
       return handle();
     case EventKind::Wait:
-      return fields.Int("ms", event.millis, 0, kI64Max);
+      return fields.Int("ms", event.millis, 0, kLongestMillis);
     case EventKind::Change:
-      return fields.Int("bound", event.millis, 0, kI64Max) && fields.Text("result", event.word);
+      return fields.Int("bound", event.millis, 0, kLongestMillis) && fields.Text("result", event.word);
     case EventKind::Notice:
       return fields.Text("notice", event.word) && fields.Text("command", event.command) &&
              fields.Text("what", event.text) && fields.Int("attempt", event.attempt, 0, 1000000) &&

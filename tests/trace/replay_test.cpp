@@ -180,7 +180,7 @@ TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
       {"past the walk, then another open", {lookup(2), TraceEvent{.kind = EventKind::Open, .path = "p0"}}, true},
   };
   for (const Case& c : cases) {
-    ReplayScript script(recorded);
+    ReplayScript script(recorded, true);
     for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(script.Take(call)) << c.what;
     for (const TraceEvent& call : c.calls) {
       const std::optional<TraceEvent> answer = script.Take(call);
@@ -190,9 +190,13 @@ TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
     }
     EXPECT_EQ(script.Diverged().has_value(), c.diverges) << c.what;
   }
-  // A lookup with no list recorded before it is no walk of the recording's.
-  ReplayScript script({open});
+  // A lookup with no list recorded before it is no walk of the recording's; and a recording
+  // that walks every list to its end (ombrix-update's) answers no lookup it did not make.
+  ReplayScript script({open}, true);
   EXPECT_FALSE(script.Take(lookup(0)));
+  ReplayScript walksToTheEnd(recorded);
+  for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(walksToTheEnd.Take(call));
+  EXPECT_FALSE(walksToTheEnd.Take(lookup(2)));
 }
 
 }  // namespace

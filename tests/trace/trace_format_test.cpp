@@ -167,6 +167,9 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
       {header + R"({"n":1,"t":-1,"event":"wait","ms":5})", 2, "\"t\" is out of range"},
       {header + R"({"n":1,"t":0,"event":"wait","ms":1.5})", 2, "\"ms\" is not a whole number"},
       {header + R"({"n":1,"t":0,"event":"wait","ms":18446744073709551615})", 2, "\"ms\" is out of range"},
+      // Times that would carry a replay's timeline past what it can count.
+      {header + R"({"n":1,"t":9223372036854775807,"event":"wait","ms":5})", 2, "\"t\" is out of range"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":9007199254740993})", 2, "\"ms\" is out of range"},
       {header + good + "\n" + R"({"n":2,"t":0,"event":"read","handle":3,"timeout":10,"status":"done","hex":"8"})", 3,
        "\"hex\" is not a report in hex"},
       {header + R"({"n":1,"t":0,"event":"read","handle":3,"timeout":10,"status":"late"})", 2,

@@ -49,7 +49,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
       return kExitUsage;
     }
     recordedImage = read.trace->header.image;
-    script.emplace(std::move(read.trace->events));
+    script.emplace(std::move(read.trace->events), read.trace->header.program == trace::kPageProgram);
     replay.emplace(*script, read.trace->header.program);
   }
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
