@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "firmware/number_text.h"
+
 namespace ombrix::trace {
 namespace {
 
@@ -173,7 +175,8 @@ nlohmann::ordered_json HeaderToJson(const TraceHeader& header) {
   if (header.image) {
     const TraceImage& image = *header.image;
     nlohmann::ordered_json described = {{"name", image.name}, {"size", image.size}, {"sha256", image.sha256}};
-    if (image.productId) described["productId"] = IdText(static_cast<std::uint16_t>(*image.productId));
+    // The header's field is 32 bits wide: written as ombrix-update info writes it.
+    if (image.productId) described["productId"] = FormatHexId(*image.productId);
     if (image.version) described["version"] = *image.version;
     if (image.beta) described["beta"] = *image.beta;
     if (image.imageSize) described["imageSize"] = *image.imageSize;
@@ -279,16 +282,19 @@ bool HeaderFromJson(const json& line, TraceHeader& header, std::string& why) {
   if (!image->is_object()) return fields.Fail("image", "is not an object");
   Fields described(*image, why);
   TraceImage read;
-  std::optional<std::uint16_t> productId;
+  std::string productId;
   if (!described.Text("name", read.name) || !described.Int("size", read.size, 0, kI64Max) ||
       !described.Text("sha256", read.sha256) ||
-      !described.Optional("productId", [&](const char* key) { return described.Id(key, productId); }) ||
+      !described.Optional("productId", [&](const char* key) {
+        const bool digits = described.Text(key, productId) && productId.size() >= 4 && productId.size() <= 8 &&
+                            productId.find_first_not_of("0123456789abcdef") == std::string::npos;
+        return digits ? (read.productId = ParseHexId(productId), true) : described.Fail(key, "is not 4 to 8 hex digits");
+      }) ||
       !described.Optional("version", [&](const char* key) { return described.Int(key, read.version.emplace(), 0, 0xFFFF); }) ||
       !described.Optional("beta", [&](const char* key) { return described.Int(key, read.beta.emplace(), 0, 0xFFFF); }) ||
       !described.Optional("imageSize",
                           [&](const char* key) { return described.Int(key, read.imageSize.emplace(), 0, 0xFFFFFFFF); }))
     return why = "image: " + why, false;
-  if (productId) read.productId = *productId;
   header.image = std::move(read);
   return true;
 }

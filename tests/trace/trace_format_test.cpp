@@ -102,6 +102,19 @@ TEST(TraceFormat, EveryKindReadsBackAsWritten) {
   for (std::size_t i = 0; i < events.size(); ++i) ExpectSame(read.trace->events[i], events[i]);
 }
 
+// The header's product id is 32 bits wide: one above ffff is written whole, not cut to the
+// 16 bits that would hide why the image was refused as another product's.
+TEST(TraceFormat, AnImagesWideProductIdReadsBackWhole) {
+  TraceHeader header = Header();
+  header.image->productId = 0x0001c3be;
+  MemoryLines lines;
+  TraceWriter writer(lines, header);
+  EXPECT_NE(lines.Text().find(R"("productId":"1c3be")"), std::string::npos) << lines.Text();
+  const TraceReadResult read = ReadTrace(lines.Text());
+  ASSERT_TRUE(read.trace) << read.why;
+  EXPECT_EQ(read.trace->header.image->productId, 0x0001c3beu);
+}
+
 // A trace kept in memory stops at its bound, whole up to there: what is kept reads as a trace.
 TEST(TraceFormat, MemoryLinesStopAtTheirBound) {
   const std::size_t headerLine = Written({}).size();
