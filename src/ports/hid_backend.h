@@ -97,7 +97,8 @@ struct HidError {
 // from, closed) sends nothing: its reads and writes end Gone.
 //
 // Every member may be called on a const value, as on a file: a transfer does not change which
-// interface is held. Two threads must not use one value at once.
+// interface is held. Two threads must not use one value at once. The backend that opened it
+// must outlive it (it closes through that backend).
 class HidDevice {
  public:
   HidDevice() = default;

@@ -32,9 +32,9 @@ class FirmwareSelection {
   // stopped, shows its box (ShowPreflightBox) and returns its outcome. Asks for confirmation with
   // both versions (caption text 6, OK/Cancel; Cancel: the texts port hears
   // OnConfirmationCancelled, Cancelled). On OK marks the update running, hands the job (the
-  // controller's handle, the image as the check read it, the version, the location) to the worker
+  // controller's device, the image as the check read it, the version, the location) to the worker
   // port, disables the button and starts the worker (Started); if no worker starts, shows
-  // " update error  \n" and runs DetectDevice (WorkerNotStarted). Every handle it opened and
+  // " update error  \n" and runs DetectDevice (WorkerNotStarted). Every device it opened and
   // did not hand over is closed when it returns. Waits for every box it shows.
   PreflightOutcome CheckAndStart();
 

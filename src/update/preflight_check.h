@@ -19,7 +19,7 @@ namespace ombrix {
 // outcome.image is the path checked. `image` holds the image as it was read whenever it could
 // be (every outcome but FileNotOpened, ImageRefused and FileUnreadable). `job` is set exactly
 // when it passed: the open controller, that image, the version and the location, ready for
-// the worker; otherwise no handle is open.
+// the worker; otherwise no device is open.
 struct PreflightResult {
   PreflightOutcome outcome;
   ImageBytes image;

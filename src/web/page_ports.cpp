@@ -98,9 +98,10 @@ std::optional<std::filesystem::path> ChosenImage::ChooseFile(const std::string&,
 }
 
 std::optional<UpdateJob> InlineWorker::TakeStarted() {
-  if (!m_started) return std::nullopt;
-  m_started = false;
-  return std::exchange(m_job, std::nullopt);
+  // A job handed over but never started goes now, with the run whose backend its device is on.
+  std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
+  if (!std::exchange(m_started, false)) return std::nullopt;
+  return job;
 }
 
 }  // namespace ombrix::web

@@ -16,7 +16,6 @@
 #include "device/device_ids.h"
 #include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
-#include "update/firmware_selection.h"
 #include "update/image_description.h"
 #include "web/image_json.h"
 #include "update/outcome_meanings.h"
@@ -36,8 +35,7 @@ struct Session {
         simulator(simulate ? std::make_unique<PageSimulator>(clock) : nullptr),
         parts(UpdatePorts{.hid = simulator ? simulator->Hid() : static_cast<HidBackend&>(webHid),
                           .imageFile = imageFile, .messages = messages, .progress = progress,
-                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}),
-        selection(parts, chooser, worker) {}
+                          .controls = controls, .texts = texts, .clock = clock, .notices = notices}) {}
 
   TextSet set;
   BrowserClock clock;
@@ -51,8 +49,8 @@ struct Session {
   InlineWorker worker;
   WebHidBackend webHid;
   std::unique_ptr<PageSimulator> simulator;
+  // Detection between runs; each run of the update button has its own, traced (TracedRun).
   UpdateComponents parts;
-  FirmwareSelection selection;
   std::string resultText;  // the worker's final text of the last update
   std::string resultMeaning;  // what it means, for a Chinese page (empty in English)
   std::string trace;  // the trace of the last run of the update button (empty before the first)

@@ -57,7 +57,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
 
   std::optional<UpdateOutcome> updateOutcome;
   double seconds = 0;
-  // The worker runs the job the button's handler handed over, the controller's handle in it.
+  // The worker runs the job the button's handler handed over, the controller's device in it.
   const bool compareFirst = source.ComparesBeforeUpdate();
   ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds, compareFirst](UpdateJob job) {
     const auto start = std::chrono::steady_clock::now();

@@ -80,7 +80,7 @@ std::vector<ControllerSummary> ParallelUpdate::Run() {
       try {
         workers.emplace_back([&station](UpdateJob handed) { station.Update(std::move(handed)); }, std::move(*job));
       } catch (const std::system_error&) {
-        notStarted[i] = true;  // the job went with the thread that did not come: its handle is closed
+        notStarted[i] = true;  // the job went with the thread that did not come: its device is closed
       }
     }
   }  // every worker has ended here

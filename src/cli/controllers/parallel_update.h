@@ -37,7 +37,7 @@ class ParallelUpdate {
   // Updates every controller whose check passed, one worker thread each, and returns when
   // every worker has ended (each bounded by the update's own waits). A worker that fails does
   // not stop the others. One summary per controller, in order; those that did not pass their
-  // check are summarised by its outcome. Every handle is closed when it returns.
+  // check are summarised by its outcome. Every device is closed when it returns.
   std::vector<ControllerSummary> Run();
 
  private:

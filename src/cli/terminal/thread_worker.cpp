@@ -27,7 +27,7 @@ bool ThreadWorkerStarter::StartWorker() {
         },
         std::move(*job));
   } catch (const std::system_error&) {
-    return false;  // the job's copy for the thread is gone, and its handle closed with it
+    return false;  // the job's copy for the thread is gone, and its device closed with it
   }
   return true;
 }

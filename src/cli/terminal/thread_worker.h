@@ -22,7 +22,7 @@ class ThreadWorkerStarter final : public WorkerStarter {
 
   void HandOver(UpdateJob job) override { m_job = std::move(job); }
   // Runs `onStart` (if set), then starts the thread with the job. False when the system gives
-  // no thread: the job is dropped then, its handle closed.
+  // no thread: the job is dropped then, its device closed.
   bool StartWorker() override;
 
   // Waits for the worker to end. True when one had been started. What escaped the work on its

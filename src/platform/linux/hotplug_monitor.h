@@ -3,10 +3,10 @@
 // detection that WM_DEVICECHANGE feeds on Windows:
 //
 //     HotplugMonitor monitor;                       // before the first detection, so no
-//     detection.DetectDevice();                     // arrival falls between the two
+//     session.DetectDevice();                       // arrival falls between the two
 //     while (...) {
 //       if (monitor.WaitForChange(bound) == ChangeWait::Changed)
-//         detection.DetectDevice();
+//         session.DetectDevice();
 //     }
 //
 // We listen to udev's events, not the kernel's: udev sends its event once it has made the
