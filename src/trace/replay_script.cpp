@@ -9,8 +9,8 @@
 
 namespace ombrix::trace {
 
-ReplayScript::ReplayScript(std::vector<TraceEvent> events, bool walksStopEarly)
-    : m_events(std::move(events)), m_walksStopEarly(walksStopEarly) {}
+ReplayScript::ReplayScript(std::vector<TraceEvent> events, ReplayRules rules)
+    : m_events(std::move(events)), m_rules(rules) {}
 
 std::size_t ReplayScript::NextCall() const {
   std::size_t next = m_next;
@@ -24,7 +24,9 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
     case EventKind::List:
       return true;
     case EventKind::Interface:
-      return recorded.index == call.index;
+      // A lookup belongs to its list: two threads' walks are never taken for each other's
+      // (a trace that does not tell the list matches by index alone).
+      return recorded.index == call.index && (recorded.list == 0 || recorded.list == call.list);
     case EventKind::Open:
       return recorded.path == call.path;
     case EventKind::Attributes:
@@ -46,7 +48,7 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
 }
 
 std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const {
-  if (!m_walksStopEarly || call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface)
+  if (!m_rules.walksStopEarly || call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface)
     return std::nullopt;
   // The list this lookup belongs to is the last one recorded before `next`; its lookups all
   // came before `next`, at lower indexes, when the recording stopped looking before this one.
@@ -64,20 +66,35 @@ std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& ca
 }
 
 std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
-  const std::lock_guard lock(m_mutex);
-  if (m_divergence) return std::nullopt;
-  const std::size_t next = NextCall();
-  if (next == m_events.size()) {
-    m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
-    return std::nullopt;
+  std::unique_lock lock(m_mutex);
+  // A run over several controllers makes its calls from several threads, in the order the
+  // system gave them turns: a call that is not the next recorded one may be another thread's
+  // turn first. It waits for the others to take theirs; when none does within the bound, the
+  // run has left the trace.
+  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
+  std::size_t next = 0;
+  for (;;) {
+    if (m_divergence) return std::nullopt;
+    next = NextCall();
+    if (next == m_events.size()) {
+      m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
+      m_turn.notify_all();
+      return std::nullopt;
+    }
+    if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
+    if (Matches(m_events[next], call)) break;
+    if (!m_rules.severalThreads || m_turn.wait_until(lock, deadline) == std::cv_status::timeout) {
+      next = NextCall();
+      if (next < m_events.size() && Matches(m_events[next], call)) break;
+      if (!m_divergence && next < m_events.size())
+        m_divergence = Divergence{.recorded = m_events[next], .actual = call, .event = m_events[next].number};
+      m_turn.notify_all();
+      return std::nullopt;
+    }
   }
   const TraceEvent& recorded = m_events[next];
-  if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
-  if (!Matches(recorded, call)) {
-    m_divergence = Divergence{.recorded = recorded, .actual = call, .event = recorded.number};
-    return std::nullopt;
-  }
   m_next = next + 1;
+  m_turn.notify_all();
   m_now = std::max(m_now, recorded.time);
   return recorded;
 }
@@ -107,6 +124,7 @@ void ReplayScript::Finish() {
   const std::size_t next = NextCall();
   if (next < m_events.size())
     m_divergence = Divergence{.recorded = m_events[next], .actual = std::nullopt, .event = m_events[next].number};
+  m_turn.notify_all();
 }
 
 std::optional<Divergence> ReplayScript::Diverged() const {

@@ -6,6 +6,7 @@
 // differs ends the replay: it is kept as a divergence (the event number, what was recorded and
 // what this run did) and every call after it is answered with nothing. Thread-safe.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -26,18 +27,28 @@ struct Divergence {
   std::uint64_t event = 0;
 };
 
+// What the replay allows for, from what the recording and the run are.
+struct ReplayRules {
+  // The recording stopped looking down a list at the interface it took (the page's), so a
+  // lookup past where it stopped is the list's end rather than a divergence.
+  bool walksStopEarly = false;
+  // The run makes its calls from several threads (flash --all, the station): a call that is not
+  // the next recorded one waits, at most kTurnBound, for the other threads to take theirs.
+  bool severalThreads = false;
+};
+
 class ReplayScript {
  public:
-  // `walksStopEarly`: the recording stopped looking down a list at the interface it took (the
-  // page's), so a lookup past where it stopped is the list's end rather than a divergence.
-  explicit ReplayScript(std::vector<TraceEvent> events, bool walksStopEarly = false);
+  explicit ReplayScript(std::vector<TraceEvent> events, ReplayRules rules = {});
 
   // Matches the run's call against the next recorded call (notices and the outcome are passed
   // over). The call's kind must match, and what it asks: the index of a list entry, the path
   // opened, the handle, a written report byte for byte, the waits of a write or a read, the
   // length of a sleep, the bound of a wait for devices. The recorded event when it matches;
-  // otherwise nullopt, and the replay has diverged (nullopt for every call from then on).
-  // With `walksStopEarly`, a list lookup at an index the recording never reached, once its walk
+  // otherwise nullopt, and the replay has diverged (nullopt for every call from then on). Under
+  // `severalThreads`, a call that is not the next one first waits (at most kTurnBound) for other
+  // threads to take the calls before it, as the threads of the recording took their turns.
+  // Under `walksStopEarly`, a list lookup at an index the recording never reached, once its walk
   // of that list ended, answers as the end of the list.
   std::optional<TraceEvent> Take(const TraceEvent& call);
   // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
@@ -61,9 +72,13 @@ class ReplayScript {
   // where it stopped, so that lookup is the list's end. Takes nothing from the trace.
   std::optional<TraceEvent> PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const;
 
+  // How long a call that is not the next recorded one waits for other threads to take theirs.
+  static constexpr std::chrono::seconds kTurnBound{5};
+
   const std::vector<TraceEvent> m_events;
-  const bool m_walksStopEarly;
+  const ReplayRules m_rules;
   mutable std::mutex m_mutex;
+  std::condition_variable m_turn;  // a call was taken, or the replay diverged
   std::size_t m_next = 0;
   std::int64_t m_now = 0;
   std::optional<Divergence> m_divergence;

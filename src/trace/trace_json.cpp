@@ -192,6 +192,7 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       line["available"] = event.ok;
       break;
     case EventKind::Interface:
+      if (event.list != 0) line["list"] = event.list;
       line["index"] = event.index;
       line["entry"] = ListEntryWord(event.entry);
       if (event.entry != InterfaceList::Entry::Ok) break;
@@ -314,7 +315,9 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::List:
       return fields.Bool("available", event.ok);
     case EventKind::Interface: {
-      if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word)) return false;
+      if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word) ||
+          !fields.Optional("list", [&](const char* key) { return fields.Int(key, event.list, 1, kI64Max); }))
+        return false;
       if (!EntryFromWord(word, event.entry)) return fields.Fail("entry", "is no list entry this reader knows");
       if (event.entry != InterfaceList::Entry::Ok) return true;
       return fields.Text("path", event.path) && fields.Text("location", event.location) &&

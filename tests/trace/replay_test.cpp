@@ -180,7 +180,7 @@ TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
       {"past the walk, then another open", {lookup(2), TraceEvent{.kind = EventKind::Open, .path = "p0"}}, true},
   };
   for (const Case& c : cases) {
-    ReplayScript script(recorded, true);
+    ReplayScript script(recorded, {.walksStopEarly = true});
     for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(script.Take(call)) << c.what;
     for (const TraceEvent& call : c.calls) {
       const std::optional<TraceEvent> answer = script.Take(call);
@@ -192,7 +192,7 @@ TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
   }
   // A lookup with no list recorded before it is no walk of the recording's; and a recording
   // that walks every list to its end (ombrix-update's) answers no lookup it did not make.
-  ReplayScript script({open}, true);
+  ReplayScript script({open}, {.walksStopEarly = true});
   EXPECT_FALSE(script.Take(lookup(0)));
   ReplayScript walksToTheEnd(recorded);
   for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(walksToTheEnd.Take(call));

@@ -49,7 +49,9 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
       return kExitUsage;
     }
     recordedImage = read.trace->header.image;
-    script.emplace(std::move(read.trace->events), read.trace->header.program == trace::kPageProgram);
+    script.emplace(std::move(read.trace->events),
+                   trace::ReplayRules{.walksStopEarly = read.trace->header.program == trace::kPageProgram,
+                                      .severalThreads = options.severalThreads});
     replay.emplace(*script, read.trace->header.program);
   }
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
