@@ -159,8 +159,6 @@ int Run(ProgramEnvironment& environment, Console& console) {
                                      : check->parsed() ? checkOptions.image
                                                        : flashOptions.image};
   traceOptions.otherFiles = {traceOptions.image, options.replay, options.manifest, flashOptions.log};
-  traceOptions.severalThreads =
-      (flash->parsed() && (flashOptions.all || flashOptions.watch)) || (check->parsed() && checkOptions.all);
   // Under --replay the trace stands in for the controllers.
   std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
   return RunTraced(console, traceOptions, std::move(system), [&](DeviceSource& source) -> int {

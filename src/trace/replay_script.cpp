@@ -4,17 +4,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "trace/report_words.h"
 
 namespace ombrix::trace {
 
 ReplayScript::ReplayScript(std::vector<TraceEvent> events, ReplayRules rules)
-    : m_events(std::move(events)), m_rules(rules) {}
+    : m_events(std::move(events)), m_rules(rules) {
+  for (const TraceEvent& event : m_events)
+    if (IsCall(event.kind)) m_cursor.emplace(event.thread, 0);
+}
 
-std::size_t ReplayScript::NextCall() const {
-  std::size_t next = m_next;
-  while (next < m_events.size() && !IsCall(m_events[next].kind)) ++next;
+std::size_t ReplayScript::NextCallOf(std::uint32_t thread) {
+  std::size_t& next = m_cursor[thread];
+  while (next < m_events.size() && (m_events[next].thread != thread || !IsCall(m_events[next].kind))) ++next;
   return next;
 }
 
@@ -50,51 +54,111 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
 std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const {
   if (!m_rules.walksStopEarly || call.kind != EventKind::Interface || m_events[next].kind == EventKind::Interface)
     return std::nullopt;
-  // The list this lookup belongs to is the last one recorded before `next`; its lookups all
-  // came before `next`, at lower indexes, when the recording stopped looking before this one.
-  std::size_t at = next;
-  while (at > 0 && m_events[at - 1].kind != EventKind::List) {
-    --at;
+  // The list this lookup belongs to is the thread's last one recorded before `next`; its lookups
+  // all came before `next`, at lower indexes, when the recording stopped looking before this one.
+  const std::uint32_t thread = m_events[next].thread;
+  for (std::size_t at = next; at-- > 0;) {
     const TraceEvent& earlier = m_events[at];
+    if (earlier.thread != thread) continue;
+    if (earlier.kind == EventKind::List) {
+      TraceEvent end = call;
+      end.entry = InterfaceList::Entry::Missing;
+      end.number = 0;
+      return end;
+    }
     if (earlier.kind == EventKind::Interface && earlier.index >= call.index) return std::nullopt;
   }
-  if (at == 0) return std::nullopt;  // no list recorded before it
-  TraceEvent end = call;
-  end.entry = InterfaceList::Entry::Missing;
-  end.number = 0;
-  return end;
+  return std::nullopt;  // no list recorded before it
+}
+
+ReplayScript::RunThread& ReplayScript::Caller() {
+  const auto [state, added] = m_threads.try_emplace(std::this_thread::get_id());
+  if (added) state->second.now = m_now;  // a thread comes in at the time the run has reached
+  return state->second;
+}
+
+std::size_t ReplayScript::EarliestCallOfOthers(std::uint32_t thread) {
+  std::size_t earliest = m_events.size();
+  for (const auto& [other, unused] : m_cursor)
+    if (other != thread) earliest = std::min(earliest, NextCallOf(other));
+  return earliest;
+}
+
+std::optional<TraceEvent> ReplayScript::WatchPastItsEnd(std::unique_lock<std::mutex>& lock, RunThread& caller,
+                                                        const TraceEvent& call) {
+  // Once every other thread's calls are taken, the recording's watch had seen them end; this
+  // run's may still wait for the last of them to finish what it does after its last call.
+  // Nothing came meanwhile, for a bounded while.
+  const std::uint32_t thread = *caller.recorded;
+  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
+  while (!m_divergence && EarliestCallOfOthers(thread) < m_events.size())
+    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+  if (m_divergence) return std::nullopt;
+  if (!caller.watchPastEnd) caller.watchPastEnd = std::chrono::steady_clock::now() + kTurnBound;
+  if (std::chrono::steady_clock::now() > *caller.watchPastEnd) return std::nullopt;
+  m_turn.wait_for(lock, std::chrono::milliseconds(10));
+  TraceEvent quiet = call;
+  quiet.word = "timed-out";
+  quiet.number = 0;
+  caller.now += std::max<std::int64_t>(call.millis, 0);
+  return quiet;
 }
 
 std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
   std::unique_lock lock(m_mutex);
-  // A run over several controllers makes its calls from several threads, in the order the
-  // system gave them turns: a call that is not the next recorded one may be another thread's
-  // turn first. It waits for the others to take theirs; when none does within the bound, the
-  // run has left the trace.
-  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
-  std::size_t next = 0;
-  for (;;) {
-    if (m_divergence) return std::nullopt;
-    next = NextCall();
-    if (next == m_events.size()) {
-      m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
-      m_turn.notify_all();
-      return std::nullopt;
+  if (m_divergence) return std::nullopt;
+  RunThread& caller = Caller();
+  std::size_t next = m_events.size();
+  if (!caller.recorded && m_cursor.size() == 1) caller.recorded = m_cursor.begin()->first;  // one thread: all follow it
+  if (caller.recorded) {
+    next = NextCallOf(*caller.recorded);
+  } else {
+    // The thread's first call: it is the recording's thread, not yet taken by another, whose
+    // next call this one is (the earliest such). A worker's first call is on its own
+    // controller's device, so two workers are not taken for each other.
+    std::optional<std::uint32_t> chosen;
+    std::size_t earliest = m_events.size();
+    for (const auto& [thread, unused] : m_cursor) {
+      if (std::ranges::any_of(m_threads, [thread](const auto& other) { return other.second.recorded == thread; }))
+        continue;
+      const std::size_t at = NextCallOf(thread);
+      if (at == m_events.size()) continue;
+      earliest = std::min(earliest, at);
+      if (Matches(m_events[at], call) && (!chosen || at < next)) chosen = thread, next = at;
     }
-    if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
-    if (Matches(m_events[next], call)) break;
-    if (!m_rules.severalThreads || m_turn.wait_until(lock, deadline) == std::cv_status::timeout) {
-      next = NextCall();
-      if (next < m_events.size() && Matches(m_events[next], call)) break;
-      if (!m_divergence && next < m_events.size())
-        m_divergence = Divergence{.recorded = m_events[next], .actual = call, .event = m_events[next].number};
-      m_turn.notify_all();
-      return std::nullopt;
+    if (chosen) caller.recorded = chosen;
+    else next = earliest;
+  }
+  if (next == m_events.size() && caller.recorded && call.kind == EventKind::Change)
+    if (std::optional<TraceEvent> quiet = WatchPastItsEnd(lock, caller, call)) return quiet;
+  if (next == m_events.size()) {
+    m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
+    m_turn.notify_all();
+    return std::nullopt;
+  }
+  if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
+  const TraceEvent& recorded = m_events[next];
+  if (!caller.recorded || !Matches(recorded, call)) {
+    m_divergence = Divergence{.recorded = recorded, .actual = call, .event = recorded.number};
+    m_turn.notify_all();
+    return std::nullopt;
+  }
+  // The other threads' calls recorded before it are taken first, as they came first then: a
+  // thread whose course hangs on another's (the station's watch on its workers) sees what it saw.
+  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
+  while (!m_divergence && EarliestCallOfOthers(*caller.recorded) < next) {
+    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout && EarliestCallOfOthers(*caller.recorded) < next) {
+      const TraceEvent& waited = m_events[EarliestCallOfOthers(*caller.recorded)];
+      m_divergence = Divergence{.recorded = waited, .actual = std::nullopt, .event = waited.number};
     }
   }
-  const TraceEvent& recorded = m_events[next];
-  m_next = next + 1;
+  if (m_divergence) {
+    m_turn.notify_all();
+    return std::nullopt;
+  }
+  m_cursor[*caller.recorded] = next + 1;
   m_turn.notify_all();
+  caller.now = std::max(caller.now, recorded.time);
   m_now = std::max(m_now, recorded.time);
   return recorded;
 }
@@ -110,20 +174,24 @@ void ReplayScript::Sleep(std::chrono::milliseconds duration) {
   // sum stays far from overflow, and is held below it all the same.
   const std::int64_t most = std::numeric_limits<std::int64_t>::max();
   const std::int64_t later = duration.count() > most - before ? most : before + std::max<std::int64_t>(duration.count(), 0);
-  m_now = std::max(m_now, later);
+  RunThread& caller = Caller();
+  caller.now = std::max(caller.now, later);
+  m_now = std::max(m_now, caller.now);
 }
 
-std::chrono::milliseconds ReplayScript::Now() const {
+std::chrono::milliseconds ReplayScript::Now() {
   const std::lock_guard lock(m_mutex);
-  return std::chrono::milliseconds{m_now};
+  return std::chrono::milliseconds{Caller().now};
 }
 
 void ReplayScript::Finish() {
   const std::lock_guard lock(m_mutex);
   if (m_divergence) return;
-  const std::size_t next = NextCall();
-  if (next < m_events.size())
-    m_divergence = Divergence{.recorded = m_events[next], .actual = std::nullopt, .event = m_events[next].number};
+  // The earliest call some recorded thread made that this run did not.
+  std::size_t earliest = m_events.size();
+  for (const auto& [thread, unused] : m_cursor) earliest = std::min(earliest, NextCallOf(thread));
+  if (earliest < m_events.size())
+    m_divergence = Divergence{.recorded = m_events[earliest], .actual = std::nullopt, .event = m_events[earliest].number};
   m_turn.notify_all();
 }
 

@@ -60,6 +60,7 @@ struct TraceEvent {
   EventKind kind = EventKind::Outcome;
   std::uint64_t number = 0;  // from 1, in the order written; the header is line 1, event n line n+1
   std::int64_t time = 0;     // milliseconds since the run started, when the call ended
+  std::uint32_t thread = 1;  // the thread that made it, numbered from 1 in the order they first did
 
   std::int64_t handle = -1;     // Open (its result), Attributes, Write, Read, Discard, Close
   std::string path{};           // Interface, Open

@@ -114,6 +114,8 @@ constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 // Times and waits in milliseconds: far beyond any run (about 285,000 years), and far enough
 // below kI64Max that a replay's timeline never overflows adding them up.
 constexpr std::int64_t kLongestMillis = std::int64_t{1} << 53;
+// More threads than any run has (one for each of the most controllers at once, and a few).
+constexpr std::int64_t kMostThreads = 1 << 16;
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 constexpr int kI32Max = std::numeric_limits<int>::max();
 constexpr int kI32Min = std::numeric_limits<int>::min();
@@ -187,6 +189,7 @@ nlohmann::ordered_json HeaderToJson(const TraceHeader& header) {
 
 nlohmann::ordered_json EventToJson(const TraceEvent& event) {
   nlohmann::ordered_json line = {{"n", event.number}, {"t", event.time}, {"event", EventWord(event.kind)}};
+  if (event.thread != 1) line["thread"] = event.thread;
   switch (event.kind) {
     case EventKind::List:
       line["available"] = event.ok;
@@ -304,6 +307,8 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
   if (!line.is_object()) return why = "the line is no JSON object", false;
   Fields fields(line, why);
   std::string word;
+  if (!fields.Optional("thread", [&](const char* key) { return fields.Int(key, event.thread, 1, kMostThreads); }))
+    return false;
   if (!fields.Int("n", event.number, 1, kI64Max) || !fields.Int("t", event.time, 0, kLongestMillis) ||
       !fields.Text("event", word))
     return false;

@@ -67,6 +67,7 @@ const char* ExchangeWord(ExchangeEnd end) {
 std::uint64_t TraceTap::Note(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
   event.time = (m_clock.Now() - m_origin).count();
+  event.thread = m_threads.try_emplace(std::this_thread::get_id(), static_cast<std::uint32_t>(m_threads.size() + 1)).first->second;
   return m_writer.Record(std::move(event));
 }
 

@@ -3,7 +3,9 @@
 // and records it with its result and the time it ended. Nothing in the core knows a trace is
 // being written. The one place that reads the ports' shape for recording.
 #include <memory>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "ports/clock.h"
 #include "ports/device_notices.h"
@@ -25,6 +27,7 @@ class TraceTap {
 
  private:
   std::mutex m_mutex;
+  std::map<std::thread::id, std::uint32_t> m_threads;  // each thread's number in the trace
   TraceWriter& m_writer;
   Clock& m_clock;
   std::chrono::milliseconds m_origin;

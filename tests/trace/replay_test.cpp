@@ -3,6 +3,9 @@
 // differs (another image) stops the replay at its event with both reports.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "sim/sim_boot_loader.h"
 #include "trace/replay_ports.h"
 #include "trace/trace_reader.h"
@@ -197,6 +200,41 @@ TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
   ReplayScript walksToTheEnd(recorded);
   for (const TraceEvent& call : {list, lookup(0), lookup(1)}) ASSERT_TRUE(walksToTheEnd.Take(call));
   EXPECT_FALSE(walksToTheEnd.Take(lookup(2)));
+}
+
+// A run over several controllers: each thread follows the recorded thread its first call chose,
+// in the order the recording took them, whichever thread asks first; a trace of one thread is
+// followed by every thread of the run.
+TEST(Replay, EachThreadFollowsItsRecordedThreadInTheRecordedOrder) {
+  const auto read = [](std::int64_t handle, std::uint32_t thread) {
+    TraceEvent event{.kind = EventKind::Read, .thread = thread, .handle = handle};
+    event.millis = 10;
+    return event;
+  };
+  std::vector<TraceEvent> recorded;
+  for (int round = 0; round < 50; ++round)
+    for (std::uint32_t thread : {1u, 2u, 3u}) recorded.push_back(read(thread, thread));
+  for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
+
+  ReplayScript script(recorded);
+  std::atomic<int> missed = 0;
+  std::vector<std::thread> threads;
+  for (std::int64_t handle : {3, 1, 2})  // started in another order than recorded
+    threads.emplace_back([&, handle] {
+      for (int round = 0; round < 50; ++round)
+        if (!script.Take(read(handle, 0))) ++missed;
+    });
+  for (std::thread& thread : threads) thread.join();
+  script.Finish();
+  EXPECT_EQ(missed, 0);
+  EXPECT_FALSE(script.Diverged());
+
+  for (TraceEvent& event : recorded) event.thread = 1;
+  ReplayScript oneThread(recorded);
+  for (std::int64_t handle : {1, 2, 3}) {
+    std::thread([&] { ASSERT_TRUE(oneThread.Take(read(handle, 0))); }).join();
+  }
+  EXPECT_FALSE(oneThread.Diverged());
 }
 
 }  // namespace

@@ -13,8 +13,11 @@ while read -r name scenario exit command; do
   [[ -z $name || $name == \#* || $scenario == - ]] && continue
   # shellcheck disable=SC2086
   set +e
-  "$bin/ombrix-update" --simulate --sim-scenario "$scenario" --trace "$here/$name.jsonl" ${command//IMAGE/pad.dat} \
-    >/dev/null 2>&1
+  # "arrivals*2": the scenario with that many simulated controllers.
+  controllers=1
+  [[ $scenario == *'*'* ]] && controllers=${scenario#*\*} scenario=${scenario%\**}
+  "$bin/ombrix-update" --simulate --sim-scenario "$scenario" --sim-count "$controllers" --trace "$here/$name.jsonl" \
+    ${command//IMAGE/pad.dat} >/dev/null 2>&1
   code=$?
   set -e
   [ "$code" = "$exit" ] || { echo "$name: exit code $code, not $exit" >&2; exit 1; }

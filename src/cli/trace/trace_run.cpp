@@ -50,8 +50,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     }
     recordedImage = read.trace->header.image;
     script.emplace(std::move(read.trace->events),
-                   trace::ReplayRules{.walksStopEarly = read.trace->header.program == trace::kPageProgram,
-                                      .severalThreads = options.severalThreads});
+                   trace::ReplayRules{.walksStopEarly = read.trace->header.program == trace::kPageProgram});
     replay.emplace(*script, read.trace->header.program);
   }
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;

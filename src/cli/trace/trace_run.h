@@ -24,7 +24,6 @@ struct TraceOptions {
   // Every other file the run reads or writes (the image, the replayed trace, a manifest, a
   // log): the trace is never made over one of them.
   std::vector<std::filesystem::path> otherFiles{};
-  bool severalThreads = false;  // the command runs controllers on threads of their own
 };
 
 // Runs `command` over `source` (the controllers it would otherwise use; null under --replay,
