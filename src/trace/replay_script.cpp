@@ -118,9 +118,11 @@ std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
     // controller's device, so two workers are not taken for each other.
     std::optional<std::uint32_t> chosen;
     std::size_t earliest = m_events.size();
-    for (const auto& [thread, unused] : m_cursor) {
-      if (std::ranges::any_of(m_threads, [thread](const auto& other) { return other.second.recorded == thread; }))
-        continue;
+    for (const auto& cursor : m_cursor) {
+      const std::uint32_t thread = cursor.first;
+      bool followed = false;
+      for (const auto& other : m_threads) followed = followed || other.second.recorded == thread;
+      if (followed) continue;
       const std::size_t at = NextCallOf(thread);
       if (at == m_events.size()) continue;
       earliest = std::min(earliest, at);
