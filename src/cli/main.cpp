@@ -73,9 +73,9 @@ int Run(ProgramEnvironment& environment, Console& console) {
   CLI::Option* simulate =
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
-                 FormatText(_("What the simulated controller does: %s"), kSimScenarioNames))
+                 FormatText(_("What the simulated controller does: %s"), SimScenarioNames().c_str()))
       ->check([](const std::string& name) {
-        return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), kSimScenarioNames);
+        return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), SimScenarioNames().c_str());
       })
       ->needs(simulate);
   app.add_option("--sim-count", options.simCount,

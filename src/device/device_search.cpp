@@ -1,19 +1,10 @@
-// The interface search and the writes an exchange leaves in flight.
+// The interface search: the boot interfaces walked, opened and handed over.
 #include "device/device_search.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace ombrix {
-
-PendingWrites::~PendingWrites() {
-  // Each PendingWrite cancels its write and awaits its end as it goes; oldest first.
-  for (auto& write : m_writes) write.reset();
-}
-
-void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
-  if (write) m_writes.push_back(std::move(write));
-}
 
 bool WantedIds::Match(const UsbIds& ids) const {
   return ids.vendorId == vendorId && std::find(productIds.begin(), productIds.end(), ids.productId) != productIds.end();

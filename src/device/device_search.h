@@ -15,25 +15,6 @@
 
 namespace ombrix {
 
-inline constexpr std::chrono::milliseconds kWriteTimeout{10};
-inline constexpr std::chrono::milliseconds kReadTimeout{3000};
-
-// The writes of one exchange that had not ended within their 10 ms. They belong to the
-// exchange (SendCommand, GetDeviceVersion) that issued them; destroying this cancels each and
-// awaits its end, so an exchange declares it first and returns with nothing in flight.
-class PendingWrites {
- public:
-  PendingWrites() = default;
-  PendingWrites(const PendingWrites&) = delete;
-  PendingWrites& operator=(const PendingWrites&) = delete;
-  ~PendingWrites();
-  void Adopt(std::unique_ptr<PendingWrite> write);
-  std::size_t Count() const { return m_writes.size(); }
-
- private:
-  std::vector<std::unique_ptr<PendingWrite>> m_writes;
-};
-
 // The ids a search looks for: this vendor id with any of these product ids.
 struct WantedIds {
   std::uint16_t vendorId = 0;

@@ -5,10 +5,18 @@
 #include <memory>
 #include <utility>
 
-#include "device/device_search.h"
 #include "device/reports.h"
 
 namespace ombrix {
+
+PendingWrites::~PendingWrites() {
+  // Each PendingWrite cancels its write and awaits its end as it goes; oldest first.
+  for (auto& write : m_writes) write.reset();
+}
+
+void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
+  if (write) m_writes.push_back(std::move(write));
+}
 
 namespace {
 

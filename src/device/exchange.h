@@ -1,13 +1,35 @@
 #pragma once
 // The request/answer exchanges with the boot loader on an open device: the command exchange
 // the product id query and the version request. DeviceLink and the controller queries are built on them.
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ports/device_notices.h"
 #include "ports/exchange_result.h"
 #include "ports/hid_backend.h"
 
 namespace ombrix {
+
+inline constexpr std::chrono::milliseconds kWriteTimeout{10};
+inline constexpr std::chrono::milliseconds kReadTimeout{3000};
+
+// The writes of one exchange that had not ended within their 10 ms. They belong to the
+// exchange (SendCommand, GetDeviceVersion) that issued them; destroying this cancels each and
+// awaits its end, so an exchange declares it first and returns with nothing in flight.
+class PendingWrites {
+ public:
+  PendingWrites() = default;
+  PendingWrites(const PendingWrites&) = delete;
+  PendingWrites& operator=(const PendingWrites&) = delete;
+  ~PendingWrites();
+  void Adopt(std::unique_ptr<PendingWrite> write);
+  std::size_t Count() const { return m_writes.size(); }
+
+ private:
+  std::vector<std::unique_ptr<PendingWrite>> m_writes;
+};
 
 // Tries of one exchange: reads that bring no report each use one.
 inline constexpr int kSendCommandTries = 3;

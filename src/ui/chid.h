@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "device/device_search.h"
+#include "device/exchange.h"
 #include "ports/hid_backend.h"
 
 class CHid {

@@ -23,16 +23,15 @@ sim::SimConfig SimulatedConfig(int index, SimScenario scenario) {
 
 }  // namespace
 
+std::string SimScenarioNames() {
+  std::string names;
+  for (const auto& [name, scenario] : kSimScenarios) names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
 std::optional<SimScenario> SimScenarioFromName(const std::string& name) {
-  if (name == "ready") return SimScenario::Ready;
-  if (name == "absent") return SimScenario::Absent;
-  if (name == "late") return SimScenario::Late;
-  if (name == "old-version") return SimScenario::OldVersion;
-  if (name == "never-back") return SimScenario::NeverBack;
-  if (name == "no-answer") return SimScenario::NoAnswer;
-  if (name == "stray-report") return SimScenario::StrayReport;
-  if (name == "refused-piece") return SimScenario::RefusedPiece;
-  if (name == "arrivals") return SimScenario::Arrivals;
+  for (const auto& [known, scenario] : kSimScenarios)
+    if (name == known) return scenario;
   return std::nullopt;
 }
 

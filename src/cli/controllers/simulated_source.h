@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,16 @@ enum class SimScenario {
                // unplugged half a second after it came back from its restart, as a person does
 };
 
-// The scenario names for --sim-scenario, and the scenario of a name.
-inline constexpr char kSimScenarioNames[] = "ready, absent, late, old-version, never-back, no-answer, stray-report, refused-piece, arrivals";
+// The name of each scenario for --sim-scenario, in the order the help lists them.
+inline constexpr std::pair<const char*, SimScenario> kSimScenarios[] = {
+    {"ready", SimScenario::Ready},           {"absent", SimScenario::Absent},
+    {"late", SimScenario::Late},             {"old-version", SimScenario::OldVersion},
+    {"never-back", SimScenario::NeverBack},  {"no-answer", SimScenario::NoAnswer},
+    {"stray-report", SimScenario::StrayReport}, {"refused-piece", SimScenario::RefusedPiece},
+    {"arrivals", SimScenario::Arrivals},
+};
+// "ready, absent, ...": the names as the help lists them.
+std::string SimScenarioNames();
 std::optional<SimScenario> SimScenarioFromName(const std::string& name);
 
 inline constexpr std::chrono::milliseconds kSimulatedArrival{1500};
