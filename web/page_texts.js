@@ -38,7 +38,7 @@ const englishLabels = {
   resultLabel: 'Result:',
   saveReport: 'Save a report',
   saveReportOnRequest: 'Save a report of this update',
-  reportNote: 'The report holds what went to and from the controller, the firmware bytes written among it. Nothing is sent: the file leaves this computer only if you send it.',
+  reportNote: 'The report holds everything sent to and received from the controller, the firmware bytes written included. Nothing is sent: the file leaves this computer only if you send it.',
   noAnswer: 'The controller does not answer; asking again (try {attempt} of {tries}).',
   // A failed command's note: the core's text (the dialog's box), then what failed, by the
   // core's words for the commands (src/web/page_ports.cpp).
