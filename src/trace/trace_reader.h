@@ -11,8 +11,8 @@
 
 namespace ombrix::trace {
 
-// The largest trace read: some five times the trace of a whole update of 16 MiB (about 3 bytes
-// of trace for each byte written: 48 MB), at most a few GB of events in memory.
+// The largest trace read: beyond a whole update of the largest image read, 16 MiB (about 12
+// bytes of trace for each byte written: some 200 MB), at most a few GB of events in memory.
 inline constexpr std::uint64_t kLargestTrace = 256ull * 1024 * 1024;
 // The longest line read.
 inline constexpr std::size_t kLongestLine = 1 << 16;

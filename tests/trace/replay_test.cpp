@@ -6,83 +6,12 @@
 #include <atomic>
 #include <thread>
 
-#include "sim/sim_boot_loader.h"
-#include "trace/replay_ports.h"
-#include "trace/trace_reader.h"
-#include "trace/tracing_ports.h"
-#include "update/update_rig.h"
+#include "trace/trace_rig.h"
 
 namespace ombrix::trace {
 namespace {
 
-using ombrix::testing::DefaultSimConfig;
 using ombrix::testing::ImageSpec;
-using ombrix::testing::MakeHeader;
-using ombrix::testing::MakeImageFile;
-using ombrix::testing::MakePayload;
-
-ImageBytes Image(const ImageSpec& spec, std::uint8_t change = 0) {
-  std::vector<std::uint8_t> payload = MakePayload(spec.imageSize);
-  payload[5000] = static_cast<std::uint8_t>(payload[5000] + change);
-  return *ImageBytes::FromFile(MakeImageFile(MakeHeader(spec), payload));
-}
-
-// The core over some backend and clock, with recording stand-ins for the interface.
-struct Core : ombrix::testing::FakeInterfaceSide {
-  Core(HidBackend& hid, Clock& clock, DeviceNotices* tracedNotices = nullptr)
-      : parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
-                          .controls = controls, .texts = texts, .clock = clock,
-                          .notices = tracedNotices ? *tracedNotices : notices}) {}
-  // Finds the controller as the pre-flight check would and runs the update on this thread.
-  UpdateOutcome Update(const ImageBytes& image) {
-    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
-    return parts.procedure.Run(UpdateJob{.device = found ? std::move(found->device) : HidDevice{}, .image = image});
-  }
-  ombrix::testing::MemoryImageFile imageFile;
-  UpdateComponents parts;
-};
-
-struct Recording {
-  explicit Recording(const std::vector<sim::Fault>& faults = {}, bool comesBack = true) {
-    backend.AddStandardBus(controller);
-    for (const sim::Fault& fault : faults) controller.AddFault(fault);
-    if (!comesBack) controller.SetRestartBehaviour({.comesBack = false});
-  }
-  Trace Run(const ImageBytes& image) {
-    outcome = core.Update(image);
-    tap.Note({.kind = EventKind::Outcome, .word = OutcomeWord(outcome.kind), .exitCode = outcome.Succeeded() ? 0 : 1});
-    const TraceReadResult read = ReadTrace(lines.Text());
-    EXPECT_TRUE(read.trace) << read.line << ": " << read.why;
-    return read.trace.value_or(Trace{});
-  }
-  sim::VirtualClock clock;
-  sim::SimController controller{clock, DefaultSimConfig()};
-  sim::SimBackend backend{clock};
-  MemoryLines lines;
-  TraceWriter writer{lines, TraceHeader{.program = "test"}};
-  TraceTap tap{writer, clock};
-  TracingBackend hid{backend, tap};
-  TracingClock time{clock, tap};
-  ombrix::testing::RecordingMessages shownMessages;
-  ombrix::testing::RecordingProgress shownProgress;
-  ombrix::testing::RecordingNotices shown{shownMessages, shownProgress};
-  TracingNotices notices{shown, tap};
-  Core core{hid, time, &notices};
-  UpdateOutcome outcome;
-};
-
-struct Replay {
-  explicit Replay(const Trace& trace) : script(trace.events) {}
-  UpdateOutcome Run(const ImageBytes& image) {
-    const UpdateOutcome outcome = core.Update(image);
-    script.Finish();
-    return outcome;
-  }
-  ReplayScript script;
-  ReplayBackend hid{script};
-  ReplayClock time{script};
-  Core core{hid, time};
-};
 
 const ImageSpec kSpec{.imageSize = 16384};
 
@@ -108,6 +37,7 @@ TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
     SCOPED_TRACE(c.name);
     Recording recording(c.faults, c.comesBack);
     const Trace trace = recording.Run(Image(kSpec));
+    EXPECT_EQ(recording.readProblem, "");
     EXPECT_EQ(recording.outcome.kind, c.expected);
 
     Replay replay(trace);

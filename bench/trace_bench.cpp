@@ -1,0 +1,55 @@
+// The trace of a whole update of a 256 KiB image (every block differing) on the simulated
+// controller, recorded through the decorators, then replayed from it alone. Reports:
+//   trace_bytes      the trace's size
+//   per_image_byte   trace bytes per byte of the image (46 bytes of it go in each 64-byte write,
+//                    in hex, and each write has its answer: about 6 is the format's floor)
+//   events           lines after the first
+//   wire_ms          the writes x 1 ms: what the run itself costs at least on a full-speed
+//                    HID wire (one report a millisecond), whatever the controller
+//   replay_ms        the replay's wall time
+//   replay_per_wire  replay_ms / wire_ms: the share of the run's least time a replay takes
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "trace/trace_rig.h"
+
+namespace ombrix::trace {
+namespace {
+
+constexpr std::uint32_t kImageSize = 256 * 1024;
+
+void BM_TraceOfWholeUpdate(benchmark::State& state) {
+  const ombrix::testing::ImageSpec spec{.imageSize = kImageSize};
+  Recording recording;
+  const Trace trace = recording.Run(Image(spec));
+  if (!recording.readProblem.empty() || !recording.outcome.Succeeded()) {
+    state.SkipWithError("the recorded update did not succeed or its trace did not read back");
+    return;
+  }
+  std::chrono::duration<double> replayed{0};
+  for (auto _ : state) {
+    Replay replay(trace);
+    const auto start = std::chrono::steady_clock::now();
+    const UpdateOutcome outcome = replay.Run(Image(spec));
+    replayed += std::chrono::steady_clock::now() - start;
+    if (!outcome.Succeeded() || replay.script.Diverged()) state.SkipWithError("the replay did not end as recorded");
+  }
+  const auto bytes = static_cast<double>(recording.lines.Text().size());
+  double writes = 0;
+  for (const TraceEvent& event : trace.events) writes += event.kind == EventKind::Write;
+  const double replayMs = 1000.0 * replayed.count() / static_cast<double>(state.iterations());
+  state.counters["trace_bytes"] = bytes;
+  state.counters["per_image_byte"] = bytes / kImageSize;
+  state.counters["events"] = static_cast<double>(trace.events.size());
+  state.counters["wire_ms"] = writes;
+  state.counters["replay_ms"] = replayMs;
+  state.counters["replay_per_wire"] = writes > 0 ? replayMs / writes : 0;
+}
+
+BENCHMARK(BM_TraceOfWholeUpdate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ombrix::trace
+
+BENCHMARK_MAIN();
