@@ -276,9 +276,10 @@ bool HeaderFromJson(const json& line, TraceHeader& header, std::string& why) {
     return false;
   const auto command = line.find("command");
   if (command == line.end() || !command->is_array()) return fields.Fail("command", "is not a list of strings");
+  // An argument is as long as the system lets it be (a long Windows path): only the line's own
+  // bound holds it.
   for (const json& part : *command) {
-    if (!part.is_string() || part.get_ref<const std::string&>().size() > kLongestText)
-      return fields.Fail("command", "is not a list of strings");
+    if (!part.is_string()) return fields.Fail("command", "is not a list of strings");
     header.command.push_back(part.get<std::string>());
   }
   const auto image = line.find("image");

@@ -103,16 +103,19 @@ TEST(TraceFormat, EveryKindReadsBackAsWritten) {
 }
 
 // The header's product id is 32 bits wide: one above ffff is written whole, not cut to the
-// 16 bits that would hide why the image was refused as another product's.
-TEST(TraceFormat, AnImagesWideProductIdReadsBackWhole) {
+// 16 bits that would hide why the image was refused as another product's. An argument as long
+// as a long Windows path reads back too.
+TEST(TraceFormat, AHeaderReadsBackWholeWithAWideProductIdAndALongArgument) {
   TraceHeader header = Header();
   header.image->productId = 0x0001c3be;
+  header.command.back() = std::string(20000, 'a') + ".dat";
   MemoryLines lines;
   TraceWriter writer(lines, header);
   EXPECT_NE(lines.Text().find(R"("productId":"1c3be")"), std::string::npos) << lines.Text();
   const TraceReadResult read = ReadTrace(lines.Text());
   ASSERT_TRUE(read.trace) << read.why;
   EXPECT_EQ(read.trace->header.image->productId, 0x0001c3beu);
+  EXPECT_EQ(read.trace->header.command, header.command);
 }
 
 // A trace kept in memory stops at its bound, whole up to there: what is kept reads as a trace.
