@@ -98,7 +98,7 @@ std::optional<TraceEvent> ReplayScript::WatchPastItsEnd(std::unique_lock<std::mu
   if (std::chrono::steady_clock::now() > *caller.watchPastEnd) return std::nullopt;
   m_turn.wait_for(lock, std::chrono::milliseconds(10));
   TraceEvent quiet = call;
-  quiet.word = "timed-out";
+  quiet.word = kChangeWords[1].second;  // timed out
   quiet.number = 0;
   caller.now += std::max<std::int64_t>(call.millis, 0);
   return quiet;

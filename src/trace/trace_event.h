@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ports/change_wait.h"
 #include "ports/hid_backend.h"
 
 namespace ombrix::trace {
@@ -108,6 +110,9 @@ std::optional<EventKind> EventKindFromWord(const std::string& word);
 const char* IoWord(IoStatus end);  // "done", "timed-out", "gone"
 const char* ListEntryWord(InterfaceList::Entry entry);  // "ok", "missing", "allocation-failed", "detail-failed"
 const char* OpenErrorWord(HidError::Kind kind);  // "none", "not-found", "access-denied", "failed"
+// How a wait for devices ended, as the trace spells it: "changed", "timed-out", "failed".
+inline constexpr std::pair<ChangeWait, const char*> kChangeWords[] = {
+    {ChangeWait::Changed, "changed"}, {ChangeWait::TimedOut, "timed-out"}, {ChangeWait::Failed, "failed"}};
 
 // True for the events a replay answers calls from (everything but notices and the outcome).
 bool IsCall(EventKind kind);

@@ -356,7 +356,10 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::Wait:
       return fields.Int("ms", event.millis, 0, kLongestMillis);
     case EventKind::Change:
-      return fields.Int("bound", event.millis, 0, kLongestMillis) && fields.Text("result", event.word);
+      if (!fields.Int("bound", event.millis, 0, kLongestMillis) || !fields.Text("result", event.word)) return false;
+      for (const auto& known : kChangeWords)
+        if (event.word == known.second) return true;
+      return fields.Fail("result", "is not changed, timed-out or failed");
     case EventKind::Notice:
       return fields.Text("notice", event.word) && fields.Text("command", event.command) &&
              fields.Text("what", event.text) && fields.Int("attempt", event.attempt, 0, 1000000) &&

@@ -190,6 +190,8 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
        "\"hex\" is not a report in hex"},
       {header + R"({"n":1,"t":0,"event":"read","handle":3,"timeout":10,"status":"late"})", 2,
        "\"status\" is not done, timed-out or gone"},
+      {header + R"({"n":1,"t":0,"event":"change","bound":100,"result":"maybe"})", 2,
+       "\"result\" is not changed, timed-out or failed"},
       {header + R"({"n":1,"t":0,"event":"attributes","handle":3,"ok":true,"vendorId":"e7a3","productId":"xyz1"})", 2,
        "\"productId\" is not 4 hex digits"},
       {header + R"({"n":1,"t":0,"event":"interface","index":0,"entry":"ok","location":""})", 2, "\"path\" is missing"},

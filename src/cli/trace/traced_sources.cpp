@@ -2,12 +2,8 @@
 #include "cli/trace/traced_sources.h"
 
 namespace ombrix::cli {
-namespace {
 
-constexpr std::pair<ChangeWait, const char*> kChangeWords[] = {
-    {ChangeWait::Changed, "changed"}, {ChangeWait::TimedOut, "timed-out"}, {ChangeWait::Failed, "failed"}};
-
-}  // namespace
+using trace::kChangeWords;
 
 ChangeWait TracedSource::WaitForChange(std::chrono::milliseconds bound) {
   const ChangeWait result = m_inner.WaitForChange(bound);
