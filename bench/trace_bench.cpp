@@ -20,9 +20,9 @@ namespace {
 constexpr std::uint32_t kImageSize = 256 * 1024;
 
 void BM_TraceOfWholeUpdate(benchmark::State& state) {
-  const ombrix::testing::ImageSpec spec{.imageSize = kImageSize};
+  const ombrix::testing::ImageShape shape{.imageSize = kImageSize};
   Recording recording;
-  const Trace trace = recording.Run(Image(spec));
+  const Trace trace = recording.Run(Image(shape));
   if (!recording.readProblem.empty() || !recording.outcome.Succeeded()) {
     state.SkipWithError("the recorded update did not succeed or its trace did not read back");
     return;
@@ -31,7 +31,7 @@ void BM_TraceOfWholeUpdate(benchmark::State& state) {
   for (auto _ : state) {
     Replay replay(trace);
     const auto start = std::chrono::steady_clock::now();
-    const UpdateOutcome outcome = replay.Run(Image(spec));
+    const UpdateOutcome outcome = replay.Run(Image(shape));
     replayed += std::chrono::steady_clock::now() - start;
     if (!outcome.Succeeded() || replay.script.Diverged()) state.SkipWithError("the replay did not end as recorded");
   }

@@ -11,9 +11,9 @@
 namespace ombrix::trace {
 namespace {
 
-using ombrix::testing::ImageSpec;
+using ombrix::testing::ImageShape;
 
-const ImageSpec kSpec{.imageSize = 16384};
+const ImageShape kShape{.imageSize = 16384};
 
 TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
   using sim::FaultKind;
@@ -36,12 +36,12 @@ TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Recording recording(c.faults, c.comesBack);
-    const Trace trace = recording.Run(Image(kSpec));
+    const Trace trace = recording.Run(Image(kShape));
     EXPECT_EQ(recording.readProblem, "");
     EXPECT_EQ(recording.outcome.kind, c.expected);
 
     Replay replay(trace);
-    const UpdateOutcome replayed = replay.Run(Image(kSpec));
+    const UpdateOutcome replayed = replay.Run(Image(kShape));
     EXPECT_FALSE(replay.script.Diverged()) << DescribeCall(*replay.script.Diverged()->actual);
     EXPECT_EQ(replayed.kind, recording.outcome.kind);
     EXPECT_EQ(replayed.versionAfter, recording.outcome.versionAfter);
@@ -53,9 +53,9 @@ TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
 
 TEST(Replay, AnotherImageStopsAtTheFirstRequestThatDiffers) {
   Recording recording;
-  const Trace trace = recording.Run(Image(kSpec));
+  const Trace trace = recording.Run(Image(kShape));
   Replay replay(trace);
-  const UpdateOutcome replayed = replay.Run(Image(kSpec, 1));  // byte 5000: block 1, its piece at 4970
+  const UpdateOutcome replayed = replay.Run(Image(kShape, 1));  // byte 5000: block 1, its piece at 4970
   EXPECT_NE(replayed.kind, UpdateOutcomeKind::Success);
   const std::optional<Divergence> diverged = replay.script.Diverged();
   ASSERT_TRUE(diverged);
@@ -73,7 +73,7 @@ TEST(Replay, AnotherImageStopsAtTheFirstRequestThatDiffers) {
 
 TEST(Replay, ARunThatEndsEarlyOrGoesOnPastTheTraceDiverges) {
   Recording recording;
-  Trace trace = recording.Run(Image(kSpec));
+  Trace trace = recording.Run(Image(kShape));
   {
     Replay replay(trace);
     replay.script.Finish();  // nothing ran
@@ -83,7 +83,7 @@ TEST(Replay, ARunThatEndsEarlyOrGoesOnPastTheTraceDiverges) {
   }
   trace.events.resize(trace.events.size() / 2);
   Replay replay(trace);
-  EXPECT_NE(replay.Run(Image(kSpec)).kind, UpdateOutcomeKind::Success);
+  EXPECT_NE(replay.Run(Image(kShape)).kind, UpdateOutcomeKind::Success);
   ASSERT_TRUE(replay.script.Diverged());
   EXPECT_FALSE(replay.script.Diverged()->recorded);
   EXPECT_EQ(replay.script.Diverged()->event, trace.events.size() + 1);

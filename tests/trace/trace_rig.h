@@ -11,11 +11,11 @@
 
 namespace ombrix::trace {
 
-// An image of `spec` whose payload has byte 5000 moved on by `change`.
-inline ImageBytes Image(const ombrix::testing::ImageSpec& spec, std::uint8_t change = 0) {
-  std::vector<std::uint8_t> payload = ombrix::testing::MakePayload(spec.imageSize);
+// An image of `shape` whose payload has byte 5000 moved on by `change`.
+inline ImageBytes Image(const ombrix::testing::ImageShape& shape, std::uint8_t change = 0) {
+  std::vector<std::uint8_t> payload = ombrix::testing::MakePayload(shape.imageSize);
   payload[5000] = static_cast<std::uint8_t>(payload[5000] + change);
-  return *ImageBytes::FromFile(ombrix::testing::MakeImageFile(ombrix::testing::MakeHeader(spec), payload));
+  return *ImageBytes::FromFile(ombrix::testing::MakeImageFile(ombrix::testing::MakeHeader(shape), payload));
 }
 
 // The core over some backend and clock, with recording stand-ins for the interface.

@@ -23,7 +23,7 @@ class AnswerQueueTest : public ::testing::TestWithParam<QueueCase> {};
 
 TEST_P(AnswerQueueTest, MultiBlockUpdateStillSucceeds) {
   UpdateRig rig;
-  const ImageSpec image{.imageSize = 3 * 4096 + 100};
+  const ImageShape image{.imageSize = 3 * 4096 + 100};
   rig.StoreImage(image);
   // Block 1 already holds the image: two comparisons of the same command follow each other,
   // where an answer left over from the one before would be taken for this one's.

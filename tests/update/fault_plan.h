@@ -19,7 +19,7 @@ namespace ombrix::testing {
 enum class BlockStart { Image, Erased, Other };
 
 struct FaultPlan {
-  ImageSpec image;
+  ImageShape image;
   std::vector<BlockStart> blocks;
   std::vector<sim::Fault> faults;
   sim::RestartBehaviour restart;

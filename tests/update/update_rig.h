@@ -30,14 +30,14 @@ constexpr std::uint32_t VersionValue(std::uint16_t version, std::uint16_t beta) 
   return std::uint32_t{version} | (std::uint32_t{beta} << 16);
 }
 
-struct ImageSpec {
+struct ImageShape {
   std::uint32_t imageSize = 8192;
   std::uint16_t version = 231;
   std::uint16_t beta = 0;
   std::uint32_t productId = kControllerProductId;
 };
 
-inline FirmwareHeader MakeHeader(const ImageSpec& image) {
+inline FirmwareHeader MakeHeader(const ImageShape& image) {
   FirmwareHeader header{};
   auto put = [](auto& field, std::uint32_t value) {
     for (std::size_t i = 0; i < field.bytes.size(); ++i) field.bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -104,7 +104,7 @@ struct UpdateRig : FakeInterfaceSide {
   UpdateRig& operator=(const UpdateRig&) = delete;
 
   // Puts the image where the chooser will find it and returns its header.
-  FirmwareHeader StoreImage(const ImageSpec& image) {
+  FirmwareHeader StoreImage(const ImageShape& image) {
     header = MakeHeader(image);
     payload = MakePayload(image.imageSize);
     imageFile.Store(kImagePath, MakeImageFile(header, payload));
@@ -123,7 +123,7 @@ struct UpdateRig : FakeInterfaceSide {
   // The stored image as the pre-flight check reads it.
   ImageBytes Image() const { return *ImageBytes::FromFile(MakeImageFile(header, payload)); }
 
-  void RunWorker(const ImageSpec& image) {
+  void RunWorker(const ImageShape& image) {
     StoreImage(image);
     RunWorker();
   }
