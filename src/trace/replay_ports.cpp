@@ -10,13 +10,11 @@ namespace {
 
 class ReplayList final : public InterfaceList {
  public:
-  // `list`: the number of the recorded list event it answers from.
-  ReplayList(ReplayScript& script, std::uint64_t list) : m_script(script), m_list(list) {}
+  explicit ReplayList(ReplayScript& script) : m_script(script) {}
 
   Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
     described = InterfaceDescription{};
     TraceEvent call = EventOf(EventKind::Interface);
-    call.list = m_list;
     call.index = index;
     const std::optional<TraceEvent> recorded = m_script.Take(call);
     if (!recorded) return Entry::DetailFailed;  // ends the walk
@@ -31,7 +29,6 @@ class ReplayList final : public InterfaceList {
 
  private:
   ReplayScript& m_script;
-  std::uint64_t m_list;
 };
 
 }  // namespace
@@ -39,7 +36,7 @@ class ReplayList final : public InterfaceList {
 std::unique_ptr<InterfaceList> ReplayBackend::ListInterfaces() {
   const std::optional<TraceEvent> recorded = m_script.Take(EventOf(EventKind::List));
   if (!recorded || !recorded->ok) return nullptr;
-  return std::make_unique<ReplayList>(m_script, recorded->number);
+  return std::make_unique<ReplayList>(m_script);
 }
 
 DeviceHandle ReplayBackend::OpenPath(const std::string& path, HidError& error) {

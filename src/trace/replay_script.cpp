@@ -28,9 +28,7 @@ bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) c
     case EventKind::List:
       return true;
     case EventKind::Interface:
-      // A lookup belongs to its list: two threads' walks are never taken for each other's
-      // (a trace that does not tell the list matches by index alone).
-      return recorded.index == call.index && (recorded.list == 0 || recorded.list == call.list);
+      return recorded.index == call.index;
     case EventKind::Open:
       return recorded.path == call.path;
     case EventKind::Attributes:
@@ -148,12 +146,9 @@ std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
   // The other threads' calls recorded before it are taken first, as they came first then: a
   // thread whose course hangs on another's (the station's watch on its workers) sees what it saw.
   const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
-  while (!m_divergence && EarliestCallOfOthers(*caller.recorded) < next) {
-    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout && EarliestCallOfOthers(*caller.recorded) < next) {
-      const TraceEvent& waited = m_events[EarliestCallOfOthers(*caller.recorded)];
-      m_divergence = Divergence{.recorded = waited, .actual = std::nullopt, .event = waited.number};
-    }
-  }
+  for (std::size_t earlier; !m_divergence && (earlier = EarliestCallOfOthers(*caller.recorded)) < next;)
+    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout && EarliestCallOfOthers(*caller.recorded) == earlier)
+      m_divergence = Divergence{.recorded = m_events[earlier], .actual = std::nullopt, .event = m_events[earlier].number};
   if (m_divergence) {
     m_turn.notify_all();
     return std::nullopt;

@@ -67,7 +67,6 @@ struct TraceEvent {
   std::int64_t handle = -1;     // Open (its result), Attributes, Write, Read, Discard, Close
   std::string path{};           // Interface, Open
   std::uint32_t index = 0;      // Interface
-  std::uint64_t list = 0;       // Interface: the number of its list's event; 0 where not told
   InterfaceList::Entry entry = InterfaceList::Entry::Ok;            // Interface
   bool ok = true;               // List: available; Attributes: read
   std::optional<std::uint8_t> interfaceNumber{};  // Interface

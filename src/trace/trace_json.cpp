@@ -195,7 +195,6 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       line["available"] = event.ok;
       break;
     case EventKind::Interface:
-      if (event.list != 0) line["list"] = event.list;
       line["index"] = event.index;
       line["entry"] = ListEntryWord(event.entry);
       if (event.entry != InterfaceList::Entry::Ok) break;
@@ -291,9 +290,11 @@ bool HeaderFromJson(const json& line, TraceHeader& header, std::string& why) {
   if (!described.Text("name", read.name) || !described.Int("size", read.size, 0, kI64Max) ||
       !described.Text("sha256", read.sha256) ||
       !described.Optional("productId", [&](const char* key) {
-        const bool digits = described.Text(key, productId) && productId.size() >= 4 && productId.size() <= 8 &&
-                            productId.find_first_not_of("0123456789abcdef") == std::string::npos;
-        return digits ? (read.productId = ParseHexId(productId), true) : described.Fail(key, "is not 4 to 8 hex digits");
+        if (!described.Text(key, productId)) return false;
+        // As FormatHexId writes it: lowercase, at least 4 digits, no "0x".
+        const bool written = productId.size() >= 4 && productId.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (written) read.productId = ParseHexId(productId);
+        return read.productId ? true : described.Fail(key, "is not 4 to 8 hex digits");
       }) ||
       !described.Optional("version", [&](const char* key) { return described.Int(key, read.version.emplace(), 0, 0xFFFF); }) ||
       !described.Optional("beta", [&](const char* key) { return described.Int(key, read.beta.emplace(), 0, 0xFFFF); }) ||
@@ -321,9 +322,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::List:
       return fields.Bool("available", event.ok);
     case EventKind::Interface: {
-      if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word) ||
-          !fields.Optional("list", [&](const char* key) { return fields.Int(key, event.list, 1, kI64Max); }))
-        return false;
+      if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word)) return false;
       if (!EntryFromWord(word, event.entry)) return fields.Fail("entry", "is no list entry this reader knows");
       if (event.entry != InterfaceList::Entry::Ok) return true;
       return fields.Text("path", event.path) && fields.Text("location", event.location) &&

@@ -59,12 +59,11 @@ TraceWriter::TraceWriter(LineOutput& output, const TraceHeader& header) : m_outp
   m_failed = !m_output.WriteLine(Line(HeaderToJson(header)));
 }
 
-std::uint64_t TraceWriter::Record(TraceEvent event) {
+void TraceWriter::Record(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
-  if (m_failed) return 0;  // a trace with a hole in it would replay as something that never ran
+  if (m_failed) return;  // a trace with a hole in it would replay as something that never ran
   event.number = ++m_count;
   m_failed = !m_output.WriteLine(Line(EventToJson(event)));
-  return event.number;
 }
 
 std::uint64_t TraceWriter::Count() const {

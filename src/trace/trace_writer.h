@@ -62,8 +62,8 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  // Numbers the event (from 1) and writes its line; returns its number. `event.number` is ignored.
-  std::uint64_t Record(TraceEvent event);
+  // Numbers the event (from 1) and writes its line. `event.number` is ignored.
+  void Record(TraceEvent event);
   // Events written so far.
   std::uint64_t Count() const;
   // True once a line could not be written (the disk full, the file gone): the trace is cut

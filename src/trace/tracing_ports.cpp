@@ -11,13 +11,11 @@ namespace {
 
 class TracingList final : public InterfaceList {
  public:
-  TracingList(std::unique_ptr<InterfaceList> inner, TraceTap& tap, std::uint64_t list)
-      : m_inner(std::move(inner)), m_tap(tap), m_list(list) {}
+  TracingList(std::unique_ptr<InterfaceList> inner, TraceTap& tap) : m_inner(std::move(inner)), m_tap(tap) {}
 
   Entry GetInterface(std::uint32_t index, InterfaceDescription& described) override {
     const Entry entry = m_inner->GetInterface(index, described);
     TraceEvent event = EventOf(EventKind::Interface);
-    event.list = m_list;
     event.index = index;
     event.entry = entry;
     if (entry == Entry::Ok) {
@@ -37,7 +35,6 @@ class TracingList final : public InterfaceList {
  private:
   std::unique_ptr<InterfaceList> m_inner;
   TraceTap& m_tap;
-  std::uint64_t m_list;  // the number of the list's own event
 };
 
 std::uint32_t CommandCodeOf(FailedCommand command) {
@@ -64,20 +61,20 @@ const char* ExchangeWord(ExchangeEnd end) {
 
 }  // namespace
 
-std::uint64_t TraceTap::Note(TraceEvent event) {
+void TraceTap::Note(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
   event.time = (m_clock.Now() - m_origin).count();
   event.thread = m_threads.try_emplace(std::this_thread::get_id(), static_cast<std::uint32_t>(m_threads.size() + 1)).first->second;
-  return m_writer.Record(std::move(event));
+  m_writer.Record(std::move(event));
 }
 
 std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {
   std::unique_ptr<InterfaceList> inner = ForwardingBackend::ListInterfaces();
   TraceEvent event = EventOf(EventKind::List);
   event.ok = inner != nullptr;
-  const std::uint64_t list = m_tap.Note(std::move(event));
+  m_tap.Note(std::move(event));
   if (!inner) return nullptr;
-  return std::make_unique<TracingList>(std::move(inner), m_tap, list);
+  return std::make_unique<TracingList>(std::move(inner), m_tap);
 }
 
 DeviceHandle TracingBackend::OpenPath(const std::string& path, HidError& error) {

@@ -21,9 +21,8 @@ class TraceTap {
  public:
   TraceTap(TraceWriter& writer, Clock& clock) : m_writer(writer), m_clock(clock), m_origin(clock.Now()) {}
   // Stamps the event with the time and writes it. Stamp and write go together, so events of
-  // several threads never go back in time from one line to the next. Returns the event's
-  // number (0 once the trace could not be written).
-  std::uint64_t Note(TraceEvent event);
+  // several threads never go back in time from one line to the next.
+  void Note(TraceEvent event);
 
  private:
   std::mutex m_mutex;
