@@ -78,7 +78,7 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   }
   AnswerLatency hid(bus.Backend(), kAnswerLatency);
 
-  const std::vector<cli::AttachedController> controllers = cli::ListAttachedControllers(hid);
+  const std::vector<cli::AttachedController> controllers = cli::ListAttachedControllers(hid).controllers;
   std::vector<std::string> locations;
   for (const cli::AttachedController& controller : controllers) locations.push_back(controller.location);
   cli::Console console(nowhere, nowhere);

@@ -7,7 +7,7 @@ namespace ombrix {
 
 Detection DeviceDetection::Detect() {
   for (const std::uint16_t productId : g_bootProductIds) {
-    std::optional<FoundDevice> found = m_link.FindDevice(kBootVendorId, productId);
+    std::optional<FoundDevice> found = m_link.FindDevice(kBootVendorId, productId).found;
     if (!found) continue;
     const ProductIdReply answer = m_link.GetDevicePid(found->device);
     found->device.Close();  // before we go on, whatever it answered

@@ -34,13 +34,11 @@ class DeviceLink {
   VersionReply GetDeviceVersion(const HidDevice& device) { return ExchangeVersion(device); }
 
   // The search (see FindDevice, WalkInterfaces) over the link's backend.
-  std::optional<FoundDevice> FindDevice(std::uint16_t vendorId, std::uint16_t productId,
-                                        const DeviceChoice& choice = {}) {
+  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice = {}) {
     return ombrix::FindDevice(m_hid, vendorId, productId, choice);
   }
-  std::optional<FoundDevice> WalkInterfaces(const WantedIds& wanted,
-                                            const std::function<bool(const FoundDevice&)>& take,
-                                            const DeviceChoice& choice = {}) {
+  DeviceSearch WalkInterfaces(const WantedIds& wanted, const std::function<bool(const FoundDevice&)>& take,
+                              const DeviceChoice& choice = {}) {
     return ombrix::WalkInterfaces(m_hid, wanted, take, choice);
   }
 

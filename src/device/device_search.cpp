@@ -20,20 +20,28 @@ bool IsBootInterface(const InterfaceDescription& described) {
   return described.carriesBootReports.value_or(false);
 }
 
+// A failed open is the user's business only when it may have been a boot loader we want: not
+// one gone since the list was made, nor one whose ids the failed open tells are another
+// device's (ids the list knows have ruled out the others before the open).
+bool MayBeWanted(const HidError& error, const WantedIds& wanted) {
+  if (error.kind == HidError::Kind::None || error.kind == HidError::Kind::NotFound) return false;
+  return !error.ids || wanted.Match(*error.ids);
+}
+
 }  // namespace
 
-std::optional<FoundDevice> WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
-                                          const std::function<bool(const FoundDevice&)>& take,
-                                          const DeviceChoice& choice) {
+DeviceSearch WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
+                            const std::function<bool(const FoundDevice&)>& take, const DeviceChoice& choice) {
+  DeviceSearch search;
   const std::unique_ptr<InterfaceList> interfaces = backend.ListInterfaces();
-  if (!interfaces) return std::nullopt;
+  if (!interfaces) return search;
 
   // All 128 indices are tried whatever the list length: a gap in the list does not end it.
   for (std::uint32_t index = 0; index < kMaxInterfaceIndex; ++index) {
     InterfaceDescription described;
     const InterfaceList::Entry entry = interfaces->GetInterface(index, described);
     if (entry == InterfaceList::Entry::Missing || entry == InterfaceList::Entry::AllocationFailed) continue;
-    if (entry == InterfaceList::Entry::DetailFailed) return std::nullopt;  // ends the walk, even if later ones match
+    if (entry == InterfaceList::Entry::DetailFailed) return search;  // ends the walk, even if later ones match
 
     if (!IsBootInterface(described)) continue;
     // Ids the list knows without opening only spare us opening what cannot match; they never
@@ -44,20 +52,28 @@ std::optional<FoundDevice> WalkInterfaces(HidBackend& backend, const WantedIds& 
     if (!choice.path.empty() && described.path != choice.path) continue;
     if (!choice.location.empty() && described.location != choice.location) continue;
     OpenResult opened = backend.Open(described.path);
-    if (!opened.Opened()) continue;
+    if (!opened.Opened()) {
+      if (MayBeWanted(opened.error, wanted))
+        search.unopened.push_back(
+            {.path = std::move(described.path), .location = std::move(described.location), .error = opened.error});
+      continue;
+    }
     const std::optional<UsbIds> ids = opened.device.GetAttributes();
     if (!ids || !wanted.Match(*ids)) continue;  // closed as `opened` goes
     FoundDevice found{.device = std::move(opened.device),
                       .path = std::move(described.path),
                       .ids = *ids,
                       .location = std::move(described.location)};
-    if (take(found)) return found;  // the caller holds it now
+    if (take(found)) {
+      search.found = std::move(found);  // the caller holds it now
+      return search;
+    }
   }
-  return std::nullopt;
+  return search;
 }
 
-std::optional<FoundDevice> FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
-                                      const DeviceChoice& choice) {
+DeviceSearch FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
+                        const DeviceChoice& choice) {
   const std::uint16_t productIds[] = {productId};
   // First match by index wins.
   return WalkInterfaces(

@@ -34,6 +34,25 @@ struct FoundDevice {
   std::string location{};  // where its device is plugged in; empty when the list does not say
 };
 
+// A boot loader interface the search would have opened and could not: where it is, and why the
+// system refused. Only one that may be ours is kept: an interface the list gives as the boot
+// loader's, allowed by the choice, whose ids (from the list or, when it has none, from the
+// failed open) are unknown or wanted. An interface gone since the list was made is not kept.
+struct UnopenedInterface {
+  std::string path{};
+  std::string location{};  // empty when the list does not say
+  HidError error{};        // never Kind::None or Kind::NotFound
+};
+
+// What a search gave: the interface kept, if any, and beside it every interface it could not
+// open, in the order of the walk (at most kMaxInterfaceIndex). A front end that found nothing
+// tells the user why from `unopened`: a controller is there, but this user or program may not
+// have it.
+struct DeviceSearch {
+  std::optional<FoundDevice> found{};
+  std::vector<UnopenedInterface> unopened{};
+};
+
 // Which interfaces a search may open at all; a field left empty does not narrow it.
 struct DeviceChoice {
   std::string location{};  // only an interface the list places at this location
@@ -46,13 +65,15 @@ struct DeviceChoice {
 // one whose ids the list knows and `wanted` does not match, nor one that `choice` rules out.
 // Each interface that opens and whose ids, read from the open interface, match `wanted` goes to
 // `take`, which returns true to keep it: the walk then ends and returns it. Every other one is
-// closed before the walk goes on. nullopt when none was kept.
-std::optional<FoundDevice> WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
+// closed before the walk goes on. `found` is empty when none was kept; each interface that did
+// not open goes to `unopened` (see UnopenedInterface).
+DeviceSearch WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
                                           const std::function<bool(const FoundDevice&)>& take,
                                           const DeviceChoice& choice = {});
 
-// The first interface of the walk (among those `choice` allows) with these ids, or nullopt.
-std::optional<FoundDevice> FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
+// The first interface of the walk (among those `choice` allows) with these ids, if any, and
+// the interfaces before it that did not open.
+DeviceSearch FindDevice(HidBackend& backend, std::uint16_t vendorId, std::uint16_t productId,
                                       const DeviceChoice& choice = {});
 
 }  // namespace ombrix

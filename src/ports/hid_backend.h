@@ -84,12 +84,16 @@ struct HidError {
   enum class Kind : std::uint8_t {
     None,          // opened
     NotFound,      // no interface of ours at that path (never listed, or gone since)
-    AccessDenied,  // the system refused this user the interface
+    AccessDenied,  // the system refused this user (or this program) the interface
+    InUse,         // another program holds the interface and shares it with no one
     Failed,        // the system could not open it otherwise
   };
   Kind kind = Kind::None;
   int systemCode = 0;      // errno, GetLastError(); 0 when the system was not asked
   std::string message{};   // the system's words for systemCode; empty when it gave none
+  // The ids of the interface that did not open, where the system tells them all the same
+  // (Linux: sysfs; Windows: a query-only open); nullopt when it does not.
+  std::optional<UsbIds> ids{};
 };
 
 // One open HID interface. Move-only: the value that holds it is its only owner, and closes it

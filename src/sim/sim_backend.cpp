@@ -145,9 +145,9 @@ void SimBackend::FailDetailAt(std::uint32_t index) {
   m_failDetail.insert(index);
 }
 
-void SimBackend::FailOpen(const std::string& path) {
+void SimBackend::FailOpen(const std::string& path, const HidError& error) {
   std::lock_guard lock(m_mutex);
-  m_failOpen.insert(path);
+  m_failOpen.insert_or_assign(path, error.kind == HidError::Kind::None ? HidError{.kind = HidError::Kind::Failed} : error);
 }
 
 int SimBackend::OpenHandleCount() const {
@@ -193,7 +193,10 @@ DeviceHandle SimBackend::OpenPath(const std::string& path, HidError& error) {
   std::lock_guard lock(m_mutex);
   m_openedPaths.push_back(path);
   error.kind = HidError::Kind::NotFound;  // until it opens
-  if (m_failOpen.contains(path)) return kNoDevice;
+  if (const auto refused = m_failOpen.find(path); refused != m_failOpen.end()) {
+    error = refused->second;
+    return kNoDevice;
+  }
   const auto found = std::find_if(m_interfaces.begin(), m_interfaces.end(),
                                   [&path](const auto& interface) { return interface->listed.path == path; });
   if (found == m_interfaces.end()) return kNoDevice;

@@ -59,7 +59,8 @@ class SimBackend final : public HidBackend {
   void SetListUnavailable(bool unavailable);
   void FailAllocationAt(std::uint32_t index);
   void FailDetailAt(std::uint32_t index);
-  void FailOpen(const std::string& path);
+  // Open of `path` fails with `error` (its kind never None), as a system that refuses it would.
+  void FailOpen(const std::string& path, const HidError& error = {.kind = HidError::Kind::NotFound});
 
   // Book-keeping for tests.
   int OpenHandleCount() const;                  // opened and not yet closed
@@ -71,7 +72,7 @@ class SimBackend final : public HidBackend {
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
  private:
-  // A path that FailOpen named, or that no interface has, is NotFound; so is a controller's
+  // A path that FailOpen named fails with the error it gave; one that no interface has is NotFound; so is a controller's
   // interface while the controller is off the bus.
   DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
@@ -115,7 +116,7 @@ class SimBackend final : public HidBackend {
   bool m_listUnavailable = false;
   std::set<std::uint32_t> m_failAllocation;
   std::set<std::uint32_t> m_failDetail;
-  std::set<std::string> m_failOpen;
+  std::map<std::string, HidError> m_failOpen;
   std::vector<std::string> m_openedPaths;
   std::set<std::uint32_t> m_examined;
   int m_cancelled = 0;

@@ -60,6 +60,7 @@ const char* OpenErrorWord(HidError::Kind kind) {
     case HidError::Kind::None: return "none";
     case HidError::Kind::NotFound: return "not-found";
     case HidError::Kind::AccessDenied: return "access-denied";
+    case HidError::Kind::InUse: return "in-use";
     case HidError::Kind::Failed: return "failed";
   }
   return "failed";

@@ -108,7 +108,7 @@ const char* EventWord(EventKind kind);
 std::optional<EventKind> EventKindFromWord(const std::string& word);
 const char* IoWord(IoStatus end);  // "done", "timed-out", "gone"
 const char* ListEntryWord(InterfaceList::Entry entry);  // "ok", "missing", "allocation-failed", "detail-failed"
-const char* OpenErrorWord(HidError::Kind kind);  // "none", "not-found", "access-denied", "failed"
+const char* OpenErrorWord(HidError::Kind kind);  // "none", "not-found", "access-denied", "in-use", "failed"
 // How a wait for devices ended, as the trace spells it: "changed", "timed-out", "failed".
 inline constexpr std::pair<ChangeWait, const char*> kChangeWords[] = {
     {ChangeWait::Changed, "changed"}, {ChangeWait::TimedOut, "timed-out"}, {ChangeWait::Failed, "failed"}};

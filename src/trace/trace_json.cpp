@@ -127,7 +127,8 @@ bool IoFromWord(const std::string& word, IoStatus& end) {
 }
 
 bool OpenErrorFromWord(const std::string& word, HidError::Kind& kind) {
-  for (HidError::Kind k : {HidError::Kind::None, HidError::Kind::NotFound, HidError::Kind::AccessDenied, HidError::Kind::Failed})
+  for (HidError::Kind k : {HidError::Kind::None, HidError::Kind::NotFound, HidError::Kind::AccessDenied,
+                           HidError::Kind::InUse, HidError::Kind::Failed})
     if (word == OpenErrorWord(k)) return kind = k, true;
   return false;
 }

@@ -48,7 +48,7 @@ class CHid {
                  const ombrix::DeviceChoice& choice = {}, std::string* foundLocation = nullptr) {
     if (foundLocation != nullptr) foundLocation->clear();
     if (device == nullptr) return 0;
-    std::optional<ombrix::FoundDevice> found = ombrix::FindDevice(*m_backend, vendorId, productId, choice);
+    std::optional<ombrix::FoundDevice> found = ombrix::FindDevice(*m_backend, vendorId, productId, choice).found;
     *device = found ? std::move(found->device) : ombrix::HidDevice();
     if (found && foundLocation != nullptr) *foundLocation = std::move(found->location);
     return found ? 1 : 0;

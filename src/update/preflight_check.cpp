@@ -32,11 +32,13 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, cons
   if (result.outcome.kind != PreflightOutcomeKind::Passed) return result;
   result.image = load.image;
 
-  std::optional<FoundDevice> found = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], choice);
+  DeviceSearch search = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], choice);
+  std::optional<FoundDevice>& found = search.found;
   JobBuild built = found ? BuildUpdateJob(m_link, std::move(found->device), std::move(found->location), load.image)
                          : BuildUpdateJob(m_link, HidDevice{}, std::string{}, load.image);
   built.outcome.image = image;
   built.outcome.fileSize = result.outcome.fileSize;
+  if (!found) built.outcome.unopened = std::move(search.unopened);
   result.outcome = std::move(built.outcome);
   result.job = std::move(built.job);
   return result;

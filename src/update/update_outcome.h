@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "device/device_search.h"
 #include "firmware/firmware_header.h"
 #include "ports/update_phase.h"
 
@@ -77,6 +79,9 @@ struct PreflightOutcome {
   std::uint32_t deviceVersion = 0;                 // Passed and later: the controller's version value
   std::string location{};                          // Passed and later: where the controller is plugged
                                                    // in (empty when the backend does not say)
+  // NoController: the boot loader interfaces the search could not open (see UnopenedInterface),
+  // why there is none when one is plugged in.
+  std::vector<UnopenedInterface> unopened{};
 
   // The image's product id (the header's, 32 bits) for OtherProduct.
   std::uint32_t ImageProductId() const { return header.productId; }

@@ -199,7 +199,7 @@ HidDevice OneUpdate::AwaitReconnection() {
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     Step(UpdatePhase::WaitingForController, {}, 0, probe);
     m_clock.Sleep(kReconnectDelay);
-    std::optional<FoundDevice> candidate = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], sameController);
+    std::optional<FoundDevice> candidate = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], sameController).found;
     if (!candidate) continue;
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.

@@ -181,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_trace(int* size) {
 EMSCRIPTEN_KEEPALIVE const char* ombrix_controller_identity() {
   const Busy busy;
   if (!busy) return Returned({});
-  const std::optional<FoundDevice> found = FindDevice(g_session->parts.ports.hid, kBootVendorId, g_bootProductIds[0]);
+  const std::optional<FoundDevice> found = FindDevice(g_session->parts.ports.hid, kBootVendorId, g_bootProductIds[0]).found;
   if (!found) return Returned(nlohmann::json{{"found", false}}.dump());
   const ProductIdReply reply = QueryProductId(found->device);
   if (!reply.exchange.Answered()) return Returned(nlohmann::json{{"found", true}, {"answered", false}}.dump());

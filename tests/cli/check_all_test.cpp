@@ -43,7 +43,6 @@ class CountingSource final : public DeviceSource {
   Clock& Time() override { return m_simulated.Time(); }
   void StartWatching() override {}
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override { return m_simulated.WaitForChange(bound); }
-  std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
   int MostAtOnce() const { return m_counting.MostAtOnce(); }
 
  private:

@@ -52,7 +52,7 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
     UpdateComponents parts(UpdatePorts{.hid = backend, .imageFile = imageFile, .messages = side.messages,
                                        .progress = display, .controls = side.controls, .texts = side.texts,
                                        .clock = clock, .notices = notices});
-    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
     UpdateJob job{.device = found ? std::move(found->device) : HidDevice(),
                   .image = *ImageBytes::FromFile(MakeImageFile(header, payload))};
     display.Begin(cli::CountDifferingBlocks(parts, job, [](const Block&) {}));

@@ -11,7 +11,7 @@ class FindDeviceTest : public testing::SimDeviceTest {
  protected:
   // The search under the boot vendor id; the device found, if any, is kept in `opened`.
   bool Find(std::uint16_t productId = 0xC3A7) {
-    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, productId);
+    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, productId).found;
     opened = found ? std::move(found->device) : HidDevice();
     return found.has_value();
   }
@@ -86,7 +86,7 @@ TEST_F(FindDeviceTest, WhatTheListTellsRulesOutButTheOpenInterfaceDecides) {
                   .location = {},
                   .carriesBootReports = c.bootReports},
                  c.openIds.vendorId, c.openIds.productId);
-    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7);
+    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7).found;
     EXPECT_EQ(found.has_value(), c.taken) << c.name;
     EXPECT_EQ(bus.OpenedPaths().size(), c.opened ? 1U : 0U) << c.name;
     found.reset();
@@ -114,13 +114,60 @@ TEST_F(FindDeviceTest, ListFaults) {
     sim::SimBackend bus(clock);
     bus.AddStandardBus(controller);
     c.fault(bus);
-    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7);
+    std::optional<FoundDevice> found = FindDevice(bus, kBootVendorId, 0xC3A7).found;
     EXPECT_EQ(found.has_value(), c.found) << c.name;
     EXPECT_EQ(found && found->device.IsOpen(), c.found) << c.name;
     EXPECT_EQ(*bus.ExaminedIndices().rbegin(), c.lastExamined) << c.name;
     found.reset();
     EXPECT_EQ(bus.OpenHandleCount(), 0) << c.name;
   }
+}
+
+TEST_F(FindDeviceTest, InterfacesThatDidNotOpenAreReturnedBesideWhatWasFound) {
+  const HidError denied{.kind = HidError::Kind::AccessDenied, .systemCode = 5, .message = "Access is denied."};
+  const HidError held{.kind = HidError::Kind::InUse, .systemCode = 32, .message = "in use"};
+  HidError heldOtherVendor = held;
+  heldOtherVendor.ids = UsbIds{0x1209, 0xC3A7};
+  struct Case {
+    const char* name;
+    std::string refusedPath;
+    HidError refusal;
+    bool found;
+    std::vector<HidError::Kind> unopened;  // each at refusedPath
+  };
+  const Case cases[] = {
+      {"the controller refused: nothing found, and why", ControllerPath(), denied, false, {HidError::Kind::AccessDenied}},
+      {"the controller gone since the list: nothing to tell", ControllerPath(), {.kind = HidError::Kind::NotFound},
+       false, {}},
+      {"an interface of unknown ids held: told beside the controller found", OtherVendorPath(), held, true,
+       {HidError::Kind::InUse}},
+      {"held, but the failed open tells another vendor's ids", OtherVendorPath(), heldOtherVendor, true, {}},
+  };
+  for (const Case& c : cases) {
+    sim::SimBackend bus(clock);
+    bus.AddStandardBus(controller);
+    bus.FailOpen(c.refusedPath, c.refusal);
+    const DeviceSearch search = FindDevice(bus, kBootVendorId, 0xC3A7);
+    EXPECT_EQ(search.found.has_value(), c.found) << c.name;
+    std::vector<HidError::Kind> kinds;
+    for (const UnopenedInterface& unopened : search.unopened) {
+      kinds.push_back(unopened.error.kind);
+      EXPECT_EQ(unopened.path, c.refusedPath) << c.name;
+      EXPECT_EQ(unopened.error.systemCode, c.refusal.systemCode) << c.name;
+      EXPECT_EQ(unopened.error.message, c.refusal.message) << c.name;
+    }
+    EXPECT_EQ(kinds, c.unopened) << c.name;
+  }
+  // An interface the choice rules out is neither opened nor told about.
+  backend.AddStandardBus(controller);
+  backend.FailOpen(ControllerPath(), denied);
+  const DeviceSearch elsewhere = device.link.FindDevice(kBootVendorId, 0xC3A7, {.location = "sim-9", .path = {}});
+  EXPECT_TRUE(elsewhere.unopened.empty());
+  EXPECT_TRUE(backend.OpenedPaths().empty());
+  // The location the list gives goes with it.
+  const DeviceSearch here = device.link.FindDevice(kBootVendorId, 0xC3A7);
+  ASSERT_EQ(here.unopened.size(), 1U);
+  EXPECT_EQ(here.unopened[0].location, "sim-1");
 }
 
 TEST_F(FindDeviceTest, UnavailableListFindsNothing) {
@@ -165,7 +212,7 @@ TEST_F(FindDeviceTest, AChoiceTakesOnlyTheControllerAskedForAndOpensNoOther) {
   };
   for (const Case& c : cases) {
     const std::size_t openedBefore = backend.OpenedPaths().size();
-    const std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, 0xC3A7, c.choice);
+    const std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, 0xC3A7, c.choice).found;
     EXPECT_EQ(found.has_value(), !c.location.empty()) << c.name;
     EXPECT_EQ(found ? found->location : std::string(), c.location) << c.name;
     const std::vector<std::string> paths = backend.OpenedPaths();

@@ -23,7 +23,7 @@ class SimDeviceTest : public ::testing::Test {
   // Puts the controller on the usual bus and opens it as the pre-flight check would.
   const HidDevice& Attach() {
     backend.AddStandardBus(controller);
-    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, controller.UsbProductId());
+    std::optional<FoundDevice> found = device.link.FindDevice(kBootVendorId, controller.UsbProductId()).found;
     EXPECT_TRUE(found);
     if (found) opened = std::move(found->device);
     return opened;

@@ -44,14 +44,15 @@ TEST_F(CoreOverHidraw, FindsTheBootLoaderOnInterfaceTwoAndAsksItsProductId) {
   });
   EXPECT_EQ(loaders, std::vector<std::string>{"/dev/hidraw2 at 1-3"});
 
-  const std::optional<FoundDevice> found = link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+  const DeviceSearch search = link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+  const std::optional<FoundDevice>& found = search.found;
   ASSERT_TRUE(found);
+  EXPECT_TRUE(search.unopened.empty());
   EXPECT_EQ(link.GetDevicePid(found->device).productId, kExpectedProductIdAnswer);
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(loader.Requests().size(), 1U);
 
-  EXPECT_FALSE(link.FindDevice(kBootVendorId, g_bootProductIds[1]));
-  EXPECT_TRUE(backend.TakeOpenFailures().empty());
+  EXPECT_FALSE(link.FindDevice(kBootVendorId, g_bootProductIds[1]).found);
 }
 
 TEST_F(CoreOverHidraw, HotplugEventsDriveTheDetection) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "device/device_search.h"
 #include "fake_hidraw.h"
 #include "platform/linux/hidraw_backend.h"
 
@@ -116,40 +117,32 @@ TEST(HidrawOpen, AcceptsOnlyPathsTheListGives) {
   const OpenResult listed = backend.Open(kLoaderPath);
   EXPECT_TRUE(listed.Opened());
   EXPECT_EQ(listed.error.kind, HidError::Kind::None);
-  EXPECT_TRUE(backend.TakeOpenFailures().empty());
 
-  const struct {
-    std::string path;
-    OpenError error;
-  } refused[] = {
-      {"", OpenError::NotListed},
-      {"/etc/passwd", OpenError::NotListed},
-      {"/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02", OpenError::NotListed},
-      {"/dev/hidraw1 ", OpenError::NotListed},
-      {std::string(kLoaderPath) + std::string(1, '\0') + "x", OpenError::NotListed},
-      {"/dev/hidraw01", OpenError::NotListed},
-      {"/dev/hidraw1/../hidraw0", OpenError::NotListed},
-      {"/dev/./hidraw1", OpenError::NotListed},
-      {"/dev//hidraw1", OpenError::NotListed},
-      {"/dev/hidraw-1", OpenError::NotListed},
-      {"/sys/class/hidraw/hidraw1", OpenError::NotListed},
-      {"dev/hidraw1", OpenError::NotListed},
-      {"/dev/hidraw7", OpenError::NotPresent},
-      {"/dev/hidraw99999999999", OpenError::NotListed},
+  const std::string refused[] = {
+      "",
+      "/etc/passwd",
+      "/dev/hidraw1?vid_e7a3&pid_c3a7&mi_02",
+      "/dev/hidraw1 ",
+      std::string(kLoaderPath) + std::string(1, '\0') + "x",
+      "/dev/hidraw01",
+      "/dev/hidraw1/../hidraw0",
+      "/dev/./hidraw1",
+      "/dev//hidraw1",
+      "/dev/hidraw-1",
+      "/sys/class/hidraw/hidraw1",
+      "dev/hidraw1",
+      "/dev/hidraw7",  // our form, but no such node
+      "/dev/hidraw99999999999",
   };
-  // Each refusal is recorded for the front end (taking them empties the record), and the port's
-  // error says the interface is not there, the system unasked.
-  for (const auto& c : refused) {
-    const OpenResult result = backend.Open(c.path);
-    EXPECT_FALSE(result.Opened()) << c.path;
-    EXPECT_EQ(result.error.kind, HidError::Kind::NotFound) << c.path;
-    EXPECT_EQ(result.error.systemCode, 0) << c.path;
-    const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
-    ASSERT_EQ(failures.size(), 1U) << c.path;
-    EXPECT_EQ(failures[0].path, c.path);
-    EXPECT_EQ(failures[0].error, c.error) << c.path;
+  // The port's error says the interface is not there, the system unasked: nothing a user is
+  // told about.
+  for (const std::string& path : refused) {
+    const OpenResult result = backend.Open(path);
+    EXPECT_FALSE(result.Opened()) << path;
+    EXPECT_EQ(result.error.kind, HidError::Kind::NotFound) << path;
+    EXPECT_EQ(result.error.systemCode, 0) << path;
+    EXPECT_EQ(result.error.ids, std::nullopt) << path;
   }
-  EXPECT_TRUE(backend.TakeOpenFailures().empty());
 }
 
 TEST(HidrawOpen, RefusesAPathWhoseDeviceWasUnplugged) {
@@ -160,10 +153,9 @@ TEST(HidrawOpen, RefusesAPathWhoseDeviceWasUnplugged) {
   bed.Unplug(1);
   InterfaceDescription described;
   ASSERT_EQ(list->GetInterface(1, described), InterfaceList::Entry::Ok);
-  EXPECT_FALSE(backend.Open(described.path).Opened());
-  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
-  ASSERT_EQ(failures.size(), 1U);
-  EXPECT_EQ(failures[0].error, OpenError::NotPresent);
+  const OpenResult result = backend.Open(described.path);
+  EXPECT_FALSE(result.Opened());
+  EXPECT_EQ(result.error.kind, HidError::Kind::NotFound);
 }
 
 // Drops, for the calling thread only, the capabilities that let root ignore file modes.
@@ -182,11 +174,13 @@ TEST(HidrawOpen, TellsPermissionDeniedApart) {
   HidrawBackend backend;
 
   OpenResult opened;
+  DeviceSearch search;
   bool dropped = false;
   // capset acts on one thread: drop the override on a thread of its own, as a normal user.
   std::thread([&] {
     dropped = DropFileModeOverrideOnThisThread();
     opened = backend.Open(kLoaderPath);
+    search = FindDevice(backend, kBootVendorId, g_bootProductIds[0]);
   }).join();
   ASSERT_TRUE(dropped);
   EXPECT_FALSE(opened.Opened());
@@ -194,12 +188,13 @@ TEST(HidrawOpen, TellsPermissionDeniedApart) {
   EXPECT_EQ(opened.error.kind, HidError::Kind::AccessDenied);
   EXPECT_EQ(opened.error.systemCode, EACCES);
   EXPECT_EQ(opened.error.message, std::strerror(EACCES));
-  const std::vector<OpenFailure> failures = backend.TakeOpenFailures();
-  ASSERT_EQ(failures.size(), 1U);
-  EXPECT_EQ(failures[0].path, kLoaderPath);
-  EXPECT_EQ(failures[0].error, OpenError::PermissionDenied);
-  EXPECT_EQ(failures[0].ids, (UsbIds{0xE7A3, 0xC3A7}));  // what tells the front end it is a boot loader
-  EXPECT_EQ(failures[0].systemError, EACCES);
+  EXPECT_EQ(opened.error.ids, (UsbIds{0xE7A3, 0xC3A7}));  // what sysfs tells, though the node is closed to us
+  // The search finds nothing and says which boot loader it could not open, and why.
+  EXPECT_FALSE(search.found);
+  ASSERT_EQ(search.unopened.size(), 1U);
+  EXPECT_EQ(search.unopened[0].path, kLoaderPath);
+  EXPECT_EQ(search.unopened[0].error.kind, HidError::Kind::AccessDenied);
+  EXPECT_EQ(search.unopened[0].error.systemCode, EACCES);
 }
 
 }  // namespace

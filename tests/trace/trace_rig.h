@@ -26,7 +26,7 @@ struct Core : ombrix::testing::FakeInterfaceSide {
                           .notices = tracedNotices ? *tracedNotices : notices}) {}
   // Finds the controller as the pre-flight check would and runs the update on this thread.
   UpdateOutcome Update(const ImageBytes& image) {
-    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
     return parts.procedure.Run(UpdateJob{.device = found ? std::move(found->device) : HidDevice{}, .image = image});
   }
   ombrix::testing::MemoryImageFile imageFile;

@@ -25,7 +25,7 @@ namespace {
 // update runs it; when it stops, the note for it is written and its exit code returned. `held`
 // (not empty with --manifest) is the image as read and checked already: compared instead of
 // reading the file again.
-int Examine(const CommandContext& context, DeviceSource& source, UpdateComponents& parts,
+int Examine(const CommandContext& context, UpdateComponents& parts,
             const std::filesystem::path& image, const ImageBytes& held, PreflightResult& checked) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(image, error);
@@ -36,7 +36,7 @@ int Examine(const CommandContext& context, DeviceSource& source, UpdateComponent
   RecordPreflight(checked, parts.state);
   if (checked.Passed()) return kExitSuccess;
   ShowPreflightBox(checked.outcome, parts.ports.messages, parts.ports.texts);
-  ExplainPreflight(context, source, checked.outcome, image);
+  ExplainPreflight(context, checked.outcome, image);
   return ExitCodeFor(checked.outcome);
 }
 
@@ -136,7 +136,7 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
   for (const AttachedController& controller : selection.controllers) {
     stations.push_back(std::make_unique<CheckStation>(context, source, options.json, controller));
     CheckStation& station = *stations.back();
-    station.exitCode = Examine(station.context, source, station.parts, options.image, options.checkedImage,
+    station.exitCode = Examine(station.context, station.parts, options.image, options.checkedImage,
                                station.checked);
   }
   {
@@ -196,7 +196,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   }
   PreflightResult checked;
   std::string result;
-  int exitCode = Examine(context, source, parts, options.image, options.checkedImage, checked);
+  int exitCode = Examine(context, parts, options.image, options.checkedImage, checked);
   if (exitCode == kExitSuccess) exitCode = Compare(context, parts, checked, options.json, result);
   if (exitCode == kExitSuccess) options.json ? context.console.Document(result) : context.console.Out(result);
   return exitCode;

@@ -99,7 +99,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
       const std::string meaning = OutcomeMeaning(*updateOutcome, TextSet::Chinese);
       if (!meaning.empty()) options.json ? console.Err(meaning) : console.Out(meaning);
     }
-  } else ExplainPreflight(context, source, preflight, options.image);
+  } else ExplainPreflight(context, preflight, options.image);
   const int exitCode = !ran ? ExitCodeFor(preflight) : updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
 
   if (options.json && chosen && (ran || SummaryDue(preflight.kind))) {

@@ -34,12 +34,18 @@ void Query(const HidDevice& device, ListedController& controller) {
   if (controller.answered) controller.version = QueryVersion(device).version;
 }
 
-std::vector<ListedController> FindControllers(HidBackend& hid) {
+// The controllers listed, and the boot loader interfaces that did not open.
+struct Listing {
+  std::vector<ListedController> controllers;
+  std::vector<UnopenedInterface> unopened;
+};
+
+Listing FindControllers(HidBackend& hid) {
   // The listing tells for itself which controller did not answer: the queries tell nobody.
   std::vector<ListedController> found;
   bool targetTaken = false;
   // The walk of every command, each boot loader asked what the detection asks while it is open.
-  ListAttachedControllers(hid, [&](const AttachedController& attached, const HidDevice& device) {
+  AttachedControllers attachedControllers = ListAttachedControllers(hid, [&](const AttachedController& attached, const HidDevice& device) {
     ListedController controller{.attached = attached};
     // The update searches under the first product id only, and takes the first match.
     controller.flashTarget = !targetTaken && attached.productId == g_bootProductIds[0];
@@ -47,7 +53,7 @@ std::vector<ListedController> FindControllers(HidBackend& hid) {
     Query(device, controller);
     found.push_back(std::move(controller));
   });
-  return found;
+  return {.controllers = std::move(found), .unopened = std::move(attachedControllers.unopened)};
 }
 
 // The newest version the manifest has for the controller, when there is a manifest.
@@ -104,8 +110,9 @@ std::string ToText(const ListedController& controller, std::size_t width, const 
 int RunList(const CommandContext& context, DeviceSource& source, const ListOptions& options) {
   const bool json = options.json;
   const FirmwareManifest* manifest = options.manifest;
-  const std::vector<ListedController> controllers = FindControllers(source.Hid());
-  const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+  const Listing listing = FindControllers(source.Hid());
+  const std::vector<ListedController>& controllers = listing.controllers;
+  const std::string advice = UnopenedAdvice(listing.unopened);
   if (json) {
     nlohmann::json out = nlohmann::json::array();
     for (const ListedController& controller : controllers) out.push_back(ToJson(controller, manifest));

@@ -89,7 +89,7 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
   for (const AttachedController& controller : selection.controllers) {
     Asked one{.name = DisplayName(controller)};
     if (const std::optional<FoundDevice> found =
-            FindDevice(source.Hid(), kBootVendorId, g_bootProductIds[0], ChoiceOf(controller))) {
+            FindDevice(source.Hid(), kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found) {
       const ProductIdReply reply = QueryProductId(found->device);
       one.answered = reply.exchange.Answered();
       one.productId = reply.productId;
@@ -183,7 +183,7 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
                              HidBackend& hid, const AttachedController& controller) {
   std::optional<std::uint16_t> productId;
   {
-    const std::optional<FoundDevice> found = FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller));
+    const std::optional<FoundDevice> found = FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found;
     if (!found) return {.refusal = text::NoAnswer()};
     const ProductIdReply reply = QueryProductId(found->device);
     if (reply.exchange.Answered()) productId = reply.productId;

@@ -6,10 +6,10 @@
 
 namespace ombrix::cli {
 
-void ExplainPreflight(const CommandContext& context, DeviceSource& source, const PreflightOutcome& outcome,
+void ExplainPreflight(const CommandContext& context, const PreflightOutcome& outcome,
                       const std::filesystem::path& image) {
   if (outcome.kind == PreflightOutcomeKind::NoController) {
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+    const std::string advice = UnopenedAdvice(outcome.unopened);
     if (!advice.empty()) context.console.Err(advice);
   }
   if (outcome.kind == PreflightOutcomeKind::FileNotOpened) context.console.Err(DescribeOpenFailure(image));

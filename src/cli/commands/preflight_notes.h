@@ -8,7 +8,7 @@
 namespace ombrix::cli {
 
 // Writes the note for `outcome` to stderr, if it has one. `image` is the path as the user gave it.
-void ExplainPreflight(const CommandContext& context, DeviceSource& source, const PreflightOutcome& outcome,
+void ExplainPreflight(const CommandContext& context, const PreflightOutcome& outcome,
                       const std::filesystem::path& image);
 
 }  // namespace ombrix::cli

@@ -5,15 +5,16 @@
 
 namespace ombrix::cli {
 
-std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
-  std::vector<AttachedController> found;
+AttachedControllers ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen) {
+  AttachedControllers attached;
+  std::vector<AttachedController>& found = attached.controllers;
   // The search's own walk, every boot loader kept in the list instead of the first taken.
-  WalkInterfaces(hid, kAnyBootLoader, [&found, &whileOpen](const FoundDevice& opened) {
-    found.push_back({opened.path, opened.location, opened.ids.vendorId, opened.ids.productId});
-    if (whileOpen) whileOpen(found.back(), opened.device);
-    return false;  // closed, and on to the next
-  });
-  return found;
+  attached.unopened = WalkInterfaces(hid, kAnyBootLoader, [&found, &whileOpen](const FoundDevice& opened) {
+                        found.push_back({opened.path, opened.location, opened.ids.vendorId, opened.ids.productId});
+                        if (whileOpen) whileOpen(found.back(), opened.device);
+                        return false;  // closed, and on to the next
+                      }).unopened;
+  return attached;
 }
 
 std::optional<AttachedController> FindAsked(const std::vector<AttachedController>& attached, std::string_view asked) {

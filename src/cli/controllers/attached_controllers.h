@@ -20,11 +20,18 @@ struct AttachedController {
   std::uint16_t productId = 0;  // USB product id: one of g_bootProductIds
 };
 
-// Every boot loader interface present, in the order of the search. Each is opened only to read
-// its ids (and, when `whileOpen` is given, to be asked more by it: the controller, and its
-// device) and closed again.
+// What a look at the attached controllers found: every boot loader interface that opened, in the
+// order of the search, and beside them those that did not (see UnopenedInterface).
+struct AttachedControllers {
+  std::vector<AttachedController> controllers{};
+  std::vector<UnopenedInterface> unopened{};
+};
+
+// Every boot loader interface present. Each is opened only to read its ids (and, when
+// `whileOpen` is given, to be asked more by it: the controller, and its device) and closed
+// again.
 using WhileOpen = std::function<void(const AttachedController&, const HidDevice&)>;
-std::vector<AttachedController> ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen = {});
+AttachedControllers ListAttachedControllers(HidBackend& hid, const WhileOpen& whileOpen = {});
 
 // The one the user means by `asked`: its location as list shows it, or its path
 // ("/dev/hidraw3"). nullopt when none of `attached` is meant.

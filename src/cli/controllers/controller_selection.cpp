@@ -11,7 +11,8 @@ namespace ombrix::cli {
 
 Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
                             SelectionScope scope) {
-  std::vector<AttachedController> attached = ListAttachedControllers(source.Hid());
+  AttachedControllers found = ListAttachedControllers(source.Hid());
+  std::vector<AttachedController>& attached = found.controllers;
   std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
   Selection selection;
   if (!device.empty()) {
@@ -26,7 +27,7 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
   if (attached.empty()) {
     const std::string_view text = LocalizedText(context.texts, TextId::NoController);
     scope.toStderr ? context.console.Err(text) : context.console.Out(text);
-    const std::string advice = AccessAdvice(source.TakeDeniedBootLoaders());
+    const std::string advice = UnopenedAdvice(found.unopened);
     if (!advice.empty()) context.console.Err(advice);
     selection.exitCode = kExitNoController;
     return selection;

@@ -8,7 +8,7 @@ namespace ombrix::cli {
 namespace {
 
 bool ControllerPresent(HidBackend& hid) {
-  return FindDevice(hid, kBootVendorId, g_bootProductIds[0]).has_value();  // closed again at once
+  return FindDevice(hid, kBootVendorId, g_bootProductIds[0]).found.has_value();  // closed again at once
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_search.h"
 #include "ports/change_wait.h"
 #include "ports/clock.h"
 #include "ports/hid_backend.h"
@@ -27,17 +28,21 @@ class DeviceSource {
   // Waits at most `bound` for a device to come or go (events, no polling).
   virtual ChangeWait WaitForChange(std::chrono::milliseconds bound) = 0;
 
-  // The device nodes of boot loaders that could not be opened for lack of permission since
-  // the last call (each once).
-  virtual std::vector<std::string> TakeDeniedBootLoaders() = 0;
-
   // Whether flash compares the blocks before the update, to tell the time left. A replay of
   // the page's report does not: the page compares none, and the replay makes the calls it made.
   virtual bool ComparesBeforeUpdate() const { return true; }
 };
 
-// What to tell a user whose boot loader nodes cannot be opened: which nodes, and the three
-// ways to get access. Empty when `deniedNodes` is.
-std::string AccessAdvice(const std::vector<std::string>& deniedNodes);
+// What to tell a user whose boot loader interfaces a search could not open: a line for each
+// (its path, and why in words), then what to do: for those refused to this user the system's
+// way to get access (AccessDeniedAdvice), for those another program holds, to close it. Each
+// path once. Empty when `unopened` is.
+std::string UnopenedAdvice(const std::vector<UnopenedInterface>& unopened);
+
+// The system's words for an interface it refused this user, and how to get access: on Linux
+// the node's permission and the udev rule, on Windows the program that may hold it for itself.
+// Defined beside the system's source (linux/hidraw_source.cpp, win32/win32_source.cpp).
+std::string AccessDeniedLine(const std::string& path);
+std::string AccessDeniedAdvice();
 
 }  // namespace ombrix::cli

@@ -68,7 +68,6 @@ class SimulatedSource final : public DeviceSource {
   // the arrivals, when one is plugged in, comes back from its restart or is unplugged;
   // otherwise sleeps out the bound.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
 
  private:
   sim::SteadyClock m_clock;

@@ -1,10 +1,8 @@
 // The controllers of this machine on Linux: the hidraw backend, with udev's hot-plug events.
 #include "cli/linux/hidraw_source.h"
 
-#include <algorithm>
-
 #include "cli/controllers/system_source.h"
-#include "device/device_search.h"
+#include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 
@@ -17,14 +15,17 @@ ChangeWait HidrawSource::WaitForChange(std::chrono::milliseconds bound) {
   return m_monitor->WaitForChange(bound);
 }
 
-std::vector<std::string> HidrawSource::TakeDeniedBootLoaders() {
-  std::vector<std::string> nodes;
-  for (const OpenFailure& failure : m_backend.TakeOpenFailures()) {
-    // Only a node that sysfs says is a boot loader's is the user's business here.
-    if (failure.error != OpenError::PermissionDenied || !failure.ids || !kAnyBootLoader.Match(*failure.ids)) continue;
-    if (std::find(nodes.begin(), nodes.end(), failure.path) == nodes.end()) nodes.push_back(failure.path);
-  }
-  return nodes;
+std::string AccessDeniedLine(const std::string& path) {
+  return FormatText(_("%s: permission denied (a controller in boot mode is there, but this user may not open it)\n"),
+                    path.c_str());
+}
+
+std::string AccessDeniedAdvice() {
+  return _(
+      "To give the logged-in user access, install the udev rule and re-plug the controller:\n"
+      "  sudo install -m 644 packaging/70-ombrix-update.rules /etc/udev/rules.d/\n"
+      "  sudo udevadm control --reload-rules\n"
+      "(a package or 'cmake --install' puts it in lib/udev/rules.d), or run ombrix-update as root.");
 }
 
 std::unique_ptr<DeviceSource> MakeSystemSource() { return std::make_unique<HidrawSource>(); }

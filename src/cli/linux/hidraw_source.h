@@ -17,7 +17,6 @@ class HidrawSource final : public DeviceSource {
   // Failed when the udev monitor could not be opened. Without a running udev daemon no event
   // ever comes, and every wait runs to its bound.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  std::vector<std::string> TakeDeniedBootLoaders() override;
 
  private:
   HidrawBackend m_backend;

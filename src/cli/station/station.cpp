@@ -91,7 +91,7 @@ void Station::Look() {
     }
     for (Worker* worker : ended) worker->thread.join();  // it has told its end: it returns now
   }
-  std::vector<AttachedController> attached = ListAttachedControllers(m_hid);
+  std::vector<AttachedController> attached = ListAttachedControllers(m_hid).controllers;
   std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
   const std::lock_guard lock(m_mutex);
   const auto present = [&attached](const std::string& key) {

@@ -22,7 +22,6 @@ class TracedSource final : public DeviceSource {
   Clock& Time() override { return m_clock; }
   void StartWatching() override { m_inner.StartWatching(); }
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  std::vector<std::string> TakeDeniedBootLoaders() override { return m_inner.TakeDeniedBootLoaders(); }
   trace::TraceTap& Tap() { return m_tap; }
 
  private:
@@ -43,7 +42,6 @@ class ReplaySource final : public DeviceSource {
   void StartWatching() override {}
   // What the recording's wait for devices returned.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
   bool ComparesBeforeUpdate() const override { return !m_fromThePage; }
 
  private:

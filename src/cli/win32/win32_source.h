@@ -17,9 +17,6 @@ class Win32Source final : public DeviceSource {
   void StartWatching() override;
   // Failed when the notifications could not be registered.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  // Always empty: Windows lets every user read and write a boot loader's HID interface, so
-  // there is no access to advise about.
-  std::vector<std::string> TakeDeniedBootLoaders() override { return {}; }
 
  private:
   Win32HidBackend m_backend;

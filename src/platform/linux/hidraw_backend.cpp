@@ -92,21 +92,13 @@ DeviceHandle HidrawBackend::OpenPath(const std::string& path, HidError& failure)
   std::optional<UsbIds> ids;
   const DeviceHandle device = OpenListed(path, error, systemError, ids);
   if (device != kNoDevice) return device;
-  {
-    std::lock_guard lock(m_failuresMutex);
-    if (m_failures.size() < kMaxOpenFailures) m_failures.push_back({path, error, systemError, ids});
-  }
   failure.kind = error == OpenError::PermissionDenied ? HidError::Kind::AccessDenied
                  : error == OpenError::Failed         ? HidError::Kind::Failed
                                                       : HidError::Kind::NotFound;
   failure.systemCode = systemError;
   if (systemError != 0) failure.message = std::strerror(systemError);
+  failure.ids = ids;
   return kNoDevice;
-}
-
-std::vector<OpenFailure> HidrawBackend::TakeOpenFailures() {
-  std::lock_guard lock(m_failuresMutex);
-  return std::exchange(m_failures, {});
 }
 
 bool HidrawBackend::GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) {

@@ -6,7 +6,6 @@
 // Thread safety: every member may be called from several threads at once (the interface
 // thread's detection runs beside the update worker); each call makes its own libudev context.
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,18 +24,8 @@ enum class OpenError {
   Failed,            // open() failed otherwise (systemError says how)
 };
 
-struct OpenFailure {
-  std::string path;
-  OpenError error = OpenError::None;
-  int systemError = 0;  // errno of open(), 0 when open() was not reached
-  std::optional<UsbIds> ids{};  // what sysfs tells of the node's ids, when it was found
-};
-
 class HidrawBackend final : public HidBackend {
  public:
-  // Failures kept between two TakeOpenFailures calls; the search never opens more than 128.
-  static constexpr std::size_t kMaxOpenFailures = 128;
-
   // The hidraw nodes present now, in increasing node number; nullptr when libudev cannot list
   // them. GetInterface(i) describes the i-th (see HidrawInterface) and gives Missing past the
   // end; it never reports AllocationFailed or DetailFailed (everything is read when the list is
@@ -47,17 +36,12 @@ class HidrawBackend final : public HidBackend {
   // order of ListInterfaces. nullopt when libudev cannot list them.
   static std::optional<std::vector<HidrawInterface>> Enumerate();
 
-  // The failures of Open, on any thread, since the last call, oldest first (at most
-  // kMaxOpenFailures). A front end that found no controller looks here for PermissionDenied
-  // to tell the user how to get access.
-  std::vector<OpenFailure> TakeOpenFailures();
-
  private:
   // Opens a path that ListInterfaces gives for a present interface, and nothing else: the
   // path must be the devnode of a hidraw node present now, so a crafted string can never open
   // another file. O_RDWR | O_NONBLOCK | O_CLOEXEC (and O_NOCTTY: a node is never to
   // become our controlling terminal). The handle is the file descriptor. On failure, errno and
-  // its text go into `error`, and the failure is recorded for TakeOpenFailures.
+  // its text go into `error`, with the ids sysfs tells of the node when it was found.
   DeviceHandle OpenPath(const std::string& path, HidError& error) override;
 
   // Vendor and product id of the open node, from HIDIOCGRAWINFO on the descriptor itself,
@@ -79,9 +63,6 @@ class HidrawBackend final : public HidBackend {
 
   // Reads away the reports queued on the descriptor without waiting; see DiscardHidrawInput.
   void DiscardInput(DeviceHandle device) override;
-
-  std::mutex m_failuresMutex;
-  std::vector<OpenFailure> m_failures;
 };
 
 }  // namespace ombrix

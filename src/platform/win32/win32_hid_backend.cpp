@@ -12,6 +12,7 @@ extern "C" {
 #include <string>
 
 #include "platform/win32/overlapped_transfer.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/utf8.h"
 #include "platform/win32/win32_interface_list.h"
 
@@ -61,6 +62,33 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
+// What CreateFileW's error says of the interface. A HID interface that another program opened
+// without sharing reading and writing answers ERROR_SHARING_VIOLATION; one the system keeps for
+// itself (a keyboard, a mouse) or a policy closes answers ERROR_ACCESS_DENIED.
+HidError::Kind KindOfOpenError(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED: return HidError::Kind::AccessDenied;
+    case ERROR_SHARING_VIOLATION: return HidError::Kind::InUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEVICE_NOT_CONNECTED: return HidError::Kind::NotFound;
+    default: return HidError::Kind::Failed;
+  }
+}
+
+// The ids of an interface that would not open for reading and writing, through a handle that
+// asks for no access at all: the HID class driver answers HidD_GetAttributes on it even for an
+// interface another program holds. nullopt when even that is refused.
+std::optional<UsbIds> QueryIds(const std::wstring& path) {
+  const UniqueHandle query(
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!query.Valid()) return std::nullopt;
+  HIDD_ATTRIBUTES attributes{};
+  attributes.Size = sizeof(attributes);
+  if (!::HidD_GetAttributes(query.Get(), &attributes)) return std::nullopt;
+  return UsbIds{attributes.VendorID, attributes.ProductID};
+}
+
 }  // namespace
 
 DeviceHandle Win32HidBackend::OpenPath(const std::string& path, HidError& error) {
@@ -73,11 +101,10 @@ DeviceHandle Win32HidBackend::OpenPath(const std::string& path, HidError& error)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (device == INVALID_HANDLE_VALUE || device == nullptr) {
     const DWORD code = ::GetLastError();
-    error.kind = code == ERROR_ACCESS_DENIED                                    ? HidError::Kind::AccessDenied
-                 : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? HidError::Kind::NotFound
-                                                                                : HidError::Kind::Failed;
+    error.kind = KindOfOpenError(code);
     error.systemCode = static_cast<int>(code);
     error.message = SystemMessage(code);
+    if (error.kind != HidError::Kind::NotFound) error.ids = QueryIds(widePath);
     return kNoDevice;
   }
   m_openHandles.fetch_add(1);

@@ -20,7 +20,11 @@ class Win32HidBackend final : public HidBackend {
  private:
   // CreateFileW(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
   // FILE_FLAG_OVERLAPPED). kNoDevice when the path is not valid UTF-8 (NotFound) or will not
-  // open (GetLastError() and its text in `error`).
+  // open: GetLastError() and its text in `error`, whose kind says what the code means
+  // (ERROR_SHARING_VIOLATION: InUse, another program holds it; ERROR_ACCESS_DENIED:
+  // AccessDenied; file, path or device not there: NotFound; anything else Failed). Unless it is
+  // not there, the ids are asked through a handle that asks for no access (nullopt when that
+  // fails too), so that the search knows another device's interface from ours.
   DeviceHandle OpenPath(const std::string& path, HidError& error) override;
 
   // HidD_GetAttributes. False for kNoDevice and for a handle that is no HID interface.

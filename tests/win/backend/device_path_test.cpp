@@ -97,7 +97,7 @@ TEST(Win32DevicePath, SearchOpensOnlyMarkedInterfacesAndTakesTheFirstWithTheIds)
   backend.Add(HidPath("vid_1209&pid_c3a7&mi_02", 2), UsbIds{0x1209, 0xC3A7});
   backend.Add(HidPath("vid_e7a3&pid_c3a7&mi_02", 3), kBoot);
   backend.Add(HidPath("vid_e7a3&pid_c3a7&mi_02", 4), kBoot);
-  const std::optional<FoundDevice> found = FindDevice(backend, kBoot.vendorId, kBoot.productId);
+  const std::optional<FoundDevice> found = FindDevice(backend, kBoot.vendorId, kBoot.productId).found;
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path, HidPath("vid_e7a3&pid_c3a7&mi_02", 3));
   // The other vendor's marked interface is opened and its ids read; the capitals and

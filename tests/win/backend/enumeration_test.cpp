@@ -60,7 +60,7 @@ TEST(Win32Enumeration, SearchFindsNoBootLoaderAndLeavesNothingOpen) {
   // Repeated, so that a set or device handle left open per search shows above the slack.
   for (int round = 0; round < 10; ++round) {
     for (const std::uint16_t productId : {std::uint16_t{0xC3A7}, std::uint16_t{0xC3B2}}) {
-      EXPECT_FALSE(FindDevice(backend, 0xE7A3, productId));
+      EXPECT_FALSE(FindDevice(backend, 0xE7A3, productId).found);
     }
   }
   EXPECT_EQ(backend.OpenHandleCount(), 0);
