@@ -136,7 +136,10 @@ TEST_F(SelectionTest, CurrentFolderThatDoesNotFitTheBufferIsNotPassedOn) {
     bool passed;
   } cases[] = {{255, true}, {256, false}, {300, false}};  // 255 characters and the terminator fit
   for (const auto& c : cases) {
-    rig.chooser.currentFolder = "/" + std::string(c.length - 1, 'f');
+    // Made whole and then marked: gcc 12 misreads "/" + std::string(...) as an overlapping copy.
+    std::string folder(c.length, 'f');
+    folder.front() = '/';
+    rig.chooser.currentFolder = folder;
     rig.selection.OnUsbUpdate();
     EXPECT_EQ(rig.chooser.lastInitialFolder.has_value(), c.passed) << c.length;
   }

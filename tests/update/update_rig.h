@@ -61,7 +61,8 @@ inline std::vector<std::uint8_t> MakeImageFile(const FirmwareHeader& header, con
   // Sized once: gcc 12 sees a growing insert after the header as a read past its 28 bytes.
   std::vector<std::uint8_t> file(sizeof header + payload.size());
   std::memcpy(file.data(), &header, sizeof header);
-  std::copy(payload.begin(), payload.end(), file.begin() + sizeof header);
+  // And copied by size: gcc 12 takes std::copy into it for a write past an empty vector.
+  if (!payload.empty()) std::memcpy(file.data() + sizeof header, payload.data(), payload.size());
   return file;
 }
 
@@ -116,7 +117,7 @@ struct UpdateRig : FakeInterfaceSide {
   // search finds it), run by the worker on this thread as the worker thread would run it.
   // StoreImage first.
   UpdateJob Job() {
-    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]);
+    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
     return UpdateJob{.device = found ? std::move(found->device) : HidDevice(), .image = Image()};
   }
   void RunWorker() { parts.procedure.UpdateWorker(Job()); }

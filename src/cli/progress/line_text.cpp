@@ -65,8 +65,10 @@ std::string PhaseText(const ProgressView& view) {
 std::string BarLine(const ProgressView& view) {
   const int percent = view.percent < 0 ? 0 : view.percent > 100 ? 100 : view.percent;
   const auto filled = static_cast<std::size_t>(percent) * kBarWidth / 100;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
-                     Format("%3d%%", percent) + "  " + PhaseText(view);
+  // Appended piece by piece: gcc 12 misreads "[" + std::string(...) as an overlapping copy.
+  std::string line = "[";
+  line.append(filled, '#').append(kBarWidth - filled, '-');
+  line.append("] ").append(Format("%3d%%", percent)).append("  ").append(PhaseText(view));
   if (view.bytesPerSecond) line += "  " + Kibs(*view.bytesPerSecond) + " KiB/s";
   if (view.timeLeft) line += "  " + FormatText(_("%s left"), MinutesSeconds(*view.timeLeft).c_str());
   return line;

@@ -62,10 +62,13 @@ std::string FromLocationPath(std::string_view path) {
     if (pastRootHub) {
       // Below the root hub only ports, one per hub on the way.
       if (element->name != "USB" || !AllDigits(element->argument)) return {};
-      ports += (ports.empty() ? "" : ".") + std::string(WithoutLeadingZeros(element->argument));
+      // Appended piece by piece: gcc 12 misreads "." + std::string(...) as an overlapping copy.
+      if (!ports.empty()) ports += '.';
+      ports += WithoutLeadingZeros(element->argument);
       continue;
     }
-    controller += (controller.empty() ? "" : ".") + Lowered(element->argument);
+    if (!controller.empty()) controller += '.';
+    controller += Lowered(element->argument);
     pastRootHub = element->name == "USBROOT";
   }
   if (ports.empty()) return {};
