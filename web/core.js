@@ -52,6 +52,7 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
+  // How many boot loader interfaces the detection could not open (0 when it found a controller).
   detect() {
     return this.waiting('ombrix_detect', 'number', [], []);
   }

@@ -69,18 +69,25 @@ function showAdvice(text) {
   $('controller-advice').hidden = !text;
 }
 
-function showController() {
+// Windows refuses an interface another program holds; elsewhere a refusal is the system's
+// permission on the device.
+function onWindows() {
+  return /^Win/.test(navigator.userAgentData?.platform ?? navigator.platform ?? '');
+}
+
+// `refused`: the last detection found boot loader interfaces the browser could not open.
+function showController(refused = false) {
   $('controller-state').textContent = state.controllerReady ? labels.controllerReady : labels.controllerMissing;
-  const refused = page.hid?.takeOpenRefused();
-  if (!state.updating) showAdvice(!state.controllerReady && refused ? labels.controllerDenied : null);
+  const advice = onWindows() ? labels.controllerHeld : labels.controllerDenied;
+  if (!state.updating) showAdvice(!state.controllerReady && refused ? advice : null);
   refresh();
   offer?.refresh(state.controllerReady, state.updating);
 }
 
 async function detect() {
   if (state.updating) return;
-  await core.detect();
-  showController();
+  const unopened = await core.detect();
+  showController(unopened > 0);
 }
 
 function showImage(file, description) {

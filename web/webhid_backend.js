@@ -40,7 +40,6 @@ export class WebHidBackend {
     this.nextNumber = 1;
     this.nextHandle = 1;
     this.nextPending = 1;
-    this.openRefused = false;
     hid.addEventListener('connect', (event) => this.events.onConnect?.(event.device));
     hid.addEventListener('disconnect', (event) => this.lose(event.device));
   }
@@ -52,12 +51,6 @@ export class WebHidBackend {
     return chosen.length;
   }
 
-  // True once since a device could not be opened (on Linux: no access to its hidraw node).
-  takeOpenRefused() {
-    const refused = this.openRefused;
-    this.openRefused = false;
-    return refused;
-  }
 
   // The boot loader's interface: a collection that takes output report 0x81 and gives
   // input report 2.
@@ -122,10 +115,7 @@ export class WebHidBackend {
     if (!device) return 0;
     if (!device.opened) {
       const opened = await bounded(device.open().then(() => true, () => false), OPEN_BOUND_MS, false);
-      if (!opened || !device.opened) {
-        this.openRefused = true;
-        return 0;
-      }
+      if (!opened || !device.opened) return 0;
     }
     if (!this.listening.has(device)) {
       this.listening.add(device);

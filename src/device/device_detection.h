@@ -2,8 +2,10 @@
 // Is a supported boot loader attached? The answer as a value; what it enables is the caller's.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/device_link.h"
+#include "device/device_search.h"
 
 namespace ombrix {
 
@@ -12,6 +14,9 @@ struct Detection {
   bool supported = false;          // a boot loader answered the product id query with 0xC3BE
   std::uint16_t usbProductId = 0;  // the boot product id it was found under; 0 when none was
   std::string location{};          // where it is plugged in; empty when the backend does not say
+  // When none was supported: the boot loader interfaces the searches could not open (see
+  // UnopenedInterface), why a controller that is plugged in was not found.
+  std::vector<UnopenedInterface> unopened{};
 
   explicit operator bool() const { return supported; }
 };
@@ -23,7 +28,8 @@ class DeviceDetection {
 
   // Probes each of g_bootProductIds in order: the search, then GetDevicePid on the device
   // found (a failure told to the link's notices), which is closed before it goes on. Supported
-  // at the first that answers 0xC3BE (the later ones are not probed).
+  // at the first that answers 0xC3BE (the later ones are not probed); otherwise unsupported,
+  // with what the searches could not open.
   Detection Detect();
 
  private:

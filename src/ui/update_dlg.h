@@ -110,6 +110,8 @@ class CUpdateDlg : public CDialog,
   std::optional<std::uint16_t> FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {
     return m_parts.image.FirmwareRegionCrc(address, length);
   }
+  // The button's state is all a detection leaves in the dialog: an interface that would not
+  // open is skipped without a message, so what the search could not open is not shown here.
   void DetectDevice() { m_parts.session.DetectDevice(); }
   void UpdateWorker(ombrix::UpdateJob job) { m_parts.procedure.UpdateWorker(std::move(job)); }
   void OnUsbUpdate() { m_selection.OnUsbUpdate(); }

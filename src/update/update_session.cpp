@@ -3,12 +3,14 @@
 
 namespace ombrix {
 
-void UpdateSession::DetectDevice() {
+Detection UpdateSession::DetectDevice() {
   if (m_updateRunning) {
     m_controls.EnableUpdateButton(false);
-    return;
+    return {};
   }
-  m_controls.EnableUpdateButton(m_detection.Detect().supported);
+  Detection detection = m_detection.Detect();
+  m_controls.EnableUpdateButton(detection.supported);
+  return detection;
 }
 
 void UpdateSession::OnUpdateEnded() {

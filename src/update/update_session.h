@@ -12,7 +12,9 @@ class UpdateSession {
   // While an update runs it touches no device and keeps the button disabled: a second open device
   // and a product id exchange beside the worker's commands could take its answers. Otherwise
   // the button is enabled when the detection finds a supported controller, and disabled when not.
-  void DetectDevice();
+  // Returns what the detection found (nothing while an update runs); the dialog shows no more
+  // than the button, the page tells what could not be opened.
+  Detection DetectDevice();
 
   bool IsUpdateRunning() const { return m_updateRunning; }
   // Set when a worker is about to be handed a controller, before it exists, so no detection or

@@ -121,12 +121,13 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_describe_image(const char* name) {
 }
 
 // Is a supported controller attached? The answer goes to ombrixPage.enableUpdate (while an
-// update runs: disabled, and no device is touched). 0 when busy. Waits.
+// update runs: disabled, and no device is touched). Returns how many boot loader interfaces
+// the detection found and could not open (the browser refused them) when it found no
+// supported one; 0 when busy. Waits.
 EMSCRIPTEN_KEEPALIVE int ombrix_detect() {
   const Busy busy;
   if (!busy) return 0;
-  g_session->parts.session.DetectDevice();
-  return 1;
+  return static_cast<int>(g_session->parts.session.DetectDevice().unopened.size());
 }
 
 // The update button: the pre-flight check with image `name`, then, when it started the

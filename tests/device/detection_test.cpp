@@ -94,5 +94,24 @@ TEST_F(DetectionTest, NoBootLoaderFindsNothingWithoutAMessage) {
   EXPECT_EQ(backend.OpenHandleCount(), 0);
 }
 
+TEST_F(DetectionTest, ABootLoaderThatWouldNotOpenIsToldOnlyWhenNoneIsSupported) {
+  AddBootLoader(0xC3A7, kExpectedProductIdAnswer);
+  backend.FailOpen("loader-1/if2", {.kind = HidError::Kind::InUse, .systemCode = 32, .message = "in use"});
+  const Detection refused = device.detection.Detect();
+  EXPECT_FALSE(refused);
+  // Searched under both product ids, and refused each time: the same interface, twice.
+  ASSERT_EQ(refused.unopened.size(), 2U);
+  EXPECT_EQ(refused.unopened[0].path, "loader-1/if2");
+  EXPECT_EQ(refused.unopened[0].error.kind, HidError::Kind::InUse);
+  EXPECT_TRUE(messages.Shown().empty());
+
+  // A second, supported one is found: nothing to tell.
+  AddBootLoader(0xC3A7, kExpectedProductIdAnswer);
+  const Detection found = device.detection.Detect();
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(found.unopened.empty());
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -37,9 +37,10 @@ export async function startBrowser() {
     // A new page at `query` (e.g. '?simulate'): locale 'zh-CN' or default; standIn: the
     // navigator.hid stand-in; noWebHid: a browser without navigator.hid; insecure: the page
     // from a host that is not a secure context; routes: answers of the page's server by path,
-    // { body, status } or 'hang' (never answered). Collects console errors, page errors and
-    // failed requests in page.problems.
-    async open(query = '', { locale, standIn = false, noWebHid = false, insecure = false, size, routes } = {}) {
+    // { body, status } or 'hang' (never answered); platform: the system the browser says it
+    // runs on ('Windows'). Collects console errors, page errors and failed requests in
+    // page.problems.
+    async open(query = '', { locale, standIn = false, noWebHid = false, insecure = false, size, routes, platform } = {}) {
       const page = await browser.newPage();
       page.problems = [];
       page.on('console', (message) => {
@@ -66,6 +67,12 @@ export async function startBrowser() {
       }
       if (standIn) await page.evaluateOnNewDocument(STAND_IN);
       if (noWebHid) await page.evaluateOnNewDocument(() => { delete Navigator.prototype.hid; });
+      if (platform) {
+        await page.evaluateOnNewDocument((name) => {
+          Object.defineProperty(Navigator.prototype, 'platform', { get: () => (name === 'Windows' ? 'Win32' : name) });
+          Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => ({ platform: name }) });
+        }, platform);
+      }
       const base = insecure ? url.replace('127.0.0.1', 'ombrix.test') : url;
       await page.goto(base + query, { waitUntil: 'load' });
       await page.waitForSelector('html[data-state]', { timeout: WAIT_MS });

@@ -136,6 +136,19 @@ describe('the page over WebHID', () => {
     assert.equal(await page.$eval('#update', (button) => button.disabled), true);
   });
 
+  test('a controller the browser cannot open on Windows: another program holds it, in both languages', async () => {
+    for (const [locale, held] of [[undefined, /another program may be holding it/], ['zh-CN', /可能有另一个程序占用手柄/]]) {
+      const page = await browser.open('', { standIn: true, platform: 'Windows', locale });
+      await page.evaluate(() => window.hidStandIn.configure({ refuseOpen: true }));
+      await page.click('#connect');
+      await page.waitForSelector('#controller-advice:not([hidden])', { timeout: 15000 });
+      const advice = await text(page, '#controller-advice');
+      assert.match(advice, held);
+      assert.doesNotMatch(advice, /udev/);
+      await page.close();
+    }
+  });
+
   test('a boot loader that refuses the start: the worker\'s own text', async () => {
     const page = await startUpdate({ faults: [{ name: 'refuse', command: BEGIN_UPDATE, times: -1 }] });
     await waitForBox(page);

@@ -1,7 +1,9 @@
 // What the Windows backend makes of CreateFileW's refusals, and what the search then returns
 // beside what it found. Wine's HID stack opens every interface it lists, so the refusals come
-// from files that the test holds or closes as Windows does a held or closed interface: the
-// system's own codes, through the backend's own open.
+// from paths that Windows refuses the same way: a file the test holds without sharing it, and a
+// folder, which no one opens for reading and writing (the system's ERROR_ACCESS_DENIED, as for
+// an interface the system keeps for itself). The system's own codes, through the backend's own
+// open.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,18 +31,17 @@ class RefusalFolder {
   }
   ~RefusalFolder() {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ignored))
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     std::filesystem::remove_all(m_folder, ignored);
   }
   RefusalFolder(const RefusalFolder&) = delete;
   RefusalFolder& operator=(const RefusalFolder&) = delete;
 
-  // A file of this name, made and closed; the marker of interface 2 in its name, so the search
-  // takes it for a boot loader's interface.
-  std::filesystem::path Make(const std::string& name, DWORD attributes = FILE_ATTRIBUTE_NORMAL) const {
+  // A file (or a folder) of this name, made and closed; the marker of interface 2 in its name, so
+  // the search takes it for a boot loader's interface.
+  std::filesystem::path Make(const std::string& name, bool folder = false) const {
     const std::filesystem::path path = m_folder / (name + "#vid_e7a3&pid_c3a7&mi_02");
-    UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+    if (folder) std::filesystem::create_directory(path);
+    else UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return path;
   }
 
@@ -75,7 +76,7 @@ class ListedPaths final : public ForwardingBackend {
 TEST(Win32OpenRefusal, HeldAndClosedInterfacesAreToldApartWithTheSystemsCodeAndWords) {
   RefusalFolder folder;
   const std::filesystem::path held = folder.Make("held");
-  const std::filesystem::path closed = folder.Make("closed", FILE_ATTRIBUTE_READONLY);
+  const std::filesystem::path closed = folder.Make("closed", true);
   // Another program's handle that shares nothing.
   const UniqueHandle holder(::CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));

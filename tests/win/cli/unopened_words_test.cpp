@@ -28,7 +28,9 @@ TEST(WinUnopenedWords, HeldAndDeniedInBothLanguages) {
   };
   for (const auto& c : cases) {
     // English needs no catalog; the built-in Chinese one is started once, after the English case.
-    if (c.language == TextSet::Chinese) ASSERT_EQ(StartTranslation(TextSet::Chinese), TextSet::Chinese);
+    if (c.language == TextSet::Chinese) {
+      ASSERT_EQ(StartTranslation(TextSet::Chinese), TextSet::Chinese);
+    }
     const std::string heldText = UnopenedAdvice(held);
     const std::string deniedText = UnopenedAdvice(denied);
     EXPECT_NE(heldText.find(c.held), std::string::npos) << heldText;
