@@ -147,7 +147,8 @@ void SimBackend::FailDetailAt(std::uint32_t index) {
 
 void SimBackend::FailOpen(const std::string& path, const HidError& error) {
   std::lock_guard lock(m_mutex);
-  m_failOpen.insert_or_assign(path, error.kind == HidError::Kind::None ? HidError{.kind = HidError::Kind::Failed} : error);
+  const HidError refusal = error.kind == HidError::Kind::None ? HidError{.kind = HidError::Kind::Failed} : error;
+  m_failOpen.insert_or_assign(path, refusal);
 }
 
 int SimBackend::OpenHandleCount() const {

@@ -72,8 +72,8 @@ class SimBackend final : public HidBackend {
   std::unique_ptr<InterfaceList> ListInterfaces() override;
 
  private:
-  // A path that FailOpen named fails with the error it gave; one that no interface has is NotFound; so is a controller's
-  // interface while the controller is off the bus.
+  // A path that FailOpen named fails with the error it gave; one that no interface has is
+  // NotFound, and so is a controller's interface while the controller is off the bus.
   DeviceHandle OpenPath(const std::string& path, HidError& error) override;
   bool GetAttributes(DeviceHandle device, std::uint16_t& vendorId, std::uint16_t& productId) override;
   void Close(DeviceHandle device) override;

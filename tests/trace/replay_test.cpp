@@ -93,7 +93,10 @@ TEST(Replay, ARunThatEndsEarlyOrGoesOnPastTheTraceDiverges) {
 // boot interface): past the recorded walk the list ends; anything else still diverges.
 TEST(Replay, ALookupPastTheRecordedWalkIsTheListsEnd) {
   const auto lookup = [](std::uint32_t index) {
-    TraceEvent event{.kind = EventKind::Interface, .path = "p" + std::to_string(index)};
+    // Appended, not prefixed: gcc 12 misreads "p" + std::string(...) as an overlapping copy.
+    std::string path = "p";
+    path += std::to_string(index);
+    TraceEvent event{.kind = EventKind::Interface, .path = path};
     event.index = index;
     return event;
   };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/device_ids.h"
+#include "firmware/image_bytes.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_controller.h"
 #include "sim/virtual_clock.h"
@@ -57,12 +58,14 @@ inline std::vector<std::uint8_t> MakePayload(std::uint32_t size) {
   return payload;
 }
 
+// The header, then the payload; a payload longer than any image gives only the header.
 inline std::vector<std::uint8_t> MakeImageFile(const FirmwareHeader& header, const std::vector<std::uint8_t>& payload) {
-  // Sized once: gcc 12 sees a growing insert after the header as a read past its 28 bytes.
-  std::vector<std::uint8_t> file(sizeof header + payload.size());
+  // Bounded, so the length of the file cannot wrap: without the bound gcc 12 takes the copies
+  // below for writes past an empty vector.
+  const std::size_t payloadSize = payload.size() <= kLargestImageFile ? payload.size() : 0;
+  std::vector<std::uint8_t> file(sizeof header + payloadSize);
   std::memcpy(file.data(), &header, sizeof header);
-  // And copied by size: gcc 12 takes std::copy into it for a write past an empty vector.
-  if (!payload.empty()) std::memcpy(file.data() + sizeof header, payload.data(), payload.size());
+  std::copy_n(payload.begin(), payloadSize, file.begin() + sizeof header);
   return file;
 }
 

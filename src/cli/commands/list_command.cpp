@@ -45,7 +45,8 @@ Listing FindControllers(HidBackend& hid) {
   std::vector<ListedController> found;
   bool targetTaken = false;
   // The walk of every command, each boot loader asked what the detection asks while it is open.
-  AttachedControllers attachedControllers = ListAttachedControllers(hid, [&](const AttachedController& attached, const HidDevice& device) {
+  AttachedControllers walked = ListAttachedControllers(hid, [&](const AttachedController& attached,
+                                                                const HidDevice& device) {
     ListedController controller{.attached = attached};
     // The update searches under the first product id only, and takes the first match.
     controller.flashTarget = !targetTaken && attached.productId == g_bootProductIds[0];
@@ -53,7 +54,7 @@ Listing FindControllers(HidBackend& hid) {
     Query(device, controller);
     found.push_back(std::move(controller));
   });
-  return {.controllers = std::move(found), .unopened = std::move(attachedControllers.unopened)};
+  return {.controllers = std::move(found), .unopened = std::move(walked.unopened)};
 }
 
 // The newest version the manifest has for the controller, when there is a manifest.

@@ -183,7 +183,8 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
                              HidBackend& hid, const AttachedController& controller) {
   std::optional<std::uint16_t> productId;
   {
-    const std::optional<FoundDevice> found = FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found;
+    const std::optional<FoundDevice> found =
+        FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found;
     if (!found) return {.refusal = text::NoAnswer()};
     const ProductIdReply reply = QueryProductId(found->device);
     if (reply.exchange.Answered()) productId = reply.productId;

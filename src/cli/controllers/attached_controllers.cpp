@@ -9,11 +9,12 @@ AttachedControllers ListAttachedControllers(HidBackend& hid, const WhileOpen& wh
   AttachedControllers attached;
   std::vector<AttachedController>& found = attached.controllers;
   // The search's own walk, every boot loader kept in the list instead of the first taken.
-  attached.unopened = WalkInterfaces(hid, kAnyBootLoader, [&found, &whileOpen](const FoundDevice& opened) {
-                        found.push_back({opened.path, opened.location, opened.ids.vendorId, opened.ids.productId});
-                        if (whileOpen) whileOpen(found.back(), opened.device);
-                        return false;  // closed, and on to the next
-                      }).unopened;
+  DeviceSearch search = WalkInterfaces(hid, kAnyBootLoader, [&found, &whileOpen](const FoundDevice& opened) {
+    found.push_back({opened.path, opened.location, opened.ids.vendorId, opened.ids.productId});
+    if (whileOpen) whileOpen(found.back(), opened.device);
+    return false;  // closed, and on to the next
+  });
+  attached.unopened = std::move(search.unopened);
   return attached;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,12 +34,15 @@ bool Read(const char* format, std::size_t i, int nextPosition, Conversion& c) {
     j = digits + 1;
   }
   c.start = i;
-  c.conversion = "%";
-  while (std::strchr("-+ #0", format[j]) != nullptr && format[j] != '\0') c.conversion += format[j++];
-  while ((format[j] >= '0' && format[j] <= '9') || format[j] == '.') c.conversion += format[j++];
+  // Made anew and moved in: gcc 12 takes a literal assigned over a string that may hold text
+  // for an overlapping copy.
+  std::string conversion = "%";
+  while (std::strchr("-+ #0", format[j]) != nullptr && format[j] != '\0') conversion += format[j++];
+  while ((format[j] >= '0' && format[j] <= '9') || format[j] == '.') conversion += format[j++];
+  c.conversion = std::move(conversion);
   for (const char* length : {"ll", "l", "z"}) {
     if (std::strncmp(format + j, length, std::strlen(length)) == 0) {
-      c.length = length;
+      c.length = std::string(length);
       j += std::strlen(length);
       break;
     }
