@@ -186,8 +186,11 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
   std::filesystem::permissions(m_folder, perms::others_read | perms::others_exec, std::filesystem::perm_options::add);
   std::filesystem::permissions(m_image, perms::others_read, std::filesystem::perm_options::add);
 
+  // The update's own search, the list, every controller, and the one asked for by its node.
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"flash", "--yes", m_image.string()}, std::vector<std::string>{"list"}}) {
+       {std::vector<std::string>{"flash", "--yes", m_image.string()}, std::vector<std::string>{"list"},
+        std::vector<std::string>{"check", m_image.string(), "--all"},
+        std::vector<std::string>{"flash", "--yes", "--device", "/dev/hidraw0", m_image.string()}}) {
     ChildOptions options;
     options.args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", OMBRIX_UPDATE_BIN};
     options.args.insert(options.args.end(), command.begin(), command.end());

@@ -21,6 +21,11 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
       return selection;
     }
     context.console.Err(DescribeMissing(device, attached));
+    // The one asked for may be there, and not open to us.
+    std::erase_if(found.unopened,
+                  [&device](const UnopenedInterface& u) { return u.location != device && u.path != device; });
+    const std::string advice = UnopenedAdvice(found.unopened);
+    if (!advice.empty()) context.console.Err(advice);
     selection.exitCode = kExitNoController;
     return selection;
   }
@@ -31,6 +36,11 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
     if (!advice.empty()) context.console.Err(advice);
     selection.exitCode = kExitNoController;
     return selection;
+  }
+  // Every controller was asked for: the ones left out are named.
+  if (scope.all) {
+    const std::string advice = UnopenedAdvice(found.unopened);
+    if (!advice.empty()) context.console.Err(advice);
   }
   if (!scope.all) attached.resize(1);
   if (scope.distinct) {

@@ -25,9 +25,10 @@ struct SelectionScope {
 
 // Only controllers under the boot loader's first product id: the update searches no other.
 // When none is selected, says so before returning (the no-controller text on stdout, or on
-// stderr with `toStderr`; which were attached when --device named another; how to get access
-// when a node could not be opened; with `distinct`, which controller could be taken for another,
-// and kExitUsage).
+// stderr with `toStderr`; which were attached when --device named another; why and what to do
+// when a boot loader that may be the one asked for could not be opened (UnopenedAdvice); with
+// `distinct`, which controller could be taken for another, and kExitUsage). With `all`, the
+// boot loaders that could not be opened are named on stderr even when others were selected.
 Selection SelectControllers(const CommandContext& context, DeviceSource& source, const std::string& device,
                             SelectionScope scope);
 
