@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "answer_latency.h"
-#include "cli/controllers/parallel_update.h"
+#include "cli/controllers/attached_controllers.h"
+#include "cli/controllers/controller_update.h"
+#include "cli/progress/several_update_lines.h"
 #include "cli/terminal/terminal_ports.h"
 #include "sim/sim_bus.h"
 #include "sim/virtual_clock.h"
@@ -64,8 +66,9 @@ std::filesystem::path WriteImage(const FirmwareHeader& header, std::uint32_t ima
   return std::fclose(file) == 0 && written ? path : std::filesystem::path();
 }
 
-// N controllers updated as flash --all updates them: the same runner, its progress display
-// drawing (into /dev/null) on its own thread. The pre-flight checks are not timed.
+// N controllers updated as flash --all updates them: one ControllerUpdate each on a thread of
+// its own, the progress display drawing (into /dev/null) on its own thread. The checks are not
+// timed.
 Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::path& image, std::FILE* nowhere) {
   sim::SteadyClock clock;
   sim::SimBus bus(clock);
@@ -83,8 +86,6 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   for (const cli::AttachedController& controller : controllers) locations.push_back(controller.location);
   cli::Console console(nowhere, nowhere);
   cli::ParallelProgress progress(console, clock, locations, cli::ProgressMode::Plain);
-  cli::TerminalTexts texts(console, TextSet::English, false);
-  cli::ParallelUpdate update(hid, clock, texts, progress, controllers);
   std::ifstream in(image, std::ios::binary);
   const std::optional<ImageBytes> bytes =
       ImageBytes::FromFile(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
@@ -93,7 +94,12 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
     failed.succeeded = false;
     return failed;
   }
-  update.Examine(image, *bytes);
+  std::vector<std::unique_ptr<cli::ControllerUpdate>> updates;
+  for (std::size_t i = 0; i < controllers.size(); ++i) {
+    updates.push_back(std::make_unique<cli::ControllerUpdate>(hid, clock, progress.Sink(i), progress.Notices(i),
+                                                              cli::ChoiceOf(controllers[i])));
+    updates.back()->Check(image, *bytes);
+  }
 
   Run run;
   run.succeeded = static_cast<int>(controllers.size()) == count;
@@ -102,13 +108,20 @@ Run UpdateAll(int count, const FirmwareHeader& header, const std::filesystem::pa
   const double cpuBefore = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   progress.Start();
-  const std::vector<cli::ControllerSummary> summaries = update.Run();
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < updates.size(); ++i)
+      workers.emplace_back([&progress, &one = *updates[i], i] {
+        progress.Begin(i);
+        one.Run();
+      });
+  }
   progress.Stop();
   run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
   run.cpu = CpuSeconds() - cpuBefore;
   for (std::size_t i = 0; i < bus.Size(); ++i) run.exchanges += bus.At(i).Sent().size();
   run.exchanges -= checkExchanges;
-  for (const cli::ControllerSummary& summary : summaries) run.succeeded = run.succeeded && summary.succeeded;
+  for (const auto& one : updates) run.succeeded = run.succeeded && one->Report() && one->Report()->Succeeded();
   return run;
 }
 

@@ -43,6 +43,7 @@ class DeviceLink {
   }
 
   DeviceNotices& Notices() { return m_notices; }
+  HidBackend& Backend() { return m_hid; }
 
  private:
   HidBackend& m_hid;

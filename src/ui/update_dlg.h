@@ -113,7 +113,7 @@ class CUpdateDlg : public CDialog,
   // The button's state is all a detection leaves in the dialog: an interface that would not
   // open is skipped without a message, so what the search could not open is not shown here.
   void DetectDevice() { m_parts.session.DetectDevice(); }
-  void UpdateWorker(ombrix::UpdateJob job) { m_parts.procedure.UpdateWorker(std::move(job)); }
+  void UpdateWorker(ombrix::UpdateJob job) { m_parts.UpdateWorker(std::move(job)); }
   void OnUsbUpdate() { m_selection.OnUsbUpdate(); }
   bool IsUpdateRunning() const { return m_parts.session.IsUpdateRunning(); }
 

@@ -15,6 +15,16 @@ void ShowPreflightBox(const PreflightOutcome& outcome, MessageSink& messages, Te
     messages.ShowMessageBox(*text, nullptr, MessageButtons::Ok);
 }
 
+bool AskConfirmation(const PreflightOutcome& passed, MessageSink& messages, TextSource& texts) {
+  const std::string currentLabel = LoadText(texts, TextId::CurrentVersion);
+  const std::string imageLabel = LoadText(texts, TextId::ImageVersion);
+  const std::string question = FormatConfirmation(imageLabel, currentLabel, passed.header, passed.deviceVersion);
+  const std::string caption = LoadText(texts, TextId::Title);
+  if (messages.ShowMessageBox(question, &caption, MessageButtons::OkCancel) == MessageAnswer::Ok) return true;
+  texts.OnConfirmationCancelled();
+  return false;
+}
+
 PreflightOutcome FirmwareSelection::CheckAndStart() {
   UpdateSession& session = m_parts.session;
   const UpdatePorts& ports = m_parts.ports;
@@ -38,12 +48,7 @@ PreflightOutcome FirmwareSelection::CheckAndStart() {
     return outcome;
   }
 
-  const std::string currentLabel = LoadText(ports.texts, TextId::CurrentVersion);
-  const std::string imageLabel = LoadText(ports.texts, TextId::ImageVersion);
-  const std::string question = FormatConfirmation(imageLabel, currentLabel, outcome.header, outcome.deviceVersion);
-  const std::string caption = LoadText(ports.texts, TextId::Title);
-  if (ports.messages.ShowMessageBox(question, &caption, MessageButtons::OkCancel) == MessageAnswer::Cancel) {
-    ports.texts.OnConfirmationCancelled();
+  if (!AskConfirmation(outcome, ports.messages, ports.texts)) {
     outcome.kind = PreflightOutcomeKind::Cancelled;
     return outcome;  // the controller is closed on the way out
   }

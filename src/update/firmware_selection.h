@@ -18,6 +18,10 @@ inline constexpr std::size_t kFolderBufferChars = 256;
 // own, so the box bears the application's title, and one OK button. Waits for it.
 void ShowPreflightBox(const PreflightOutcome& outcome, MessageSink& messages, TextSource& texts);
 
+// Asks whether to update, with both versions of a check that passed (caption text 6, OK/Cancel);
+// on Cancel the texts port hears OnConfirmationCancelled. True on OK. Waits for the box.
+bool AskConfirmation(const PreflightOutcome& passed, MessageSink& messages, TextSource& texts);
+
 class FirmwareSelection {
  public:
   // Every reference must outlive the handler. Interface thread only.

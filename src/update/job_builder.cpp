@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "device/device_ids.h"
+
 namespace ombrix {
 
 JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string location, ImageBytes image) {
@@ -36,6 +38,16 @@ JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string loca
                         .deviceVersion = outcome.deviceVersion,
                         .location = outcome.location};
   return built;
+}
+
+JobBuild CheckController(DeviceLink& link, ImageBytes image, const DeviceChoice& choice) {
+  DeviceSearch search = link.FindDevice(kBootVendorId, g_bootProductIds[0], choice);
+  std::optional<FoundDevice>& found = search.found;
+  if (found) return BuildUpdateJob(link, std::move(found->device), std::move(found->location), std::move(image));
+  JobBuild none = BuildUpdateJob(link, HidDevice{}, std::string{}, std::move(image));
+  // Nothing found: what could not be opened tells the user why.
+  none.outcome.unopened = std::move(search.unopened);
+  return none;
 }
 
 }  // namespace ombrix

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "device/device_ids.h"
 
 namespace ombrix {
 
@@ -32,13 +31,9 @@ PreflightResult PreflightCheck::Examine(const std::filesystem::path& image, cons
   if (result.outcome.kind != PreflightOutcomeKind::Passed) return result;
   result.image = load.image;
 
-  DeviceSearch search = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], choice);
-  std::optional<FoundDevice>& found = search.found;
-  JobBuild built = found ? BuildUpdateJob(m_link, std::move(found->device), std::move(found->location), load.image)
-                         : BuildUpdateJob(m_link, HidDevice{}, std::string{}, load.image);
+  JobBuild built = CheckController(m_link, load.image, choice);
   built.outcome.image = image;
   built.outcome.fileSize = result.outcome.fileSize;
-  if (!found) built.outcome.unopened = std::move(search.unopened);
   result.outcome = std::move(built.outcome);
   result.job = std::move(built.job);
   return result;

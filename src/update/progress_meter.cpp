@@ -3,10 +3,9 @@
 
 namespace ombrix {
 
-void ProgressMeter::Begin(Milliseconds now, std::optional<std::uint32_t> differingBlocks) {
+void ProgressMeter::Begin(Milliseconds now) {
   *this = ProgressMeter{};
   m_begin = m_lastAttemptEnd = now;
-  m_differingBlocks = differingBlocks;
 }
 
 void ProgressMeter::Progressed(Milliseconds now, const ProgressDetail& detail) {
@@ -14,7 +13,9 @@ void ProgressMeter::Progressed(Milliseconds now, const ProgressDetail& detail) {
                           : detail.blockRewritten      ? Attempt::Rewritten
                                                        : Attempt::Equal;
   AttemptEnded(now, attempt, detail.bytesWritten - m_workerBytesWritten);
+  m_passTime = now - m_begin;
   m_reached = detail.bytesDone;
+  m_imageSize = detail.imageSize;
   m_workerBytesWritten = detail.bytesWritten;
 }
 
@@ -35,9 +36,9 @@ std::optional<double> ProgressMeter::BytesPerSecond() const {
 }
 
 std::optional<ProgressMeter::Milliseconds> ProgressMeter::TimeLeft() const {
-  if (!m_differingBlocks || m_blocksRewritten == 0) return std::nullopt;
-  const std::uint32_t left = *m_differingBlocks > m_blocksRewritten ? *m_differingBlocks - m_blocksRewritten : 0;
-  return Milliseconds{m_writingTime.count() * left / m_blocksRewritten};
+  if (m_reached == 0 || m_blocksRewritten == 0) return std::nullopt;
+  const std::uint64_t ahead = m_imageSize > m_reached ? m_imageSize - m_reached : 0;
+  return Milliseconds{static_cast<std::int64_t>(static_cast<std::uint64_t>(m_passTime.count()) * ahead / m_reached)};
 }
 
 double KibPerSecond(double bytesPerSecond) { return bytesPerSecond / 1024.0; }

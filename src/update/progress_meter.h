@@ -2,7 +2,9 @@
 // The figures of an update's progress, measured on the update's own clock, the same for every
 // front end (ombrix-update's progress line, the page's progress view): how fast the blocks
 // that were rewritten went (a block found equal costs no time and counts no bytes), how long
-// the blocks that still differ will take, and the totals of the final line.
+// the rest of the programming pass will take, and the totals of the final line. Nothing is
+// compared for these figures beyond what the update compares itself: the time left follows
+// the programming pass's own comparisons as it goes.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,9 +23,8 @@ class ProgressMeter {
     Failed,     // the attempt failed; the block is tried again
   };
 
-  // The programming pass begins at `now`. `differingBlocks`: how many blocks the comparison at
-  // the start found different, when there was one.
-  void Begin(Milliseconds now, std::optional<std::uint32_t> differingBlocks);
+  // The programming pass begins at `now`.
+  void Begin(Milliseconds now);
 
   // The worker's position after an attempt, which ended at `now`: an attempt that did not pass
   // its block failed (the block is tried again), one that passed it rewrote it or found it equal.
@@ -36,8 +37,11 @@ class ProgressMeter {
 
   // Bytes per second of the rewritten blocks; none before the first.
   std::optional<double> BytesPerSecond() const;
-  // The blocks still differing times the time a rewritten block took so far; none without a
-  // comparison at the start or before the first block was rewritten.
+  // The time the programming pass has taken so far, times the bytes it has still to pass over
+  // the bytes it has passed: the blocks ahead are taken to differ as often as those behind,
+  // each costing what the ones behind cost (an equal block its comparison, a differing one
+  // its comparison, erase and write). None before the first block was rewritten (the blocks
+  // met so far tell nothing of what a write costs); 0 once all were passed.
   std::optional<Milliseconds> TimeLeft() const;
 
   std::uint32_t BlocksRewritten() const { return m_blocksRewritten; }
@@ -49,10 +53,11 @@ class ProgressMeter {
   Milliseconds m_begin{0};
   Milliseconds m_lastAttemptEnd{0};
   Milliseconds m_writingTime{0};
-  std::optional<std::uint32_t> m_differingBlocks;
+  Milliseconds m_passTime{0};             // from Begin to the end of the last attempt
   std::uint32_t m_blocksRewritten = 0;
   std::uint64_t m_bytesWritten = 0;
   std::uint32_t m_reached = 0;            // bytes of the programming pass passed so far
+  std::uint32_t m_imageSize = 0;
   std::uint32_t m_workerBytesWritten = 0;  // as the worker counts them
 };
 

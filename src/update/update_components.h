@@ -10,13 +10,15 @@
 //   DeviceDetection (Detect, without regard to an update)            link
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
 //   PreflightCheck (Examine, through BuildUpdateJob)                 link, source
-//   UpdateProcedure (Run, UpdateWorker)                              link, messages, progress, clock
+//   UpdateProcedure (Run: one update, its report)                    link, progress, clock
 //
 // The image and commands here serve the dialog's names and ombrix-update's check, over the
 // chosen image as the check read it (state.m_image); an update serves its own job's image
 // through commands of its own, and reads no state and no file.
 //
 // The update button's handler (FirmwareSelection) comes on top, with the chooser and the worker.
+#include <utility>
+
 #include "device/device_detection.h"
 #include "device/device_link.h"
 #include "device/flash_commands.h"
@@ -63,8 +65,10 @@ class UpdateComponents {
         detection(link),
         session(detection, ports.controls),
         preflight(link, source),
-        procedure(link, ports.messages, ports.progress, ports.clock) {}
+        procedure(link, ports.progress, ports.clock) {}
   UpdateComponents(const UpdateComponents&) = delete;
+  // The dialog's worker: the update, then its result box (see ombrix::UpdateWorker).
+  UpdateOutcome UpdateWorker(UpdateJob job) { return ombrix::UpdateWorker(procedure, ports.messages, std::move(job)); }
   UpdateComponents& operator=(const UpdateComponents&) = delete;
 
   const UpdatePorts ports;

@@ -13,6 +13,11 @@
 
 namespace ombrix {
 
+struct NoticeTally {
+  std::uint32_t noAnswer = 0;
+  std::uint32_t commandsFailed = 0;
+};
+
 enum class UpdateOutcomeKind : std::uint8_t {
   Success,                // the controller came back with the image's version
   InitializationRefused,  // the boot loader refused the start
@@ -40,9 +45,18 @@ struct UpdateOutcome {
   std::uint32_t versionBefore = 0;
   std::uint32_t versionAfter = 0;
   std::uint32_t imageVersion = 0;
-  // Blocks of the image, and how many of them the programming pass erased and rewrote.
+  // Blocks of the image, and how many of them (and bytes) the programming pass erased and
+  // rewrote.
   std::uint32_t blocks = 0;
   std::uint32_t blocksRewritten = 0;
+  std::uint64_t bytesRewritten = 0;
+  // From the start of the update to its end, on the update's clock (0 for NoController).
+  double seconds = 0;
+  // Where the controller is plugged in, as the job named it (empty when the backend does not say).
+  std::string location{};
+  // What the device operations told the notices port along the way: tries without an answer,
+  // commands that failed.
+  NoticeTally notices{};
 
   bool Succeeded() const { return kind == UpdateOutcomeKind::Success; }
 };

@@ -13,23 +13,48 @@ UpdateOutcome EndedAt(UpdateOutcome outcome, UpdateOutcomeKind kind, UpdatePhase
   return outcome;
 }
 
+// The notices of one update passed on as they come, and counted for its report.
+class CountedNotices final : public DeviceNotices {
+ public:
+  explicit CountedNotices(DeviceNotices& inner) : m_inner(inner) {}
+  void OnNoAnswer(const ExchangeNotice& notice) override {
+    ++tally.noAnswer;
+    m_inner.OnNoAnswer(notice);
+  }
+  void OnCommandFailed(const CommandFailure& failure) override {
+    ++tally.commandsFailed;
+    m_inner.OnCommandFailed(failure);
+  }
+  NoticeTally tally;
+
+ private:
+  DeviceNotices& m_inner;
+};
+
 // One update: the job, the image and commands it reads its regions through, and what it has
 // counted so far. Lives for one Run only, so nothing of one update reaches the next.
 class OneUpdate {
  public:
   OneUpdate(DeviceLink& link, ProgressSink& progress, Clock& clock, UpdateJob job)
-      : m_link(link),
+      : m_notices(link.Notices()),
+        m_link(link.Backend(), m_notices),
         m_progress(progress),
         m_clock(clock),
         m_job(std::move(job)),
         m_header(m_job.Header()),
         m_image(m_job.image),
-        m_commands(link, m_image) {}
+        m_commands(m_link, m_image) {}
 
-  // The update without its final box; every device is closed when it returns.
+  // The update and its report; every device is closed when it returns.
   UpdateOutcome Run() {
-    const UpdateOutcome outcome = Update();
+    const std::chrono::milliseconds start = m_clock.Now();
+    UpdateOutcome outcome = Update();
     m_job.device.Close();
+    outcome.location = m_job.location;
+    outcome.bytesRewritten = m_bytesWritten;
+    outcome.notices = m_notices.tally;
+    if (outcome.kind != UpdateOutcomeKind::NoController)
+      outcome.seconds = std::chrono::duration<double>(m_clock.Now() - start).count();
     return outcome;
   }
   // Tells the progress port that a step begins.
@@ -48,7 +73,8 @@ class OneUpdate {
   int BootControllersPresent();
   std::uint32_t ImageSize() const { return m_header.imageSize; }
 
-  DeviceLink& m_link;
+  CountedNotices m_notices;
+  DeviceLink m_link;  // the procedure's backend, its notices counted
   ProgressSink& m_progress;
   Clock& m_clock;
   UpdateJob m_job;
@@ -224,11 +250,16 @@ int OneUpdate::BootControllersPresent() {
 UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
   OneUpdate update(m_link, m_progress, m_clock, std::move(job));
   const UpdateOutcome outcome = update.Run();
-  if (outcome.kind == UpdateOutcomeKind::NoController) return outcome;  // nothing to say
-  // The controller is given back before the box holds this thread.
-  update.Step(UpdatePhase::Done);
-  // No caption of our own: the box shows the application's title, with one OK button.
-  m_messages.ShowMessageBox(UpdateOutcomeText(outcome), nullptr, MessageButtons::Ok);
+  // The controller is given back before the front end shows the end.
+  if (outcome.kind != UpdateOutcomeKind::NoController) update.Step(UpdatePhase::Done);
+  return outcome;
+}
+
+UpdateOutcome UpdateWorker(UpdateProcedure& procedure, MessageSink& messages, UpdateJob job) {
+  UpdateOutcome outcome = procedure.Run(std::move(job));
+  // Nothing to update, and nothing to say.
+  if (outcome.kind != UpdateOutcomeKind::NoController)
+    messages.ShowMessageBox(UpdateOutcomeText(outcome), nullptr, MessageButtons::Ok);
   return outcome;
 }
 

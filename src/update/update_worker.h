@@ -32,38 +32,40 @@ class UpdateProcedure {
  public:
   // Every reference must outlive the procedure. It keeps no state of one update: everything
   // an update needs comes with its job, and several may run at once on procedures of their own.
-  UpdateProcedure(DeviceLink& link, MessageSink& messages, ProgressSink& progress, Clock& clock)
-      : m_link(link), m_messages(messages), m_progress(progress), m_clock(clock) {}
+  UpdateProcedure(DeviceLink& link, ProgressSink& progress, Clock& clock)
+      : m_link(link), m_progress(progress), m_clock(clock) {}
 
-  // Runs one update for `job` and returns when it has ended; closes every device it owns,
-  // job.device first of all (empty: ends at once, silently, as NoController). Compares and
+  // Runs one update for `job` and returns its report when it has ended; closes every device it
+  // owns, job.device first of all (empty: ends at once, silently, as NoController). Compares and
   // writes job.image's bytes, and compares the returned controller with its header; no file is
-  // read. Waits for
-  // every exchange, every notice, every progress position and every message box it raises, and
-  // sleeps through the clock in the reconnection poll (at most 20 x 500 ms plus the probes).
-  // Ends in exactly one of the outcomes of UpdateOutcomeKind, and shows its text
-  // (UpdateOutcomeText):
-  //   - "Initialization error": the boot loader refused the start;
-  //   - " update error  \n": a block failed 3 attempts, a block differed in the verification,
-  //     the boot loader refused the end of the update (no restart, no reconnection: EndRefused),
-  //     the job has no location and more than one controller in boot mode is there once one
-  //     has answered after the restart (SeveralControllers: it could be the other one),
-  //     or the controller did not come back with the image's product id within 20 probes (at
-  //     job.location: another controller with the same ids is not it);
-  //   - "firmware file error": job.image does not hold the payload its header announces (an
-  //     empty one; the pre-flight check never hands such a job over);
-  //   - the text of FormatVersionResult, once the controller is back.
-  // Sends EndUpdate only after a clean verification, and never touches the button.
+  // read. Waits for every exchange, every notice and every progress position, and sleeps
+  // through the clock in the reconnection poll (at most 20 x 500 ms plus the probes). Shows
+  // nothing: the front end shows the report (UpdateOutcomeText gives the dialog's box). Ends in
+  // exactly one of the outcomes of UpdateOutcomeKind:
+  //   - InitializationRefused: the boot loader refused the start;
+  //   - BlockFailed (a block failed 3 attempts), VerifyMismatch (a block differed in the
+  //     verification), EndRefused (the boot loader refused the end of the update: no restart,
+  //     no reconnection), SeveralControllers (the job has no location and more than one
+  //     controller in boot mode is there once one has answered after the restart: it could be
+  //     the other one), NotBack (the controller did not come back with the image's product id
+  //     within 20 probes, at job.location: another controller with the same ids is not it);
+  //   - ImageUnreadable: job.image does not hold the payload its header announces (an empty
+  //     one; the pre-flight check never hands such a job over);
+  //   - Success or VersionMismatch, once the controller is back.
+  // The report carries the versions, the blocks and bytes rewritten, the seconds on `clock`,
+  // job.location and the notices counted on the way. Sends EndUpdate only after a clean
+  // verification. The progress port hears the step Done before it returns (not for NoController).
   UpdateOutcome Run(UpdateJob job);
-
-  // The dialog's form: Run, with the outcome left to its box.
-  void UpdateWorker(UpdateJob job) { Run(std::move(job)); }
 
  private:
   DeviceLink& m_link;
-  MessageSink& m_messages;
   ProgressSink& m_progress;
   Clock& m_clock;
 };
+
+// The dialog's worker: Run, then the result box (no caption of our own, so it bears the
+// application's title, and one OK button; none for NoController). Waits for the box, then
+// returns the report.
+UpdateOutcome UpdateWorker(UpdateProcedure& procedure, MessageSink& messages, UpdateJob job);
 
 }  // namespace ombrix

@@ -61,7 +61,7 @@ MessageAnswer PageMessages::ShowMessageBox(std::string_view text, const std::str
   return ok != 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
-void PageProgress::Begin() { m_meter.Begin(m_clock.Now(), std::nullopt); }
+void PageProgress::Begin() { m_meter.Begin(m_clock.Now()); }
 
 void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
   m_meter.Progressed(m_clock.Now(), detail);
@@ -90,18 +90,5 @@ void PageControls::EnableUpdateButton(bool enabled) { ombrix_page_enable_update(
 std::string PageTexts::LoadLocalizedString(int index) { return std::string(LocalizedText(m_set, index)); }
 
 void PageTexts::OnConfirmationCancelled() { ombrix_page_debug(kCancelDebugLine); }
-
-std::optional<std::filesystem::path> ChosenImage::ChooseFile(const std::string&,
-                                                             const std::optional<std::filesystem::path>&) {
-  if (m_name.empty()) return std::nullopt;
-  return std::filesystem::path(m_name);
-}
-
-std::optional<UpdateJob> InlineWorker::TakeStarted() {
-  // A job handed over but never started goes now, with the run whose backend its device is on.
-  std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
-  if (!std::exchange(m_started, false)) return std::nullopt;
-  return job;
-}
 
 }  // namespace ombrix::web

@@ -4,22 +4,16 @@
 // progress bar is the page's, the update button's state goes to the page, which enables its
 // button by it. The page has one thread: a box suspends the C++ call (Asyncify) until the
 // user has answered it.
-#include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "ports/clock.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
-#include "ports/file_chooser.h"
 #include "ports/message_sink.h"
 #include "ports/progress_sink.h"
 #include "ports/text_source.h"
-#include "ports/worker_starter.h"
 #include "texts/localized_texts.h"
 #include "update/progress_meter.h"
-#include "update/update_job.h"
 
 namespace ombrix::web {
 
@@ -36,8 +30,7 @@ class PageMessages final : public MessageSink {
 class PageProgress final : public ProgressSink {
  public:
   explicit PageProgress(Clock& clock) : m_clock(clock) {}
-  // The worker is about to run: its speed is measured from now. The page makes no comparison
-  // before the update, so it knows no blocks still differing and shows no time left.
+  // The worker is about to run: its speed and the time left are measured from now.
   void Begin();
   void SetProgress(int position, const ProgressDetail& detail) override;
   void OnProgress(const ProgressEvent& event) override;
@@ -74,37 +67,6 @@ class PageTexts final : public TextSource {
 
  private:
   TextSet m_set;
-};
-
-// The page's file input has chosen before the button is pressed: the chooser "shows" that
-// file, under the name the page keeps it by.
-class ChosenImage final : public FileChooser {
- public:
-  void Choose(std::string name) { m_name = std::move(name); }
-  std::optional<std::filesystem::path> CurrentFolder(std::size_t) override { return std::nullopt; }
-  std::optional<std::filesystem::path> ChooseFile(const std::string&,
-                                                  const std::optional<std::filesystem::path>&) override;
-
- private:
-  std::string m_name;
-};
-
-// One thread: the worker runs once the button's handler has returned, as the dialog's own
-// thread would start after it. StartWorker only notes the start.
-class InlineWorker final : public WorkerStarter {
- public:
-  void HandOver(UpdateJob job) override { m_job = std::move(job); }
-  bool StartWorker() override {
-    m_started = m_job.has_value();
-    return m_started;
-  }
-  // The job of a worker that was started and has not run yet (it is then the caller's);
-  // nullopt when none was started.
-  std::optional<UpdateJob> TakeStarted();
-
- private:
-  std::optional<UpdateJob> m_job;
-  bool m_started = false;
 };
 
 }  // namespace ombrix::web

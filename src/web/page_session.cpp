@@ -1,5 +1,7 @@
-// The page's front end: the dialog's update button handler and its worker, run unchanged
-// over the page's ports, on WebHID or on the simulated controller (?simulate). The page
+// The page's front end: the update button as the dialog's runs it (the image read once and the
+// controller checked against it, the boxes, the question, then the update through the core's
+// runner and its result box), over the page's ports, on WebHID or on the simulated controller
+// (?simulate). The page has one thread: the update runs inside the button's export. The page
 // (web/core.js) calls the exports below one at a time, those that wait with
 // ccall(..., {async: true}); an export that would wait while another one waits refuses.
 #include <emscripten.h>
@@ -16,9 +18,11 @@
 #include "device/device_ids.h"
 #include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
+#include "update/firmware_selection.h"
 #include "update/image_description.h"
-#include "web/image_json.h"
 #include "update/outcome_meanings.h"
+#include "update/outcome_texts.h"
+#include "web/image_json.h"
 #include "web/page_language.h"
 #include "web/page_ports.h"
 #include "web/page_simulator.h"
@@ -45,8 +49,6 @@ struct Session {
   PageNotices notices;
   PageControls controls;
   PageTexts texts;
-  ChosenImage chooser;
-  InlineWorker worker;
   WebHidBackend webHid;
   std::unique_ptr<PageSimulator> simulator;
   // Detection between runs; each run of the update button has its own, traced (TracedRun).
@@ -80,6 +82,36 @@ class Busy {
 const char* Returned(std::string text) {
   g_returned = std::move(text);
   return g_returned.c_str();
+}
+
+// One run of the update button with the image the page keeps as `name`, on `parts` (the run's
+// traced components): the check, its box when it stops, the question; on OK the button
+// disabled, the update and its result box, then the detection that sets the button again.
+// The update's report when it ran.
+std::optional<UpdateOutcome> PressUpdate(Session& session, UpdateComponents& parts, const std::string& name,
+                                         PreflightOutcome& preflight) {
+  const UpdatePorts& ports = parts.ports;
+  if (name.empty()) {
+    preflight = PreflightOutcome{.kind = PreflightOutcomeKind::NothingChosen};
+    return std::nullopt;
+  }
+  PreflightResult checked = parts.preflight.Examine(name, parts.state.m_deviceChoice);
+  preflight = checked.outcome;
+  if (!checked.Passed()) {
+    ShowPreflightBox(preflight, ports.messages, ports.texts);
+    return std::nullopt;
+  }
+  if (!AskConfirmation(preflight, ports.messages, ports.texts)) {
+    preflight.kind = PreflightOutcomeKind::Cancelled;
+    return std::nullopt;  // the controller is closed on the way out
+  }
+  parts.session.MarkRunning();
+  ports.controls.EnableUpdateButton(false);
+  preflight.kind = PreflightOutcomeKind::Started;
+  session.progress.Begin();
+  const UpdateOutcome outcome = parts.UpdateWorker(std::move(*checked.job));
+  parts.session.OnUpdateEnded();
+  return outcome;
 }
 
 // {"preflight":"<word>","outcome":"<word>"} (outcome null when no worker ran).
@@ -139,29 +171,21 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* use
   const Busy busy;
   if (!busy) return Returned({});
   Session& session = *g_session;
-  session.chooser.Choose(name);
   session.resultText.clear();
   session.resultMeaning.clear();
   session.trace.clear();  // a new run replaces the trace of the one before
   // Components of this run's own over the recorded ports; the page's own ones (detection
   // between runs) stay unrecorded.
   const auto run = std::make_unique<TracedRun>(
-      session.parts.ports, session.chooser, session.worker,
-      PageTraceHeader(session.imageFile, name, userAgent, session.simulator != nullptr));
-  // The pre-flight check reads the image once, as every front end does, and the whole run is
-  // served from those bytes.
-  const PreflightOutcome preflight = run->Selection().CheckAndStart();
-  std::optional<UpdateJob> job = session.worker.TakeStarted();
-  if (!job) {
-    session.trace = run->Finish(preflight, std::nullopt);
-    return Returned(EndJson(preflight, std::nullopt));
-  }
-  session.progress.Begin();
-  const UpdateOutcome outcome = run->Procedure().Run(std::move(*job));
-  run->EndUpdate();
+      session.parts.ports, PageTraceHeader(session.imageFile, name, userAgent, session.simulator != nullptr));
+  // The check reads the image once, as every front end does, and the whole run is served from
+  // those bytes.
+  PreflightOutcome preflight;
+  const std::optional<UpdateOutcome> outcome = PressUpdate(session, run->Parts(), name ? name : "", preflight);
   session.trace = run->Finish(preflight, outcome);
-  session.resultText = UpdateOutcomeText(outcome);
-  session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(outcome, TextSet::Chinese) : std::string();
+  if (!outcome) return Returned(EndJson(preflight, std::nullopt));
+  session.resultText = UpdateOutcomeText(*outcome);
+  session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(*outcome, TextSet::Chinese) : std::string();
   return Returned(EndJson(preflight, outcome));
 }
 

@@ -38,8 +38,7 @@ trace::TraceHeader PageTraceHeader(ImageFile& imageFile, const std::string& path
   return header;
 }
 
-TracedRun::TracedRun(const UpdatePorts& ports, FileChooser& chooser, WorkerStarter& worker,
-                     const trace::TraceHeader& header)
+TracedRun::TracedRun(const UpdatePorts& ports, const trace::TraceHeader& header)
     : m_writer(m_lines, header),
       m_tap(m_writer, ports.clock),
       m_hid(ports.hid, m_tap),
@@ -47,8 +46,7 @@ TracedRun::TracedRun(const UpdatePorts& ports, FileChooser& chooser, WorkerStart
       m_notices(ports.notices, m_tap),
       m_parts(UpdatePorts{.hid = m_hid, .imageFile = ports.imageFile, .messages = ports.messages,
                           .progress = ports.progress, .controls = ports.controls, .texts = ports.texts,
-                          .clock = m_clock, .notices = m_notices}),
-      m_selection(m_parts, chooser, worker) {}
+                          .clock = m_clock, .notices = m_notices}) {}
 
 std::string TracedRun::Finish(const PreflightOutcome& preflight, const std::optional<UpdateOutcome>& outcome) {
   trace::TraceEvent end = trace::EventOf(trace::EventKind::Outcome);

@@ -8,12 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "ports/file_chooser.h"
 #include "ports/image_file.h"
-#include "ports/worker_starter.h"
 #include "trace/trace_writer.h"
 #include "trace/tracing_ports.h"
-#include "update/firmware_selection.h"
 #include "update/update_components.h"
 #include "update/update_outcome.h"
 
@@ -31,16 +28,12 @@ class TracedRun {
  public:
   // `ports` are the page's (their hid, clock and notices are recorded); every reference must
   // outlive the run. Writes the first line at once.
-  TracedRun(const UpdatePorts& ports, FileChooser& chooser, WorkerStarter& worker, const trace::TraceHeader& header);
+  TracedRun(const UpdatePorts& ports, const trace::TraceHeader& header);
   TracedRun(const TracedRun&) = delete;
   TracedRun& operator=(const TracedRun&) = delete;
 
-  // The update button's handler and the worker's procedure, over the recorded ports.
-  FirmwareSelection& Selection() { return m_selection; }
-  UpdateProcedure& Procedure() { return m_parts.procedure; }
-  // The run's end on the interface thread (UpdateSession::OnUpdateEnded): its detection, which
-  // sets the button, is recorded too, as ombrix-update's is.
-  void EndUpdate() { m_parts.session.OnUpdateEnded(); }
+  // The core's components over the recorded ports: the check, the runner, the detection.
+  UpdateComponents& Parts() { return m_parts; }
 
   // Writes the outcome, the last line: the exit code ombrix-update gives the same end (the
   // update's outcome, or the pre-flight's when no worker ran) and its word. Returns the trace's
@@ -55,7 +48,6 @@ class TracedRun {
   trace::TracingClock m_clock;
   trace::TracingNotices m_notices;
   UpdateComponents m_parts;
-  FirmwareSelection m_selection;
 };
 
 }  // namespace ombrix::web

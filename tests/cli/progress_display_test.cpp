@@ -1,13 +1,13 @@
 // The progress line over whole updates of the simulated controller on its virtual clock, as
-// ombrix-update's flash runs them (the comparison at the start, then the worker): the speed
-// counts only what was written, the time left follows the blocks still differing, and the
-// final line adds up what was done.
+// ombrix-update's flash runs them (the check, then the update, nothing compared beforehand):
+// the speed counts only what was written, the time left follows the blocks passed so far, and
+// the final line adds up what was done.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <sstream>
 
-#include "cli/progress/differing_blocks.h"
+#include "cli/controllers/controller_update.h"
 #include "cli/progress/single_update_line.h"
 #include "cli/terminal/terminal_ports.h"
 #include "update/update_rig.h"
@@ -48,16 +48,12 @@ PlainRun Flash(const std::vector<std::uint32_t>& equal) {
   ::testing::internal::CaptureStdout();
   {
     ProgressDisplay display(console, clock, ProgressMode::Plain);
-    cli::TerminalNotices notices(side.messages, display);
-    UpdateComponents parts(UpdatePorts{.hid = backend, .imageFile = imageFile, .messages = side.messages,
-                                       .progress = display, .controls = side.controls, .texts = side.texts,
-                                       .clock = clock, .notices = notices});
-    std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
-    UpdateJob job{.device = found ? std::move(found->device) : HidDevice(),
-                  .image = *ImageBytes::FromFile(MakeImageFile(header, payload))};
-    display.Begin(cli::CountDifferingBlocks(parts, job, [](const Block&) {}));
-    const UpdateOutcome outcome = parts.procedure.Run(std::move(job));
-    EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);
+    cli::TerminalNotices notices(console, false, &display);
+    cli::ControllerUpdate update(backend, clock, display, notices);
+    EXPECT_EQ(update.Check(kImagePath, *ImageBytes::FromFile(MakeImageFile(header, payload))).kind,
+              PreflightOutcomeKind::Passed);
+    display.Begin();
+    EXPECT_EQ(update.Run().kind, UpdateOutcomeKind::Success);
   }
   PlainRun run;
   std::istringstream lines(::testing::internal::GetCapturedStdout());
@@ -89,22 +85,23 @@ TEST(ProgressOnTheVirtualClock, HalfTheBlocksSkippedGoAsFastAsTheWrittenHalf) {
   EXPECT_TRUE(half.final.starts_with("rewrote 4 of 8 blocks, 16384 bytes, in ")) << half.final;
 }
 
-TEST(ProgressOnTheVirtualClock, TimeLeftCountsTheBlocksStillDiffering) {
-  // Blocks 0, 2, 4, 6 differ; each takes the same time T on the virtual clock (4 KiB at the
-  // speed shown), so after the k-th of them (4 - k) * T are left, whole seconds rounded up. A
-  // block left alone changes nothing.
-  const PlainRun half = Flash({1, 3, 5, 7});
-  ASSERT_EQ(half.programming.size(), kBlocks);
-  const double blockSeconds = 4.0 / std::stod(Field(half.programming.back(), "speed"));
+TEST(ProgressOnTheVirtualClock, TimeLeftFollowsTheBlocksPassedSoFar) {
+  // Every block differs and takes the same time T on the virtual clock (4 KiB at the speed
+  // shown): after the k-th, (8 - k) * T are left, whole seconds rounded up.
+  const PlainRun all = Flash({});
+  ASSERT_EQ(all.programming.size(), kBlocks);
+  const double blockSeconds = 4.0 / std::stod(Field(all.programming.back(), "speed"));
   for (std::size_t line = 0; line < kBlocks; ++line) {
-    const std::string left = Field(half.programming[line], "left");
-    ASSERT_TRUE(std::regex_match(left, std::regex(R"(\d+s)"))) << half.programming[line];
-    const double expected = static_cast<double>(3 - line / 2) * blockSeconds;
-    EXPECT_NEAR(std::stod(left), expected, 1.0) << half.programming[line];
-    if (line % 2 == 1) {
-      EXPECT_EQ(left, Field(half.programming[line - 1], "left")) << "an equal block";
-    }
+    const std::string left = Field(all.programming[line], "left");
+    ASSERT_TRUE(std::regex_match(left, std::regex(R"(\d+s)"))) << all.programming[line];
+    EXPECT_NEAR(std::stod(left), static_cast<double>(kBlocks - 1 - line) * blockSeconds, 1.0) << all.programming[line];
   }
+  // The first block equal: nothing tells what a write costs until one was written.
+  const PlainRun half = Flash({0, 2, 4, 6});
+  ASSERT_EQ(half.programming.size(), kBlocks);
+  EXPECT_EQ(Field(half.programming.front(), "left"), "-");
+  for (std::size_t line = 1; line < kBlocks; ++line)
+    EXPECT_TRUE(std::regex_match(Field(half.programming[line], "left"), std::regex(R"(\d+s)"))) << half.programming[line];
   EXPECT_EQ(Field(half.programming.back(), "left"), "0s");
 }
 

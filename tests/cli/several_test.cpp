@@ -144,7 +144,7 @@ TEST_F(SeveralTest, AllSaysWhichControllerIsNotAnsweringAsASingleFlashDoes) {
   const ChildResult run =
       Update({"--simulate", "--sim-count", "2", "--sim-scenario", "no-answer", "flash", "--all", "--yes", m_image});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(Contains(run.out, "\nsim-1  progress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"))
+  EXPECT_TRUE(Contains(run.out, "\nsim-1  progress 12% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"))
       << run.out;
   EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering")) << run.out;
   EXPECT_TRUE(Contains(run.out, "sim-2  success  2.30 -> 2.31  3 blocks rewritten  ")) << run.out;

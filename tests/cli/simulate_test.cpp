@@ -352,7 +352,7 @@ std::string LineUpTo(const std::string& output, const std::string& text) {
 // A controller that leaves a comparison unanswered holds the exchange for its 3 s read: the
 // progress line says that it is not answering and which attempt follows, on a terminal (the
 // bar, redrawn without the note once it answers) and without one (a line of its own). Here it
-// is the comparison at the start that waits.
+// is the programming pass's comparison of the third block that waits, two blocks in.
 TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
   const std::string image = MakeImage("sample.dat").string();
   constexpr char kNote[] = "controller not answering, attempt 2 of 3";
@@ -367,10 +367,10 @@ TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
     // Blocks 0 and 1 are compared; block 2's comparison (the third block) is left unanswered.
     if (terminal) {
       const std::string line = LineUpTo(run.out, kNote);
-      EXPECT_EQ(line, "[" + std::string(30, '-') + "]   0%  " + kNote) << run.out;
+      EXPECT_EQ(line, "[###" + std::string(27, '-') + "]  12%  " + kNote) << run.out;
       EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
     } else {
-      EXPECT_TRUE(Contains(run.out, "\nprogress 0% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"));
+      EXPECT_TRUE(Contains(run.out, "\nprogress 12% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"));
       EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering"));
     }
     EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);

@@ -194,6 +194,12 @@ class StationIdentity : public ::testing::Test {
     }
     const FirmwareHeader header = MakeSampleHeader(kSampleImageVersion, 0, kSampleImageSize, kSampleProductId);
     EXPECT_EQ(WriteSampleImage(m_image, header), "");
+    // The image as the station command reads it once for every controller.
+    std::vector<std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(&header),
+                                   reinterpret_cast<const std::uint8_t*>(&header) + sizeof header);
+    const std::vector<std::uint8_t> payload = SampleFirmware(kSampleImageSize);
+    file.insert(file.end(), payload.begin(), payload.end());
+    m_bytes = *ImageBytes::FromFile(file);
   }
   ~StationIdentity() override { std::filesystem::remove(m_image); }
 
@@ -212,9 +218,12 @@ class StationIdentity : public ::testing::Test {
   cli::Console m_console{nullptr, nullptr};
   cli::TerminalTexts m_texts{m_console, TextSet::English, false};
   std::filesystem::path m_image = std::filesystem::temp_directory_path() / ("station-" + std::to_string(getpid()) + ".dat");
+  ImageBytes m_bytes;
   Recorder m_events;
   cli::Station m_station{m_bus.Backend(), m_clock, m_texts, m_events,
-                         [this](HidBackend&, const cli::AttachedController&) { return cli::ImageChoice{.image = m_image}; },
+                         [this](HidBackend&, const cli::AttachedController&) {
+                           return cli::ImageChoice{.image = m_image, .bytes = m_bytes};
+                         },
                          std::nullopt};
 };
 

@@ -24,10 +24,10 @@ struct Core : ombrix::testing::FakeInterfaceSide {
       : parts(UpdatePorts{.hid = hid, .imageFile = imageFile, .messages = messages, .progress = progress,
                           .controls = controls, .texts = texts, .clock = clock,
                           .notices = tracedNotices ? *tracedNotices : notices}) {}
-  // Finds the controller as the pre-flight check would and runs the update on this thread.
+  // Finds the controller as the pre-flight check would and runs the dialog's worker on this thread.
   UpdateOutcome Update(const ImageBytes& image) {
     std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
-    return parts.procedure.Run(UpdateJob{.device = found ? std::move(found->device) : HidDevice{}, .image = image});
+    return parts.UpdateWorker(UpdateJob{.device = found ? std::move(found->device) : HidDevice{}, .image = image});
   }
   ombrix::testing::MemoryImageFile imageFile;
   UpdateComponents parts;

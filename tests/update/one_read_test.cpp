@@ -33,7 +33,7 @@ TEST_P(ChangedAfterTheReadTest, ChangesNothingWritten) {
   // command, so any read of it during the update would find the change.
   rig.worker.start = [&rig](UpdateJob job) {
     GetParam().change(rig);
-    rig.parts.procedure.UpdateWorker(std::move(job));
+    rig.parts.UpdateWorker(std::move(job));
   };
   rig.selection.OnUsbUpdate();
 

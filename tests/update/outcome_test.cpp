@@ -36,7 +36,7 @@ TEST_P(UpdateOutcomeTest, EndsInItsKindWithWhereAndItsBoxIsTheOutcomesText) {
   c.arrange(rig);
   UpdateJob job = rig.Job();
   job.deviceVersion = VersionValue(230, 0);
-  const UpdateOutcome outcome = rig.parts.procedure.Run(std::move(job));
+  const UpdateOutcome outcome = rig.parts.UpdateWorker(std::move(job));
 
   EXPECT_EQ(OutcomeWord(outcome.kind), std::string(OutcomeWord(c.kind)));
   EXPECT_EQ(outcome.phase, c.phase);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateOutcomeNoDeviceTest, JobWithoutAHandleEndsSilentlyAsNoController) {
   UpdateRig rig;
   rig.StoreImage({});
-  const UpdateOutcome outcome = rig.parts.procedure.Run(UpdateJob{.device = {}, .image = rig.Image()});
+  const UpdateOutcome outcome = rig.parts.UpdateWorker(UpdateJob{.device = {}, .image = rig.Image()});
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::NoController);
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.controller.Transcript().empty());

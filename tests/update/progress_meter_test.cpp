@@ -1,8 +1,9 @@
 // The progress line's figures from a sequence of attempts on a clock: blocks found equal cost
-// no time and count no bytes, failed attempts cost time, and the time left follows the
-// blocks still differing.
+// no time and count no bytes, failed attempts cost time, and the time left follows what the
+// programming pass has met so far.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "update/progress_meter.h"
@@ -19,10 +20,10 @@ struct Step {
 };
 
 // Runs `steps` of 4096-byte blocks from t = 1000 ms; the meter at the end.
-ProgressMeter Meter(const std::vector<Step>& steps, std::optional<std::uint32_t> differing = std::nullopt) {
+ProgressMeter Meter(const std::vector<Step>& steps) {
   ProgressMeter meter;
   milliseconds now{1000};
-  meter.Begin(now, differing);
+  meter.Begin(now);
   for (const Step& step : steps) meter.AttemptEnded(now += milliseconds{step.took}, step.attempt, 4096);
   return meter;
 }
@@ -52,17 +53,42 @@ TEST(ProgressMeter, SpeedIsThatOfTheRewrittenBlocksAlone) {
   }
 }
 
-TEST(ProgressMeter, TimeLeftFollowsTheBlocksStillDiffering) {
-  // 4 blocks differ; the first took 100 ms, and equal blocks in between change nothing.
-  EXPECT_EQ(Meter({{10, Attempt::Equal}, {100, Attempt::Rewritten}}, 4).TimeLeft(), milliseconds{300});
-  EXPECT_EQ(Meter({{100, Attempt::Rewritten}, {10, Attempt::Equal}, {300, Attempt::Rewritten}}, 4).TimeLeft(),
-            milliseconds{400});
-  EXPECT_EQ(Meter({{100, Attempt::Rewritten}, {100, Attempt::Rewritten}}, 2).TimeLeft(), milliseconds{0});
-  // Unknown: no comparison at the start, or no block rewritten to measure by.
-  EXPECT_EQ(Meter({{100, Attempt::Rewritten}}).TimeLeft(), std::nullopt);
-  EXPECT_EQ(Meter({{10, Attempt::Equal}}, 4).TimeLeft(), std::nullopt);
-  // More rewritten than the comparison expected (a block that changed meanwhile): none left.
-  EXPECT_EQ(Meter({{100, Attempt::Rewritten}, {100, Attempt::Rewritten}}, 1).TimeLeft(), milliseconds{0});
+struct Position {
+  int took;  // ms since the previous position
+  std::uint32_t bytesDone;
+  bool rewritten;
+};
+
+// An image of four 4096-byte blocks from t = 0; the time left after `positions`.
+std::optional<milliseconds> TimeLeftAfter(const std::vector<Position>& positions) {
+  ProgressMeter meter;
+  milliseconds now{0};
+  meter.Begin(now);
+  std::uint32_t written = 0;
+  for (const Position& p : positions) {
+    if (p.rewritten) written += 4096;
+    meter.Progressed(now += milliseconds{p.took},
+                     {.bytesDone = p.bytesDone, .imageSize = 16384, .blockRewritten = p.rewritten, .bytesWritten = written});
+  }
+  return meter.TimeLeft();
+}
+
+TEST(ProgressMeter, TimeLeftFollowsTheBlocksPassedSoFar) {
+  const struct {
+    const char* name;
+    std::vector<Position> positions;
+    std::optional<milliseconds> left;
+  } cases[] = {
+      {"one block in 100 ms, three ahead", {{100, 4096, true}}, milliseconds{300}},
+      {"an equal block and a rewritten one", {{10, 4096, false}, {110, 8192, true}}, milliseconds{120}},
+      {"a failed attempt counts its time", {{50, 0, false}, {50, 4096, true}}, milliseconds{300}},
+      {"nothing passed yet", {{50, 0, false}}, std::nullopt},
+      {"only equal blocks so far: what a write costs is not known", {{10, 4096, false}}, std::nullopt},
+      {"nothing at all", {}, std::nullopt},
+      {"every block passed", {{10, 4096, false}, {10, 8192, true}, {10, 12288, false}, {10, 16384, false}},
+       milliseconds{0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TimeLeftAfter(c.positions), c.left) << c.name;
 }
 
 // The worker's positions as it reports them: an attempt that did not pass its block failed,
@@ -70,7 +96,7 @@ TEST(ProgressMeter, TimeLeftFollowsTheBlocksStillDiffering) {
 TEST(ProgressMeter, ReadsEachAttemptFromTheWorkersPositions) {
   ProgressMeter meter;
   milliseconds now{0};
-  meter.Begin(now, 3);
+  meter.Begin(now);
   const struct {
     int took;
     ProgressDetail detail;
@@ -83,14 +109,14 @@ TEST(ProgressMeter, ReadsEachAttemptFromTheWorkersPositions) {
   for (const auto& position : positions) meter.Progressed(now += milliseconds{position.took}, position.detail);
   EXPECT_EQ(meter.BlocksRewritten(), 2u);
   EXPECT_EQ(meter.BytesWritten(), 4196u);
-  // 4196 bytes in the 400 ms spent on blocks that differ; one of three still differs.
+  // 4196 bytes in the 400 ms spent on blocks that differ; nothing left once all are passed.
   EXPECT_EQ(meter.BytesPerSecond(), 10490.0);
-  EXPECT_EQ(meter.TimeLeft(), milliseconds{200});
+  EXPECT_EQ(meter.TimeLeft(), milliseconds{0});
 }
 
 TEST(ProgressMeter, ElapsedCountsFromTheBeginning) {
   ProgressMeter meter;
-  meter.Begin(milliseconds{500}, 3);
+  meter.Begin(milliseconds{500});
   EXPECT_EQ(meter.Elapsed(milliseconds{2500}), milliseconds{2000});
 }
 

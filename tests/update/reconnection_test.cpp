@@ -62,7 +62,7 @@ struct TwoControllers : FakeInterfaceSide {
     PreflightResult checked = parts.preflight.Examine(kImagePath, {});
     EXPECT_TRUE(checked.Passed());
     if (!checked.Passed()) return UpdateOutcome{};
-    return parts.procedure.Run(std::move(*checked.job));
+    return parts.UpdateWorker(std::move(*checked.job));
   }
 
   sim::VirtualClock clock;

@@ -123,7 +123,7 @@ struct UpdateRig : FakeInterfaceSide {
     std::optional<FoundDevice> found = parts.link.FindDevice(kBootVendorId, g_bootProductIds[0]).found;
     return UpdateJob{.device = found ? std::move(found->device) : HidDevice(), .image = Image()};
   }
-  void RunWorker() { parts.procedure.UpdateWorker(Job()); }
+  void RunWorker() { parts.UpdateWorker(Job()); }
   // The stored image as the pre-flight check reads it.
   ImageBytes Image() const { return *ImageBytes::FromFile(MakeImageFile(header, payload)); }
 
@@ -135,7 +135,7 @@ struct UpdateRig : FakeInterfaceSide {
   // A confirmed update then runs its worker on this thread, inside StartWorker, as the worker
   // thread would, with the job handed over.
   void RunWorkerWhenStarted() {
-    worker.start = [this](UpdateJob job) { parts.procedure.UpdateWorker(std::move(job)); };
+    worker.start = [this](UpdateJob job) { parts.UpdateWorker(std::move(job)); };
   }
 
   // Flash equal to the image, so no block needs rewriting.

@@ -26,7 +26,7 @@ TEST(UpdateThreadsTest, HotPlugAndClicksDuringAWorkerThreadsUpdateLeaveItAloneAn
   std::thread worker;
   rig.worker.start = [&](UpdateJob job) {
     worker = std::thread([&rig, &workerEnded](UpdateJob handed) {
-      rig.parts.procedure.UpdateWorker(std::move(handed));
+      rig.parts.UpdateWorker(std::move(handed));
       workerEnded = true;
     }, std::move(job));
   };

@@ -147,7 +147,7 @@ TEST_F(WorkerTest, OnlyTheBlockThatDiffersIsErasedAndWritten) {
 
 TEST_F(WorkerTest, NoDeviceEndsAtOnceWithoutAWord) {
   rig.StoreImage({});
-  rig.parts.procedure.UpdateWorker(UpdateJob{.device = {}, .image = rig.Image()});
+  rig.parts.UpdateWorker(UpdateJob{.device = {}, .image = rig.Image()});
   EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_TRUE(rig.messages.Shown().empty());
   EXPECT_TRUE(rig.progress.Positions().empty());
@@ -196,7 +196,7 @@ TEST_F(WorkerTest, ControllerBackWithAnotherProductIdIsNotAcceptedAndEveryProbeH
 
 TEST_F(WorkerTest, ProductIdIsTakenFromTheJobsHeaderWidenedToThirtyTwoBits) {
   rig.StoreImage({.productId = 0x1C3BE});  // its low half alone would match
-  rig.parts.procedure.UpdateWorker(rig.Job());
+  rig.parts.UpdateWorker(rig.Job());
   EXPECT_EQ(rig.workerClock.sleeps.size(), static_cast<std::size_t>(kReconnectProbes));
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kUpdateErrorText});
 }
@@ -242,7 +242,7 @@ class EndRefusedTest : public WorkerTest, public ::testing::WithParamInterface<F
 TEST_P(EndRefusedTest, EndsTheUpdateAsAFailureWithoutRestartOrReconnection) {
   rig.controller.AddFault({.kind = GetParam(), .command = command_code::kEndUpdate, .times = -1});
   rig.StoreImage({.version = 230});
-  const UpdateOutcome outcome = rig.parts.procedure.Run(rig.Job());
+  const UpdateOutcome outcome = rig.parts.UpdateWorker(rig.Job());
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::EndRefused);
   EXPECT_STREQ(OutcomeWord(outcome.kind), "end-refused");
   EXPECT_FALSE(outcome.Succeeded());
@@ -334,7 +334,7 @@ TEST_F(WorkerTest, AJobWithoutItsImageIsAFirmwareFileErrorBeforeAnyCommand) {
   rig.StoreImage({.imageSize = 8192});
   UpdateJob job = rig.Job();
   job.image = {};
-  const UpdateOutcome outcome = rig.parts.procedure.Run(std::move(job));
+  const UpdateOutcome outcome = rig.parts.UpdateWorker(std::move(job));
   EXPECT_EQ(outcome.kind, UpdateOutcomeKind::ImageUnreadable);
   EXPECT_TRUE(rig.controller.Transcript().empty());
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kFirmwareFileErrorText});

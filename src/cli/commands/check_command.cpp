@@ -1,7 +1,8 @@
-// check IMAGE: the comparison of the update's first pass, alone. The update's pre-flight check
-// runs first, then every block of the image is compared with the controller's flash by CRC;
-// nothing is erased or written, and the boot loader is not told that an update begins.
-// --device takes another controller than the first, --all every one, compared at once.
+// check IMAGE: the comparison of the update's first pass, alone. The image is read once and the
+// controller checked against it as an update's check does; then every block of the image is
+// compared with the controller's flash by CRC. Nothing is erased or written, and the boot
+// loader is not told that an update begins. --device takes another controller than the
+// first, --all every one, compared at once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -9,56 +10,83 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
-#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
-#include "cli/controllers/controller_selection.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/preflight_notes.h"
-#include "cli/terminal/terminal_components.h"
+#include "cli/commands/run_image.h"
+#include "cli/controllers/controller_selection.h"
+#include "cli/controllers/controller_update.h"
+#include "cli/terminal/json_output.h"
+#include "cli/terminal/terminal_ports.h"
+#include "device/flash_commands.h"
+#include "firmware/firmware_image.h"
 #include "shared/version_text.h"
-#include "update/firmware_selection.h"
+#include "update/block_walk.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 namespace {
 
-// The pre-flight check of one controller (the one parts.state.m_deviceChoice allows), as the
-// update runs it; when it stops, the note for it is written and its exit code returned. `held`
-// (not empty with --manifest) is the image as read and checked already: compared instead of
-// reading the file again.
-int Examine(const CommandContext& context, UpdateComponents& parts,
-            const std::filesystem::path& image, const ImageBytes& held, PreflightResult& checked) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(image, error);
-  if (error) path = image;
-  if (!held.Empty()) parts.source.Hold(path, held);
-  checked = parts.preflight.Examine(path, parts.state.m_deviceChoice);
-  // The comparison reads the image as the check read it, through the components' state.
-  RecordPreflight(checked, parts.state);
-  if (checked.Passed()) return kExitSuccess;
-  ShowPreflightBox(checked.outcome, parts.ports.messages, parts.ports.texts);
-  ExplainPreflight(context, checked.outcome, image);
-  return ExitCodeFor(checked.outcome);
-}
+// Progress that goes nowhere: the check draws no bar and starts no update.
+class NoProgress final : public ProgressSink {
+ public:
+  void SetProgress(int, const ProgressDetail&) override {}
+};
 
-// Compares the blocks of the controller whose check passed. `result` receives what check
-// prints for it.
-int Compare(const CommandContext& context, UpdateComponents& parts, const PreflightResult& checked, bool json,
-            std::string& result) {
-  const FirmwareHeader& header = checked.outcome.header;
-  const std::uint32_t controllerVersion = checked.outcome.deviceVersion;
-  const HidDevice& device = checked.job->device;
+// One controller's check and comparison, on its own console (held until it is its turn to
+// print, with --all) and sinks.
+struct CheckedController {
+  CheckedController(const CommandContext& shared, Console& out, DeviceSource& source, bool json, DeviceChoice choice)
+      : context{out, shared.texts, shared.verbose},
+        toStderr(json),
+        texts(out, shared.texts, shared.verbose),
+        notices(out, json),
+        update(source.Hid(), source.Time(), progress, notices, std::move(choice)) {}
+
+  // The check against the image; when it stops, its text and note are written and its exit code
+  // returned.
+  int Examine(const RunImage& image, const std::filesystem::path& asGiven) {
+    const PreflightOutcome& checked = update.Check(image.path, image.bytes);
+    if (update.Passed()) return kExitSuccess;
+    if (const std::optional<std::string> text = PreflightOutcomeText(checked, texts))
+      PrintText(context.console, toStderr, *text);
+    ExplainPreflight(context, checked, asGiven);
+    return ExitCodeFor(checked);
+  }
+
+  // Compares the blocks of the controller whose check passed; `result` receives what check
+  // prints for it.
+  int Compare(bool json);
+
+  const CommandContext context;
+  const bool toStderr;
+  TerminalTexts texts;
+  NoProgress progress;
+  TerminalNotices notices;
+  ControllerUpdate update;
+  int exitCode = kExitSuccess;
+  std::string result;
+};
+
+int CheckedController::Compare(bool json) {
+  const PreflightOutcome& checked = update.Checked();
+  const FirmwareHeader& header = checked.header;
+  const std::uint32_t controllerVersion = checked.deviceVersion;
+  const UpdateJob& job = *update.Job();
+  FirmwareImage image(job.image);
+  FlashCommands commands(update.Link(), image);
 
   std::vector<Block> differing;
   std::uint64_t bytesToRewrite = 0;
   const std::optional<BlockDifference> stopped =
-      CompareBlocks(parts.commands, device, header.imageSize, [&](const Block& block) {
+      CompareBlocks(commands, job.device, header.imageSize, [&](const Block& block) {
         differing.push_back(block);
         bytesToRewrite += block.length;
         return true;
       });
   if (stopped) {
     if (stopped->result.kind == BlockEnd::ImageUnreadable) {
-      parts.ports.messages.ShowMessageBox(kFirmwareFileErrorText, nullptr, MessageButtons::Ok);
+      PrintText(context.console, toStderr, kFirmwareFileErrorText);
     } else {  // its exchange failed; the notices have printed "crc error"
       context.console.Err(FormatText(_("The comparison stopped at block %u: the controller did not answer."),
                                      static_cast<unsigned>(stopped->block.index)));
@@ -98,55 +126,36 @@ int Compare(const CommandContext& context, UpdateComponents& parts, const Prefli
   return kExitSuccess;
 }
 
-// One controller's own ports and components, its lines held until it is its turn to print.
-struct CheckStation {
-  CheckStation(const CommandContext& shared, DeviceSource& source, bool json, const AttachedController& attached)
-      : controller(attached),
-        context{console, shared.texts, shared.verbose},
-        messages(console, MessageOptions{.toStderr = json}),
-        texts(console, shared.texts, shared.verbose),
-        notices(messages),
-        components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts, .messages = messages,
-                                .progress = progress, .notices = notices}) {
-    parts.state.m_deviceChoice = ChoiceOf(controller);
-  }
-
+// One controller of --all: its console holds its lines until it is its turn to print.
+struct HeldCheck {
+  HeldCheck(const CommandContext& shared, DeviceSource& source, bool json, const AttachedController& attached)
+      : controller(attached), checked(shared, console, source, json, ChoiceOf(attached)) {}
   const AttachedController controller;
   Console console{Console::Held{}};
-  const CommandContext context;
-  TerminalMessages messages;
-  TerminalTexts texts;
-  NoProgress progress;  // the check draws no bar and starts no update
-  TerminalNotices notices;
-  TerminalComponents components;
-  UpdateComponents& parts = components.parts;
-  PreflightResult checked;
-  int exitCode = kExitSuccess;
-  std::string result;
+  CheckedController checked;
 };
 
-// --all: every controller's pre-flight check in turn on this thread (its notes ask the source),
-// then their comparisons at once, one thread each, as flash --all updates them. What each one
-// says comes out afterwards, one controller after the other under its location, in the order
-// of the search; the JSON is one array of them.
+// --all: every controller's check in turn on this thread, then
+// their comparisons at once, one thread each, as flash --all updates them. What each one says
+// comes out afterwards, one controller after the other under its location, in the order of
+// the search; the JSON is one array of them.
 int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
   const Selection selection = SelectControllers(context, source, {}, SelectionScope{.all = true, .toStderr = options.json});
   if (selection.controllers.empty()) return selection.exitCode;
-  std::vector<std::unique_ptr<CheckStation>> stations;
+  const RunImage image = LoadRunImage(context, options.json, options.image, options.checkedImage);
+  if (!image.Usable()) return image.exitCode;
+  std::vector<std::unique_ptr<HeldCheck>> checks;
   for (const AttachedController& controller : selection.controllers) {
-    stations.push_back(std::make_unique<CheckStation>(context, source, options.json, controller));
-    CheckStation& station = *stations.back();
-    station.exitCode = Examine(station.context, station.parts, options.image, options.checkedImage,
-                               station.checked);
+    checks.push_back(std::make_unique<HeldCheck>(context, source, options.json, controller));
+    CheckedController& one = checks.back()->checked;
+    one.exitCode = one.Examine(image, options.image);
   }
   {
     std::vector<std::jthread> comparisons;
-    for (const auto& station : stations) {
-      if (station->exitCode != kExitSuccess) continue;
-      CheckStation& one = *station;
-      const auto compare = [&one, json = options.json] {
-        one.exitCode = Compare(one.context, one.parts, one.checked, json, one.result);
-      };
+    for (const auto& check : checks) {
+      CheckedController& one = check->checked;
+      if (one.exitCode != kExitSuccess) continue;
+      const auto compare = [&one, json = options.json] { one.exitCode = one.Compare(json); };
       try {
         comparisons.emplace_back(compare);
       } catch (const std::system_error&) {
@@ -157,17 +166,18 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
 
   nlohmann::json all = nlohmann::json::array();
   int worst = kExitSuccess;
-  for (const auto& station : stations) {
-    const AttachedController& controller = station->controller;
-    const int exitCode = station->exitCode;
+  for (const auto& check : checks) {
+    const AttachedController& controller = check->controller;
+    const int exitCode = check->checked.exitCode;
     if (!options.json) context.console.Out(DisplayName(controller) + ":");
-    station->console.ReplayInto(context.console);
+    check->console.ReplayInto(context.console);
     if (exitCode != kExitSuccess) worst = std::max<int>(worst, exitCode == kExitUsage ? kExitUsage : kExitUpdateFailed);
     if (!options.json) {
-      if (exitCode == kExitSuccess) context.console.Out(station->result);
+      if (exitCode == kExitSuccess) context.console.Out(check->checked.result);
       continue;
     }
-    nlohmann::json entry = exitCode == kExitSuccess ? nlohmann::json::parse(station->result) : nlohmann::json::object();
+    nlohmann::json entry =
+        exitCode == kExitSuccess ? nlohmann::json::parse(check->checked.result) : nlohmann::json::object();
     entry["location"] = controller.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(controller.location);
     entry["path"] = controller.path;
     entry["compared"] = exitCode == kExitSuccess;
@@ -182,23 +192,18 @@ int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOpt
 int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
   if (options.all) return CheckAll(context, source, options);
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
-  TerminalMessages messages(context.console, MessageOptions{.toStderr = options.json});
-  TerminalTexts texts(context.console, context.texts, context.verbose);
-  NoProgress progress;  // the check draws no bar and starts no update
-  TerminalNotices notices(messages);
-  TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
-                                             .messages = messages, .progress = progress, .notices = notices});
-  UpdateComponents& parts = components.parts;
+  DeviceChoice choice;
   if (!options.device.empty()) {
     const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
     if (asked.controllers.empty()) return asked.exitCode;
-    parts.state.m_deviceChoice = ChoiceOf(asked.controllers.front());
+    choice = ChoiceOf(asked.controllers.front());
   }
-  PreflightResult checked;
-  std::string result;
-  int exitCode = Examine(context, parts, options.image, options.checkedImage, checked);
-  if (exitCode == kExitSuccess) exitCode = Compare(context, parts, checked, options.json, result);
-  if (exitCode == kExitSuccess) options.json ? context.console.Document(result) : context.console.Out(result);
+  const RunImage image = LoadRunImage(context, options.json, options.image, options.checkedImage);
+  if (!image.Usable()) return image.exitCode;
+  CheckedController one(context, context.console, source, options.json, std::move(choice));
+  int exitCode = one.Examine(image, options.image);
+  if (exitCode == kExitSuccess) exitCode = one.Compare(options.json);
+  if (exitCode == kExitSuccess) options.json ? context.console.Document(one.result) : context.console.Out(one.result);
   return exitCode;
 }
 

@@ -1,25 +1,24 @@
-// flash IMAGE: the update button's handler of the dialog, run unchanged over terminal ports.
-// The image argument stands in for the file chooser, the terminal for the message boxes and
-// the progress bar, and a thread that we join for the worker. The exit code is read from the
-// outcomes of the pre-flight check and of the update.
-#include <chrono>
+// flash IMAGE: the update of one controller: the image read once, the controller checked
+// against it, the question, then the update on this thread through the core's runner, with
+// the progress line; the result printed as the dialog's box holds it. The exit code is read
+// from the check's outcome or from the update's report.
 #include <optional>
-#include <utility>
 
-#include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
-#include "cli/controllers/controller_selection.h"
-#include "cli/controllers/controller_wait.h"
-#include "cli/progress/differing_blocks.h"
 #include "cli/commands/exit_codes.h"
-#include "cli/terminal/interrupt_guard.h"
-#include "cli/commands/preflight_notes.h"
 #include "cli/commands/flash_summary.h"
+#include "cli/commands/preflight_notes.h"
+#include "cli/commands/run_image.h"
+#include "cli/controllers/controller_selection.h"
+#include "cli/controllers/controller_update.h"
+#include "cli/controllers/controller_wait.h"
 #include "cli/progress/single_update_line.h"
-#include "cli/terminal/terminal_components.h"
-#include "cli/terminal/thread_worker.h"
-#include "update/firmware_selection.h"
+#include "cli/terminal/interrupt_guard.h"
+#include "cli/terminal/json_output.h"
+#include "cli/terminal/terminal_ports.h"
+#include "device/device_detection.h"
 #include "update/outcome_meanings.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
 
@@ -40,44 +39,15 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   if (options.all) return RunFlashSeveral(context, source, options);
   Console& console = context.console;
   // With --json, stdout carries the summary alone; everything else goes to stderr.
-  TerminalMessages messages(
-      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .quiet = options.quiet});
+  const bool toStderr = options.json;
   ProgressDisplay progress(console, source.Time(), ProgressModeFor(options.quiet, options.json));
-  ImageArgument chooser(options.image);
   TerminalTexts texts(console, context.texts, context.verbose);
-  TerminalNotices notices(messages, progress);
-  TerminalComponents components(CommandPorts{.hid = source.Hid(), .clock = source.Time(), .texts = texts,
-                                             .messages = messages, .progress = progress, .notices = notices});
-  UpdateComponents& parts = components.parts;
-  // A manifest's image has been read and checked already: the update takes those bytes, under
-  // the path the chooser gives.
-  if (!options.checkedImage.Empty())
-    if (const std::optional<std::filesystem::path> path = chooser.ChooseFile({}, std::nullopt))
-      parts.source.Hold(*path, options.checkedImage);
-
-  std::optional<UpdateOutcome> updateOutcome;
-  double seconds = 0;
-  // The worker runs the job the button's handler handed over, the controller's device in it.
-  const bool compareFirst = source.ComparesBeforeUpdate();
-  ThreadWorkerStarter worker([&parts, &updateOutcome, &progress, &seconds, compareFirst](UpdateJob job) {
-    const auto start = std::chrono::steady_clock::now();
-    // The comparison at the start tells how many blocks differ, for the time left.
-    const std::uint32_t imageSize = job.Header().imageSize;
-    progress.Begin(compareFirst ? CountDifferingBlocks(parts, job, [&progress, imageSize](const Block& block) {
-      progress.Comparing(block, BlockCount(imageSize));
-    })
-                                : std::nullopt);
-    updateOutcome = parts.procedure.Run(std::move(job));
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  });
-  std::optional<InterruptGuard> guard;
-  worker.onStart = [&guard] { guard.emplace(); };
-  FirmwareSelection selection(parts, chooser, worker);
+  TerminalNotices notices(console, toStderr, &progress);
 
   if (options.wait.count() > 0) {
     // Before the first search, so that a controller plugged in meanwhile is not missed.
     source.StartWatching();
-    WaitForController(source, parts.ports.hid, console, options.wait);
+    WaitForController(source, source.Hid(), console, options.wait);
   }
   // The controller is taken before the check when it is named, or when the summary must say
   // where it is; the check then searches for that one alone.
@@ -86,32 +56,53 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
     if (asked.controllers.empty()) return asked.exitCode;
     chosen = asked.controllers.front();
-    parts.state.m_deviceChoice = ChoiceOf(*chosen);
   }
 
-  const PreflightOutcome preflight = selection.CheckAndStart();
-  const bool ran = worker.Join();
-  guard.reset();
-  if (ran) {
-    parts.session.OnUpdateEnded();
-    // The result box stays the product's English; a Chinese reader is told what it means.
-    if (updateOutcome && context.texts == TextSet::Chinese) {
-      const std::string meaning = OutcomeMeaning(*updateOutcome, TextSet::Chinese);
-      if (!meaning.empty()) options.json ? console.Err(meaning) : console.Out(meaning);
+  // The one read of the image (a manifest's has been read and checked already).
+  const RunImage image = LoadRunImage(context, toStderr, options.image, options.checkedImage);
+  if (!image.Usable()) return image.exitCode;
+
+  ControllerUpdate controller(source.Hid(), source.Time(), progress, notices,
+                              chosen ? ChoiceOf(*chosen) : DeviceChoice{});
+  PreflightOutcome checked = controller.Check(image.path, image.bytes);
+  if (controller.Passed()) {
+    const std::string question = FormatConfirmation(LoadText(texts, TextId::ImageVersion),
+                                                    LoadText(texts, TextId::CurrentVersion), checked.header,
+                                                    checked.deviceVersion);
+    const std::string caption = LoadText(texts, TextId::Title);
+    if (!Confirm(console, ConfirmOptions{.assumeYes = options.assumeYes, .toStderr = toStderr, .quiet = options.quiet},
+                 question, &caption)) {
+      texts.OnConfirmationCancelled();
+      checked.kind = PreflightOutcomeKind::Cancelled;
     }
-  } else ExplainPreflight(context, preflight, options.image);
-  const int exitCode = !ran ? ExitCodeFor(preflight) : updateOutcome ? ExitCodeFor(*updateOutcome) : kExitUpdateFailed;
-
-  if (options.json && chosen && (ran || SummaryDue(preflight.kind))) {
-    PreflightOutcome stopped = preflight;
-    if (ran && !updateOutcome) stopped.kind = PreflightOutcomeKind::WorkerNotStarted;
-    const ControllerSummary summary =
-        updateOutcome ? SummaryOfUpdate(chosen->location, chosen->path, *updateOutcome,
-                                        preflight.header.VersionValue(), seconds)
-                      : SummaryOfPreflight(chosen->location, chosen->path, stopped, texts);
-    WriteJsonDocument(console, SummariesToJson({summary}));
+  } else if (const std::optional<std::string> text = PreflightOutcomeText(checked, texts)) {
+    PrintText(console, toStderr, *text);
   }
-  return exitCode;
+
+  std::optional<UpdateOutcome> report;
+  if (checked.kind == PreflightOutcomeKind::Passed) {
+    {
+      const InterruptGuard guard;  // a stray Ctrl-C must not break the update off half way
+      progress.Begin();
+      report = controller.Run();
+    }
+    PrintText(console, toStderr, UpdateOutcomeText(*report));
+    // The end of an update as the dialog and the page end it: one detection, whose answer sets
+    // their button and is not needed here, so that the two sequences stay one (and a trace of
+    // the page replays here call for call).
+    DeviceDetection(controller.Link()).Detect();
+    // The result stays the product's English; a Chinese reader is told what it means.
+    if (context.texts == TextSet::Chinese) {
+      const std::string meaning = OutcomeMeaning(*report, TextSet::Chinese);
+      if (!meaning.empty()) PrintText(console, toStderr, meaning);
+    }
+  } else {
+    ExplainPreflight(context, checked, options.image);
+  }
+
+  if (options.json && chosen && (report || SummaryDue(checked.kind)))
+    WriteJsonDocument(console, SummariesToJson({controller.Summary(chosen->location, chosen->path, texts)}));
+  return report ? ExitCodeFor(*report) : ExitCodeFor(checked);
 }
 
 }  // namespace ombrix::cli

@@ -1,7 +1,12 @@
-// flash --all (and flash --json): every selected controller's pre-flight check, one
-// confirmation for all of them, then one worker each, in parallel, through the same core as a
-// single flash; at the end one summary line (or JSON object) per controller.
+// flash --all: every selected controller's check, one confirmation for all of them, then one
+// thread each, in parallel, running the same per-controller update as a single flash; at the
+// end one summary line (or JSON object) per controller.
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "cli/terminal/json_output.h"
 #include "cli/commands/commands.h"
@@ -10,7 +15,8 @@
 #include "cli/controllers/controller_wait.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/interrupt_guard.h"
-#include "cli/controllers/parallel_update.h"
+#include "cli/controllers/controller_update.h"
+#include "cli/progress/several_update_lines.h"
 #include "cli/terminal/terminal_ports.h"
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
@@ -40,13 +46,11 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
   // With --json, stdout carries the JSON alone; everything else goes to stderr.
-  TerminalMessages messages(
-      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // The one read of the image for every controller (a manifest's has been read and checked
   // already); an image that cannot be used is refused once, as a single flash refuses it.
-  const RunImage image = LoadRunImage(context, messages, options.image, options.checkedImage);
+  const RunImage image = LoadRunImage(context, options.json, options.image, options.checkedImage);
   if (!image.Usable()) return image.exitCode;
   const FirmwareHeader header = image.bytes.Header();
 
@@ -56,19 +60,30 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   }
   const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json, .distinct = options.all});
   if (selection.controllers.empty()) return selection.exitCode;
+  const std::vector<AttachedController>& attached = selection.controllers;
 
   std::vector<std::string> names;
-  for (const AttachedController& controller : selection.controllers) names.push_back(DisplayName(controller));
+  for (const AttachedController& controller : attached) names.push_back(DisplayName(controller));
   ParallelProgress progress(console, source.Time(), names, ProgressModeFor(options.quiet, options.json));
-  ParallelUpdate update(source.Hid(), source.Time(), texts, progress, selection.controllers);
-  const std::vector<PreflightOutcome>& checked = update.Examine(image.path, image.bytes);
+  // Each controller on sinks of its own (its progress and notices in its slot); they share
+  // the backend, the clock and the image, all safe to use from several threads.
+  std::vector<std::unique_ptr<ControllerUpdate>> controllers;
+  std::vector<PreflightOutcome> checked;
+  for (std::size_t i = 0; i < attached.size(); ++i) {
+    controllers.push_back(std::make_unique<ControllerUpdate>(source.Hid(), source.Time(), progress.Sink(i),
+                                                             progress.Notices(i), ChoiceOf(attached[i])));
+    // The checks in turn, on this thread; those that pass keep their controller open.
+    checked.push_back(controllers.back()->Check(image.path, image.bytes));
+  }
   const auto passed = [](const PreflightOutcome& o) { return o.kind == PreflightOutcomeKind::Passed; };
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
-  if (anyPassed && messages.ShowMessageBox(Confirmation(selection.controllers, checked, header, context.texts), nullptr,
-                                           MessageButtons::OkCancel) == MessageAnswer::Cancel)
+  if (anyPassed &&
+      !Confirm(console,
+               ConfirmOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet},
+               Confirmation(attached, checked, header, context.texts)))
     return kExitCancelled;
 
-  std::vector<ControllerSummary> summaries;
+  std::vector<bool> notStarted(controllers.size(), false);
   {
     for (std::size_t i = 0; i < checked.size(); ++i)
       if (!passed(checked[i])) progress.Skip(i, NotUpdatedMeaning(checked[i].kind, context.texts));
@@ -77,10 +92,28 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
       guard.emplace();
       progress.Start();
     }
-    summaries = update.Run();
+    {
+      // One thread each, at once; a controller that fails does not stop the others.
+      std::vector<std::jthread> workers;
+      for (std::size_t i = 0; i < controllers.size(); ++i) {
+        if (!controllers[i]->Passed()) continue;
+        ControllerUpdate& one = *controllers[i];
+        try {
+          workers.emplace_back([&one, &progress, i] {
+            progress.Begin(i);
+            one.Run();
+          });
+        } catch (const std::system_error&) {
+          notStarted[i] = true;  // its controller is closed with the rest below
+        }
+      }
+    }  // every worker has ended here
     progress.Stop();
   }
 
+  std::vector<ControllerSummary> summaries;
+  for (std::size_t i = 0; i < controllers.size(); ++i)
+    summaries.push_back(controllers[i]->Summary(attached[i].location, attached[i].path, texts, notStarted[i]));
   if (options.json) {
     WriteJsonDocument(console, SummariesToJson(summaries));
   } else {

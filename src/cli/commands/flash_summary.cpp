@@ -39,12 +39,11 @@ nlohmann::json VersionOrNull(const std::optional<std::uint32_t>& version) {
 
 }  // namespace
 
-ControllerSummary SummaryOfUpdate(std::string location, std::string path, const UpdateOutcome& outcome,
-                                  std::uint32_t imageVersion, double seconds) {
+ControllerSummary SummaryOfUpdate(std::string path, const UpdateOutcome& outcome) {
   ControllerSummary summary;
-  summary.location = std::move(location);
+  summary.location = outcome.location;
   summary.path = std::move(path);
-  summary.imageVersion = imageVersion;
+  summary.imageVersion = outcome.imageVersion;
   summary.succeeded = outcome.Succeeded();
   summary.outcome = OutcomeWord(outcome.kind);
   summary.text = UpdateOutcomeText(outcome);
@@ -53,7 +52,7 @@ ControllerSummary SummaryOfUpdate(std::string location, std::string path, const 
   if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
     summary.toVersion = outcome.versionAfter;
   summary.blocksRewritten = outcome.blocksRewritten;
-  summary.seconds = seconds;
+  summary.seconds = outcome.seconds;
   return summary;
 }
 

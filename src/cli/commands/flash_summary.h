@@ -27,9 +27,9 @@ struct ControllerSummary {
   double seconds = 0;
 };
 
-// The summary of a controller whose update ran and ended in `outcome` after `seconds`.
-ControllerSummary SummaryOfUpdate(std::string location, std::string path, const UpdateOutcome& outcome,
-                                  std::uint32_t imageVersion, double seconds);
+// The summary of the controller at `path` whose update ran and reported `report` (its
+// location, versions, blocks and seconds with it).
+ControllerSummary SummaryOfUpdate(std::string path, const UpdateOutcome& report);
 // The summary of a controller that was not updated: `preflight` says why (its check stopped
 // it, or WorkerNotStarted: no worker could be had).
 ControllerSummary SummaryOfPreflight(std::string location, std::string path, const PreflightOutcome& preflight,

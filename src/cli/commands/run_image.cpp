@@ -1,17 +1,17 @@
-// The image of a run over several controllers, read and refused once (see run_image.h).
+// The image of a flash, read and refused once (see run_image.h).
 #include "cli/commands/run_image.h"
 
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
 #include "cli/terminal/terminal_ports.h"
 #include "firmware/std_image_file.h"
-#include "update/firmware_selection.h"
+#include "update/outcome_texts.h"
 #include "update/image_source.h"
 #include "update/preflight_check.h"
 
 namespace ombrix::cli {
 
-RunImage LoadRunImage(const CommandContext& context, MessageSink& messages, const std::filesystem::path& image,
+RunImage LoadRunImage(const CommandContext& context, bool toStderr, const std::filesystem::path& image,
                       const ImageBytes& held) {
   RunImage run{.path = image, .bytes = {}, .exitCode = kExitSuccess};
   std::error_code error;
@@ -29,7 +29,8 @@ RunImage LoadRunImage(const CommandContext& context, MessageSink& messages, cons
     context.console.Err(DescribeOpenFailure(image));
   } else if (checked.kind != PreflightOutcomeKind::Passed) {
     TerminalTexts texts(context.console, context.texts, context.verbose);
-    ShowPreflightBox(checked, messages, texts);
+    if (const std::optional<std::string> text = PreflightOutcomeText(checked, texts))
+      PrintText(context.console, toStderr, *text);
   } else {
     run.bytes = loaded.image;
   }

@@ -1,12 +1,10 @@
 #pragma once
-// The image a run over several controllers gives every one of them (flash --all, the station):
-// read once, or the one a manifest's check already holds, and refused once, before any
-// controller is touched, as a single flash refuses it.
+// The image of a flash (one controller, flash --all, the station): read once, or the one a
+// manifest's check already holds, and refused once, before any controller is checked.
 #include <filesystem>
 
 #include "cli/commands/commands.h"
 #include "firmware/image_bytes.h"
-#include "ports/message_sink.h"
 
 namespace ombrix::cli {
 
@@ -18,9 +16,9 @@ struct RunImage {
 };
 
 // `image` as given on the command line; `held`: the bytes a manifest's check read for it
-// (empty: read it now). A refusal is told through `messages` (or the console's error output for
-// a file that cannot be opened).
-RunImage LoadRunImage(const CommandContext& context, MessageSink& messages, const std::filesystem::path& image,
+// (empty: read it now). A refusal is printed as the dialog's box holds it (to stderr with
+// `toStderr`), a file that cannot be opened described on stderr.
+RunImage LoadRunImage(const CommandContext& context, bool toStderr, const std::filesystem::path& image,
                       const ImageBytes& held = {});
 
 }  // namespace ombrix::cli

@@ -35,9 +35,6 @@ std::string Names(const std::vector<InProgress>& progress) {
 
 int RunStation(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
   Console& console = context.console;
-  TerminalMessages messages(
-      console, MessageOptions{.assumeYes = options.assumeYes, .toStderr = options.json,
-                              .prompt = _("Start the station? [y/N] "), .quiet = options.quiet});
   TerminalTexts texts(console, context.texts, context.verbose);
 
   // What each controller is given: the image, checked once here, or the manifest's entry for it.
@@ -51,7 +48,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
   } else {
     // The one read of the image for every controller of the run; one that cannot be used is
     // refused once, before the station starts.
-    const RunImage image = LoadRunImage(context, messages, options.image);
+    const RunImage image = LoadRunImage(context, options.json, options.image);
     if (!image.Usable()) return image.exitCode;
     const ImageBytes bytes = image.bytes;
     const FirmwareHeader header = bytes.Header();
@@ -72,10 +69,12 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
 
   // Listening before the first look, so that a controller plugged in meanwhile is not missed.
   source.StartWatching();
-  if (messages.ShowMessageBox(FormatText(_("Every controller in boot mode attached now or plugged in later is "
-                                           "updated with %s, several at once."),
-                                         what.c_str()),
-                              nullptr, MessageButtons::OkCancel) == MessageAnswer::Cancel)
+  if (!Confirm(console,
+               ConfirmOptions{.assumeYes = options.assumeYes, .toStderr = options.json,
+                              .prompt = _("Start the station? [y/N] "), .quiet = options.quiet},
+               FormatText(_("Every controller in boot mode attached now or plugged in later is "
+                            "updated with %s, several at once."),
+                          what.c_str())))
     return kExitCancelled;
 
   StationReport report(console, ReportOptions{.json = options.json,

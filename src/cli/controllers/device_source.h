@@ -28,9 +28,6 @@ class DeviceSource {
   // Waits at most `bound` for a device to come or go (events, no polling).
   virtual ChangeWait WaitForChange(std::chrono::milliseconds bound) = 0;
 
-  // Whether flash compares the blocks before the update, to tell the time left. A replay of
-  // the page's report does not: the page compares none, and the replay makes the calls it made.
-  virtual bool ComparesBeforeUpdate() const { return true; }
 };
 
 // What to tell a user whose boot loader interfaces a search could not open: a line for each

@@ -26,14 +26,8 @@ std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
   return std::nullopt;
 }
 
-void ProgressTracker::Comparing(const Block& block, std::uint32_t blocks) {
-  m_view.phase = LinePhase::Comparing;
-  m_view.block = block.index + 1;
-  m_view.blocks = blocks;
-}
-
-void ProgressTracker::Begin(std::optional<std::uint32_t> differingBlocks) {
-  m_meter.Begin(m_clock.Now(), differingBlocks);
+void ProgressTracker::Begin() {
+  m_meter.Begin(m_clock.Now());
   m_view = ProgressView{};
   m_lastLinePercent = -1;
   m_ended = false;

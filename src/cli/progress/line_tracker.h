@@ -23,10 +23,8 @@ class ProgressTracker {
  public:
   explicit ProgressTracker(Clock& clock) : m_clock(clock) {}
 
-  // The comparison at the start is at `block` of `blocks`.
-  void Comparing(const Block& block, std::uint32_t blocks);
-  // The update begins now; `differingBlocks` from the comparison at the start, if it was made.
-  void Begin(std::optional<std::uint32_t> differingBlocks);
+  // The update begins now.
+  void Begin();
 
   // Each returns whether a plain line is due: a new percent of the programming pass, a later
   // step that begins (verifying, restarting, each probe, checking the version), a request left

@@ -66,12 +66,7 @@ class ParallelProgress::Slot final : public ProgressSink, public DeviceNotices {
   Slot(std::string where, Clock& clock) : location(std::move(where)), m_tracker(clock) {}
 
   // --- the worker's side
-  // The comparison at the start: the bar shows it, as a single flash's does; no plain line.
-  void Comparing(const Block& block, std::uint32_t blocks) {
-    m_tracker.Comparing(block, blocks);
-    Publish(false);
-  }
-  void Begin(std::optional<std::uint32_t> differingBlocks) { m_tracker.Begin(differingBlocks); }
+  void Begin() { m_tracker.Begin(); }
   void SetProgress(int position, const ProgressDetail& detail) override {
     const bool lineDue = m_tracker.SetProgress(position, detail);
     const int percent = std::clamp(position, 0, 100);
@@ -164,13 +159,7 @@ ProgressSink& ParallelProgress::Sink(std::size_t index) { return *m_slots.at(ind
 
 DeviceNotices& ParallelProgress::Notices(std::size_t index) { return *m_slots.at(index); }
 
-void ParallelProgress::Comparing(std::size_t index, const Block& block, std::uint32_t blocks) {
-  m_slots.at(index)->Comparing(block, blocks);
-}
-
-void ParallelProgress::Begin(std::size_t index, std::optional<std::uint32_t> differingBlocks) {
-  m_slots.at(index)->Begin(differingBlocks);
-}
+void ParallelProgress::Begin(std::size_t index) { m_slots.at(index)->Begin(); }
 
 std::uint32_t ParallelProgress::BlocksRewritten(std::size_t index) const { return m_slots.at(index)->Rewritten(); }
 

@@ -48,10 +48,8 @@ class ParallelProgress {
   // Each is written by that worker's thread only.
   ProgressSink& Sink(std::size_t index);
   DeviceNotices& Notices(std::size_t index);
-  // The comparison at the start of the worker of `index` is at `block` of `blocks`.
-  void Comparing(std::size_t index, const Block& block, std::uint32_t blocks);
-  // The worker of `index` begins its update; `differingBlocks` from its comparison at the start.
-  void Begin(std::size_t index, std::optional<std::uint32_t> differingBlocks);
+  // The worker of `index` begins its update.
+  void Begin(std::size_t index);
   // Blocks that slot's worker erased and wrote so far (read it after the worker has ended).
   std::uint32_t BlocksRewritten(std::size_t index) const;
 

@@ -3,15 +3,9 @@
 
 namespace ombrix::cli {
 
-void ProgressDisplay::Comparing(const Block& block, std::uint32_t blocks) {
+void ProgressDisplay::Begin() {
   std::lock_guard lock(m_mutex);
-  m_tracker.Comparing(block, blocks);
-  Show(false);  // the plain lines begin with the update
-}
-
-void ProgressDisplay::Begin(std::optional<std::uint32_t> differingBlocks) {
-  std::lock_guard lock(m_mutex);
-  m_tracker.Begin(differingBlocks);
+  m_tracker.Begin();
 }
 
 void ProgressDisplay::SetProgress(int position, const ProgressDetail& detail) {

@@ -24,10 +24,8 @@ class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
   ProgressDisplay(Console& console, Clock& clock, ProgressMode mode)
       : m_console(console), m_mode(mode), m_tracker(clock) {}
 
-  // The comparison at the start is comparing `block` of `blocks` (a bar only).
-  void Comparing(const Block& block, std::uint32_t blocks);
-  // The update begins now; `differingBlocks` from the comparison at the start, if it was made.
-  void Begin(std::optional<std::uint32_t> differingBlocks);
+  // The update begins now.
+  void Begin();
 
   // The worker's thread; an exchange's notice may come from it too.
   void SetProgress(int position, const ProgressDetail& detail) override;

@@ -7,45 +7,30 @@
 
 #include "cli/commands/flash_summary.h"
 #include "cli/progress/line_tracker.h"
-#include "cli/terminal/terminal_components.h"
+#include "cli/controllers/controller_update.h"
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"
 #include "device/device_ids.h"
 
 namespace ombrix::cli {
 
-// One controller: its ports, its components, its thread.
+// One controller: its sinks, its update, its thread.
 struct Station::Worker final : ProgressSink, DeviceNotices {
   Worker(Station& owner, AttachedController attached)
       : station(owner),
         controller(std::move(attached)),
         name(DisplayName(controller)),
-        components(CommandPorts{.hid = owner.m_hid, .clock = owner.m_clock, .texts = owner.m_texts,
-                                .messages = messages, .progress = *this, .notices = *this}) {
-    components.parts.state.m_deviceChoice = ChoiceOf(controller);
-  }
+        update(owner.m_hid, owner.m_clock, *this, *this, ChoiceOf(controller)) {}
 
   // On the worker's own thread: the image for it, the check, the update.
   void Run() {
-    const auto start = std::chrono::steady_clock::now();
     const ImageChoice choice = station.m_chooser(station.m_hid, controller);
     if (!choice.image) {
       station.WorkerRefused(*this, choice.refusal);
       return;
     }
-    UpdateComponents& parts = components.parts;
-    if (!choice.bytes.Empty()) parts.source.Hold(*choice.image, choice.bytes);
-    PreflightResult checked = parts.preflight.Examine(*choice.image, parts.state.m_deviceChoice);
-    ControllerSummary summary;
-    if (checked.Passed()) {
-      const PreflightOutcome& passed = checked.outcome;
-      const UpdateOutcome outcome = parts.procedure.Run(std::move(*checked.job));
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      summary = SummaryOfUpdate(controller.location, controller.path, outcome, passed.header.VersionValue(), seconds);
-    } else {
-      summary = SummaryOfPreflight(controller.location, controller.path, checked.outcome, station.m_texts);
-    }
-    station.WorkerEnded(*this, summary);
+    if (update.Check(*choice.image, choice.bytes).kind == PreflightOutcomeKind::Passed) update.Run();
+    station.WorkerEnded(*this, update.Summary(controller.location, controller.path, station.m_texts));
   }
 
   void SetProgress(int position, const ProgressDetail&) override { percent = position; }
@@ -61,8 +46,7 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
   Station& station;
   const AttachedController controller;
   const std::string name;
-  SilentMessages messages;  // the summary tells how it ended; failed commands are events
-  TerminalComponents components;
+  ControllerUpdate update;  // its sinks are this worker's own
   std::atomic<int> percent{0};
   std::atomic<LinePhase> phase{LinePhase::Comparing};
   bool ended = false;    // under the station's lock

@@ -1,10 +1,8 @@
-// The core's ports on a terminal: boxes printed, y/N asked, the image argument and the texts.
+// The core's texts on a terminal: printed, asked as y/N, the notices and the texts of a set.
 #include "cli/terminal/terminal_ports.h"
 
 #include <cctype>
-#include <utility>
 
-#include "cli/translation/translate.h"
 #include "device/command_texts.h"
 #include "update/debugger_line.h"
 
@@ -23,60 +21,27 @@ bool IsYes(std::string answer) {
 
 }  // namespace
 
-MessageAnswer TerminalMessages::ShowMessageBox(std::string_view text, const std::string* caption,
-                                               MessageButtons buttons) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_texts.emplace_back(text);
-  }
-  const auto print = [this](std::string_view line) { m_options.toStderr ? m_console.Err(line) : m_console.Out(line); };
-  const bool silent = m_options.quiet && m_options.assumeYes && buttons != MessageButtons::Ok;
-  if (!silent && caption != nullptr && !caption->empty()) print(*caption);
-  if (!silent) print(text);
-  if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-  const MessageAnswer answer = Confirm();
-  std::lock_guard lock(m_mutex);
-  m_confirmation = answer;
-  return answer;
+void PrintText(Console& console, bool toStderr, std::string_view text) {
+  toStderr ? console.Err(text) : console.Out(text);
 }
 
-MessageAnswer TerminalMessages::Confirm() {
-  if (m_options.assumeYes) return MessageAnswer::Ok;
+bool Confirm(Console& console, const ConfirmOptions& options, std::string_view question, const std::string* caption) {
+  if (!(options.quiet && options.assumeYes)) {
+    if (caption != nullptr && !caption->empty()) PrintText(console, options.toStderr, *caption);
+    PrintText(console, options.toStderr, question);
+  }
+  if (options.assumeYes) return true;
   if (!Console::StdinIsTerminal()) {
-    m_console.Err(_(kNoTerminal));
-    return MessageAnswer::Cancel;
+    console.Err(_(kNoTerminal));
+    return false;
   }
   std::string answer;
-  if (!m_console.Ask(m_options.prompt, answer, m_options.toStderr)) return MessageAnswer::Cancel;
-  return IsYes(answer) ? MessageAnswer::Ok : MessageAnswer::Cancel;
-}
-
-std::vector<std::string> TerminalMessages::Texts() const {
-  std::lock_guard lock(m_mutex);
-  return m_texts;
-}
-
-std::optional<MessageAnswer> TerminalMessages::Confirmation() const {
-  std::lock_guard lock(m_mutex);
-  return m_confirmation;
+  if (!console.Ask(options.prompt, answer, options.toStderr)) return false;
+  return IsYes(answer);
 }
 
 void TerminalNotices::OnCommandFailed(const CommandFailure& failure) {
-  m_boxes.ShowMessageBox(CommandFailureText(failure.command), nullptr, MessageButtons::Ok);
-}
-
-std::optional<std::filesystem::path> ImageArgument::CurrentFolder(std::size_t bufferChars) {
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error || folder.native().size() + 1 > bufferChars) return std::nullopt;
-  return folder;
-}
-
-std::optional<std::filesystem::path> ImageArgument::ChooseFile(const std::string&,
-                                                               const std::optional<std::filesystem::path>&) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(m_image, error);
-  return error ? m_image : absolute;
+  PrintText(m_console, m_toStderr, CommandFailureText(failure.command));
 }
 
 std::string TerminalTexts::LoadLocalizedString(int index) { return std::string(LocalizedText(m_set, index)); }

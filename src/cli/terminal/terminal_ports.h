@@ -1,92 +1,51 @@
 #pragma once
-// The ports of the core on a terminal: message boxes printed (OK/Cancel asked as y/N), the
-// file chooser answered by the IMAGE argument, the texts of the locale's set, and the dialog's
-// controls, which a terminal does not have.
-#include <filesystem>
-#include <mutex>
-#include <optional>
+// What the core tells, on a terminal: the texts the dialog shows in its boxes printed as they
+// are, the question before an update asked as y/N, the device notices, and the texts of the
+// locale's set.
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "cli/terminal/console.h"
 #include "cli/translation/translate.h"
 #include "ports/device_notices.h"
-#include "ports/dialog_controls.h"
-#include "ports/file_chooser.h"
-#include "ports/message_sink.h"
 #include "ports/text_source.h"
 #include "texts/localized_texts.h"
 
 namespace ombrix::cli {
 
-// How a terminal answers and shows the boxes.
-struct MessageOptions {
-  bool assumeYes = false;  // --yes: an OK/Cancel box is answered OK without asking
-  bool toStderr = false;   // stdout carries JSON: every box and the question go to stderr
+// Prints `text` exactly as the core gives it: to stdout, or to stderr when stdout carries JSON.
+void PrintText(Console& console, bool toStderr, std::string_view text);
+
+// How the question before an update is asked.
+struct ConfirmOptions {
+  bool assumeYes = false;  // --yes: yes without asking
+  bool toStderr = false;   // stdout carries JSON: the question goes to stderr
   std::string prompt = _("Update the controller now? [y/N] ");
-  bool quiet = false;      // an OK/Cancel box that assumeYes answers is not printed
+  bool quiet = false;      // a question that assumeYes answers is not printed
 };
 
-// Prints every box's text exactly as the core gives it, its caption (when it has one) on the
-// line before, to stdout (or to stderr with `toStderr`, when stdout carries JSON). An OK/Cancel
-// box is answered OK with `assumeYes`; otherwise asked as y/N when stdin is a terminal;
-// otherwise answered Cancel, with a note on stderr. With `quiet` an OK/Cancel box that
-// `assumeYes` answers is not printed (nobody is asked anything). Thread-safe.
-class TerminalMessages final : public MessageSink {
- public:
-  TerminalMessages(Console& console, MessageOptions options) : m_console(console), m_options(std::move(options)) {}
+// Prints `question` (its caption, when there is one, on the line before) unless `quiet` with
+// `assumeYes`; then true with `assumeYes`; otherwise asked as y/N when stdin is a terminal;
+// otherwise false, with a note on stderr.
+bool Confirm(Console& console, const ConfirmOptions& options, std::string_view question,
+             const std::string* caption = nullptr);
 
-  MessageAnswer ShowMessageBox(std::string_view text, const std::string* caption, MessageButtons buttons) override;
-
-  // The texts shown so far, in order.
-  std::vector<std::string> Texts() const;
-  // The answer to the last OK/Cancel box; nullopt when none was shown.
-  std::optional<MessageAnswer> Confirmation() const;
-
- private:
-  MessageAnswer Confirm();
-  Console& m_console;
-  const MessageOptions m_options;
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_texts;
-  std::optional<MessageAnswer> m_confirmation;
-};
-
-// Shows nothing (answers OK), for a command that tells how things ended in its own way.
-class SilentMessages final : public MessageSink {
- public:
-  MessageAnswer ShowMessageBox(std::string_view, const std::string*, MessageButtons) override {
-    return MessageAnswer::Ok;
-  }
-};
-
-// The device operations' notices on a terminal: a failed command's text through `boxes` (the
-// same line the dialog's box holds), each try without an answer to `tries` (the progress line),
-// or nowhere for a command that draws no progress. Both must outlive it.
+// The device operations' notices on a terminal: a failed command's text printed (the same line
+// the dialog's box holds; to stderr with `toStderr`), each try without an answer to `tries`
+// (the progress line), or nowhere for a command that draws no progress. Both must outlive it.
 class TerminalNotices final : public DeviceNotices {
  public:
-  TerminalNotices(MessageSink& boxes, ExchangeNotices& tries) : m_boxes(boxes), m_tries(&tries) {}
-  explicit TerminalNotices(MessageSink& boxes) : m_boxes(boxes) {}
+  TerminalNotices(Console& console, bool toStderr, ExchangeNotices* tries = nullptr)
+      : m_console(console), m_toStderr(toStderr), m_tries(tries) {}
   void OnNoAnswer(const ExchangeNotice& notice) override {
     if (m_tries != nullptr) m_tries->OnNoAnswer(notice);
   }
   void OnCommandFailed(const CommandFailure& failure) override;
 
  private:
-  MessageSink& m_boxes;
-  ExchangeNotices* m_tries = nullptr;
-};
-
-// The chooser "shows" the command line's IMAGE: always chosen, as an absolute path.
-class ImageArgument final : public FileChooser {
- public:
-  explicit ImageArgument(std::filesystem::path image) : m_image(std::move(image)) {}
-  std::optional<std::filesystem::path> CurrentFolder(std::size_t bufferChars) override;
-  std::optional<std::filesystem::path> ChooseFile(const std::string& fileTypeLabel,
-                                                  const std::optional<std::filesystem::path>& initialFolder) override;
-
- private:
-  std::filesystem::path m_image;
+  Console& m_console;
+  const bool m_toStderr;
+  ExchangeNotices* m_tries;
 };
 
 // Texts of one set; the dialog's debugger line for a cancelled confirmation goes to stderr
@@ -101,13 +60,6 @@ class TerminalTexts final : public TextSource {
   Console& m_console;
   TextSet m_set;
   bool m_verbose;
-};
-
-// No button and no label on a terminal.
-class NoControls final : public DialogControls {
- public:
-  void EnableUpdateButton(bool) override {}
-  void HideDoneLabel() override {}
 };
 
 }  // namespace ombrix::cli

@@ -51,7 +51,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     recordedImage = read.trace->header.image;
     script.emplace(std::move(read.trace->events),
                    trace::ReplayRules{.walksStopEarly = read.trace->header.program == trace::kPageProgram});
-    replay.emplace(*script, read.trace->header.program);
+    replay.emplace(*script);
   }
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
 

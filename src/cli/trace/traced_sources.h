@@ -1,7 +1,7 @@
 #pragma once
 // --trace and --replay as sources of controllers. TracedSource wraps the source a command would
 // have used and hands out its backend and clock decorated, so that every call is recorded (and
-// the notices too: TerminalComponents decorates them for a traced backend). ReplaySource has no
+// the notices too: ControllerUpdate decorates them for a traced backend). ReplaySource has no
 // controllers at all: its backend and clock answer from a trace.
 #include <memory>
 #include <optional>
@@ -33,22 +33,18 @@ class TracedSource final : public DeviceSource {
 
 class ReplaySource final : public DeviceSource {
  public:
-  // `program`: the recording's, from its first line.
-  ReplaySource(trace::ReplayScript& script, const std::string& program)
-      : m_script(script), m_hid(script), m_clock(script), m_fromThePage(program == trace::kPageProgram) {}
+  explicit ReplaySource(trace::ReplayScript& script) : m_script(script), m_hid(script), m_clock(script) {}
 
   HidBackend& Hid() override { return m_hid; }
   Clock& Time() override { return m_clock; }
   void StartWatching() override {}
   // What the recording's wait for devices returned.
   ChangeWait WaitForChange(std::chrono::milliseconds bound) override;
-  bool ComparesBeforeUpdate() const override { return !m_fromThePage; }
 
  private:
   trace::ReplayScript& m_script;
   trace::ReplayBackend m_hid;
   trace::ReplayClock m_clock;
-  bool m_fromThePage;
 };
 
 // The notices to give the core: recorded as well when `hid` is a traced backend, else as given.
