@@ -66,11 +66,10 @@ void PageProgress::Begin() { m_meter.Begin(m_clock.Now()); }
 void PageProgress::SetProgress(int position, const ProgressDetail& detail) {
   m_meter.Progressed(m_clock.Now(), detail);
   const std::optional<double> speed = m_meter.BytesPerSecond();
-  const std::optional<std::chrono::milliseconds> left = m_meter.TimeLeft();
-  // Blocks as the worker walks them: the bytes done end a block (or the image).
+  // Blocks as the worker walks them: the bytes done end a block (or the image). The page's
+  // view has never shown a time left, and keeps to percent, blocks and speed.
   ombrix_page_progress(position, static_cast<int>(BlockCount(detail.bytesDone)),
-                       static_cast<int>(BlockCount(detail.imageSize)), speed ? KibPerSecond(*speed) : -1.0,
-                       left ? static_cast<double>(WholeSecondsUp(*left)) : -1.0);
+                       static_cast<int>(BlockCount(detail.imageSize)), speed ? KibPerSecond(*speed) : -1.0, -1.0);
 }
 
 void PageProgress::OnProgress(const ProgressEvent& event) {

@@ -30,7 +30,7 @@ class PageMessages final : public MessageSink {
 class PageProgress final : public ProgressSink {
  public:
   explicit PageProgress(Clock& clock) : m_clock(clock) {}
-  // The worker is about to run: its speed and the time left are measured from now.
+  // The worker is about to run: its speed is measured from now. The page shows no time left.
   void Begin();
   void SetProgress(int position, const ProgressDetail& detail) override;
   void OnProgress(const ProgressEvent& event) override;
