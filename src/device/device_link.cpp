@@ -10,7 +10,7 @@ ExchangeResult DeviceLink::SendCommand(const HidDevice& device, std::uint32_t co
 }
 
 ProductIdReply DeviceLink::GetDevicePid(const HidDevice& device) {
-  const ProductIdReply reply = ExchangeProductId(device, &m_notices);
+  const ProductIdReply reply = ombrix::GetDevicePid(device, &m_notices);
   if (!reply.exchange.Answered())
     m_notices.OnCommandFailed({.command = FailedCommand::ProductIdQuery, .exchange = reply.exchange});
   return reply;

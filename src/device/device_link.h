@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "device/controller_queries.h"
+#include "device/exchange.h"
 #include "device/device_search.h"
 #include "device/exchange.h"
 #include "ports/device_notices.h"
@@ -26,12 +26,12 @@ class DeviceLink {
                              std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
                              std::uint8_t* answer);
 
-  // Command 8 (QueryProductId, its tries told). A failed exchange (also for an empty device) is
+  // Command 8 (ombrix::GetDevicePid, its tries told). A failed exchange (also for an empty device) is
   // told to the notices (ProductIdQuery) before it returns.
   ProductIdReply GetDevicePid(const HidDevice& device);
 
   // The version request, 5 tries. Tells the notices nothing.
-  VersionReply GetDeviceVersion(const HidDevice& device) { return ExchangeVersion(device); }
+  VersionReply GetDeviceVersion(const HidDevice& device) { return ombrix::GetDeviceVersion(device); }
 
   // The search (see FindDevice, WalkInterfaces) over the link's backend.
   DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice = {}) {

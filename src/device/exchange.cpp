@@ -89,7 +89,7 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
 }
 
 
-ProductIdReply ExchangeProductId(const HidDevice& device, ExchangeNotices* tries) {
+ProductIdReply GetDevicePid(const HidDevice& device, ExchangeNotices* tries) {
   std::array<std::uint8_t, kMaxReportData> answer{};  // an answer shorter than 2 bytes reads as 0s
   ProductIdReply reply;
   reply.exchange = ExchangeCommand(device, command_code::kGetDevicePid, 0, 0, 0, nullptr, answer.data(), tries);
@@ -97,7 +97,7 @@ ProductIdReply ExchangeProductId(const HidDevice& device, ExchangeNotices* tries
   return reply;
 }
 
-VersionReply ExchangeVersion(const HidDevice& device) {
+VersionReply GetDeviceVersion(const HidDevice& device) {
   VersionReply reply;  // Gone, no tries: nothing is sent to no device
   if (!device) return reply;
   const Report request = BuildVersionRequest();

@@ -57,8 +57,9 @@ struct ProductIdReply {
   std::uint16_t productId = 0;
 };
 
-// Command 8, the exchange's tries told to `tries` as in ExchangeCommand.
-ProductIdReply ExchangeProductId(const HidDevice& device, ExchangeNotices* tries);
+// Command 8, the exchange's tries told to `tries` as in ExchangeCommand (null: to nobody), and
+// nothing else: a caller that tells failed commands uses DeviceLink::GetDevicePid.
+ProductIdReply GetDevicePid(const HidDevice& device, ExchangeNotices* tries = nullptr);
 
 // GetDeviceVersion's answer: the version value (version low, beta high), 0 unless answered.
 // Its own framing: Answered, NoAnswer after 5 tries (whatever came instead of a version
@@ -69,6 +70,6 @@ struct VersionReply {
 };
 
 // The version request, 5 tries. Tells nobody anything.
-VersionReply ExchangeVersion(const HidDevice& device);
+VersionReply GetDeviceVersion(const HidDevice& device);
 
 }  // namespace ombrix

@@ -84,23 +84,25 @@ std::optional<std::filesystem::path> CUpdateDlg::ChooseFile(const std::string& f
 void CUpdateDlg::OnConfirmationCancelled() { ::OutputDebugStringW(Wide(kCancelDebugLine).c_str()); }
 
 void CUpdateDlg::HandOver(ombrix::UpdateJob job) {
-  // Everything the worker needs, the controller and its location with it, goes in the job: it
-  // reads nothing of the dialog's state.
+  // Everything the worker needs, the controller and its location with it, goes in the job,
+  // which the worker takes once as it starts: it reads nothing else of the dialog's state.
   m_handedJob = std::make_unique<ombrix::UpdateJob>(std::move(job));
 }
 
 bool CUpdateDlg::StartWorker() {
+  if (!m_handedJob) return false;
   // Closed again when the worker tells us it has ended (OnUpdateWorkerEnded).
   AllowClosing(false);
-  HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, m_handedJob.get(), 0, nullptr);
+  // The hand-over, complete before the thread exists: it reads both as its first action.
+  g_workerDevice = std::move(m_handedJob->device);
+  HANDLE thread = ::CreateThread(nullptr, 0, &UpdateThreadProc, nullptr, 0, nullptr);
   if (!thread) {
     // Nobody will take the job: dropping it closes its device.
+    g_workerDevice.Close();
     m_handedJob.reset();
     AllowClosing(true);
     return false;
   }
-  // The thread owns the job now (UpdateThreadProc).
-  static_cast<void>(m_handedJob.release());
   // Nothing waits for the worker or keeps its handle: it tells the dialog when it ends.
   ::CloseHandle(thread);
   return true;

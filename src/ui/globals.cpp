@@ -6,3 +6,4 @@ CWnd* g_progressBar = nullptr;
 CWnd* g_doneLabel = nullptr;
 CWnd* g_hintLabel = nullptr;
 CUpdateDlg* g_updateDlg = nullptr;
+ombrix::HidDevice g_workerDevice;

@@ -67,6 +67,9 @@ class CUpdateDlg : public CDialog,
   // Posts WM_UPDATE_WORKER_ENDED to the dialog; called on the worker thread as its last use
   // of the dialog.
   void NotifyWorkerEnded();
+  // The job handed over, without its controller (which goes through g_workerDevice); the
+  // worker thread takes it once as it starts. Null when none is handed over.
+  std::unique_ptr<ombrix::UpdateJob> TakeHandedJob() { return std::move(m_handedJob); }
 
   // The WM_DEVICECHANGE handler: runs DetectDevice for event types (low 16 bits) 7, 0x8000 and
   // 0x8004; ignores every other. Always true.
@@ -142,7 +145,8 @@ class CUpdateDlg : public CDialog,
   // Greys or restores the close box (the system menu's Close).
   void AllowClosing(bool allow);
 
-  // The job HandOver took, until StartWorker gives it to the worker thread.
+  // The job HandOver took, until the worker thread takes it (its controller moved to
+  // g_workerDevice by StartWorker).
   std::unique_ptr<ombrix::UpdateJob> m_handedJob;
 
   // ombrix::MessageSink: a box owned by the dialog, on the calling thread. Only OK counts as
@@ -168,9 +172,9 @@ class CUpdateDlg : public CDialog,
                                                   const std::optional<std::filesystem::path>& initialFolder) override;
   // ombrix::TextSource: "MessageBox == IDCANCEL\n" through OutputDebugStringW.
   void OnConfirmationCancelled() override;
-  // ombrix::WorkerStarter: the job is kept (m_handedJob) until StartWorker hands it to the
-  // worker thread as its parameter; when CreateThread fails it is dropped here, its device
-  // closed.
+  // ombrix::WorkerStarter: the job is kept (m_handedJob); StartWorker moves its controller to
+  // g_workerDevice and starts UpdateThreadProc, which takes both. When CreateThread fails both
+  // are dropped here, the device closed.
   void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;
 };

@@ -14,7 +14,7 @@
 
 #include "platform/web/browser_clock.h"
 #include "platform/web/browser_image_file.h"
-#include "device/controller_queries.h"
+#include "device/exchange.h"
 #include "device/device_ids.h"
 #include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
@@ -208,12 +208,12 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_controller_identity() {
   if (!busy) return Returned({});
   const std::optional<FoundDevice> found = FindDevice(g_session->parts.ports.hid, kBootVendorId, g_bootProductIds[0]).found;
   if (!found) return Returned(nlohmann::json{{"found", false}}.dump());
-  const ProductIdReply reply = QueryProductId(found->device);
+  const ProductIdReply reply = GetDevicePid(found->device);
   if (!reply.exchange.Answered()) return Returned(nlohmann::json{{"found", true}, {"answered", false}}.dump());
   return Returned(nlohmann::json{{"found", true},
                                  {"answered", true},
                                  {"productId", reply.productId},
-                                 {"version", QueryVersion(found->device).version}}
+                                 {"version", GetDeviceVersion(found->device).version}}
                       .dump());
 }
 

@@ -11,7 +11,7 @@
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
 #include "device/device_ids.h"
-#include "device/controller_queries.h"
+#include "device/exchange.h"
 
 namespace ombrix::cli {
 namespace {
@@ -26,12 +26,12 @@ struct ListedController {
 
 // Asks one open controller what the detection asks, and its version.
 void Query(const HidDevice& device, ListedController& controller) {
-  const ProductIdReply reported = QueryProductId(device);
+  const ProductIdReply reported = GetDevicePid(device);
   controller.answered = reported.exchange.Answered();
   controller.reportedProductId = reported.productId;
   // A boot loader that does not answer its product id will not answer the version request
   // either; its five tries would only keep the user waiting.
-  if (controller.answered) controller.version = QueryVersion(device).version;
+  if (controller.answered) controller.version = GetDeviceVersion(device).version;
 }
 
 // The controllers listed, and the boot loader interfaces that did not open.

@@ -12,7 +12,7 @@
 #include "cli/translation/translate.h"
 #include "shared/version_text.h"
 #include "device/device_ids.h"
-#include "device/controller_queries.h"
+#include "device/exchange.h"
 #include "device/device_search.h"
 #include "manifest/image_check.h"
 #include "manifest/manifest_limits.h"
@@ -90,10 +90,10 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
     Asked one{.name = DisplayName(controller)};
     if (const std::optional<FoundDevice> found =
             FindDevice(source.Hid(), kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found) {
-      const ProductIdReply reply = QueryProductId(found->device);
+      const ProductIdReply reply = GetDevicePid(found->device);
       one.answered = reply.exchange.Answered();
       one.productId = reply.productId;
-      if (one.answered) one.version = QueryVersion(found->device).version;
+      if (one.answered) one.version = GetDeviceVersion(found->device).version;
     }
     asked.push_back(std::move(one));
   }
@@ -186,7 +186,7 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
     const std::optional<FoundDevice> found =
         FindDevice(hid, kBootVendorId, g_bootProductIds[0], ChoiceOf(controller)).found;
     if (!found) return {.refusal = text::NoAnswer()};
-    const ProductIdReply reply = QueryProductId(found->device);
+    const ProductIdReply reply = GetDevicePid(found->device);
     if (reply.exchange.Answered()) productId = reply.productId;
   }  // closed before the image is read
   if (!productId) return {.refusal = text::NoAnswer()};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "device/controller_queries.h"
+#include "device/exchange.h"
 #include "device/device_link.h"
 #include "device/reports.h"
 #include "handle_count.h"
@@ -253,7 +253,7 @@ TEST_F(OverlappedIoTest, ExchangesOfTheCoreWithTheirWritesStillPending) {
 TEST_F(OverlappedIoTest, ExchangeCancelsItsWriteBeforeItReturns) {
   ASSERT_NO_FATAL_FAILURE(Connect(0));
   ASSERT_TRUE(m_device->SendReport(Report{2, 0x22, 0x05, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(QueryVersion(m_host).version, 5u);
+  EXPECT_EQ(GetDeviceVersion(m_host).version, 5u);
   Report late{};
   EXPECT_FALSE(m_device->ReceiveReport(late, 200));
 }
