@@ -13,16 +13,8 @@ namespace {
 constexpr std::size_t kBarWidth = 30;
 
 // The core's word for the step a line shows; only a try without answer is the line's own.
-const char* PhaseWord(LinePhase phase) {
-  switch (phase) {
-    case LinePhase::Comparing: return ombrix::PhaseWord(UpdatePhase::Comparing);
-    case LinePhase::Writing: return ombrix::PhaseWord(UpdatePhase::Writing);
-    case LinePhase::Verifying: return ombrix::PhaseWord(UpdatePhase::Verifying);
-    case LinePhase::Restarting: return ombrix::PhaseWord(UpdatePhase::Restarting);
-    case LinePhase::Waiting: return ombrix::PhaseWord(UpdatePhase::WaitingForController);
-    case LinePhase::NotAnswering: return "not-answering";
-    case LinePhase::CheckingVersion: return ombrix::PhaseWord(UpdatePhase::CheckingVersion);
-  }
+const char* PhaseWord(const ProgressView& view) {
+  return view.notAnswering ? "not-answering" : ombrix::PhaseWord(view.phase);
   return "";
 }
 
@@ -44,20 +36,22 @@ std::string MinutesSeconds(std::chrono::milliseconds time) {
 
 std::string PhaseText(const ProgressView& view) {
   const unsigned block = view.block.value_or(0);
+  if (view.notAnswering)
+    return view.attempt < view.tries
+               ? FormatText(_("controller not answering, attempt %d of %d"), view.attempt + 1, view.tries)
+               : FormatText(_("controller not answering after %d attempts"), view.tries);
   switch (view.phase) {
-    case LinePhase::Comparing:
+    case UpdatePhase::Comparing:
       return view.block ? FormatText(_("comparing block %u/%u"), block, view.blocks) : _("comparing");
-    case LinePhase::Writing:
+    case UpdatePhase::Writing:
       return view.block ? FormatText(_("writing block %u/%u"), block, view.blocks) : _("writing");
-    case LinePhase::Verifying:
+    case UpdatePhase::Verifying:
       return view.block ? FormatText(_("verifying block %u/%u"), block, view.blocks) : _("verifying");
-    case LinePhase::Restarting: return _("restarting");
-    case LinePhase::Waiting: return FormatText(_("waiting for the controller, probe %d"), view.attempt);
-    case LinePhase::NotAnswering:
-      return view.attempt < view.tries
-                 ? FormatText(_("controller not answering, attempt %d of %d"), view.attempt + 1, view.tries)
-                 : FormatText(_("controller not answering after %d attempts"), view.tries);
-    case LinePhase::CheckingVersion: return _("checking the version");
+    case UpdatePhase::Restarting: return _("restarting");
+    case UpdatePhase::WaitingForController:
+      return FormatText(_("waiting for the controller, probe %d"), view.attempt);
+    case UpdatePhase::CheckingVersion: return _("checking the version");
+    default: break;  // not shown on the line (ShownPhase)
   }
   return "";
 }
@@ -76,10 +70,10 @@ std::string BarLine(const ProgressView& view) {
 
 std::string PlainLine(const ProgressView& view) {
   const int percent = view.percent < 0 ? 0 : view.percent > 100 ? 100 : view.percent;
-  std::string line = Format("progress %d%% phase=%s", percent, PhaseWord(view.phase));
+  std::string line = Format("progress %d%% phase=%s", percent, PhaseWord(view));
   line += view.block ? Format(" block=%u/%u", *view.block, view.blocks) : std::string(" block=-");
-  if (view.phase == LinePhase::Waiting) line += Format(" attempt=%d", view.attempt);
-  if (view.phase == LinePhase::NotAnswering) line += Format(" attempt=%d tries=%d", view.attempt, view.tries);
+  if (view.notAnswering) line += Format(" attempt=%d tries=%d", view.attempt, view.tries);
+  else if (view.phase == UpdatePhase::WaitingForController) line += Format(" attempt=%d", view.attempt);
   line += " speed=" + (view.bytesPerSecond ? Kibs(*view.bytesPerSecond) + "KiB/s" : std::string("-"));
   line += " left=" + (view.timeLeft ? Format("%llds", static_cast<long long>(WholeSecondsUp(*view.timeLeft)))
                                     : std::string("-"));

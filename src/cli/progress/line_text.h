@@ -6,26 +6,22 @@
 #include <optional>
 #include <string>
 
+#include "ports/update_phase.h"
+
 namespace ombrix::cli {
 
-// Where the update stands, as the line names it.
-enum class LinePhase {
-  Comparing,     // the comparison at the start, or a block's own comparison
-  Writing,       // erasing and writing `block`
-  Verifying,     // the verification pass
-  Restarting,    // the end of the update and the restart command
-  Waiting,       // waiting for the controller to come back (`attempt`: the probe)
-  NotAnswering,  // try `attempt` of `tries` of an exchange brought no answer
-  CheckingVersion,
-};
-
+// Where the update stands, as the line shows it.
 struct ProgressView {
   int percent = 0;  // of the programming pass, 0..100
-  LinePhase phase = LinePhase::Comparing;
+  // The step shown: Comparing, Writing (erasing too), Verifying, Restarting (ending too),
+  // WaitingForController (`attempt`: the probe) or CheckingVersion.
+  UpdatePhase phase = UpdatePhase::Comparing;
+  // Try `attempt` of `tries` of an exchange in that step brought no answer.
+  bool notAnswering = false;
   std::optional<std::uint32_t> block{};  // from 1, when the phase is at a block
   std::uint32_t blocks = 0;
-  int attempt = 0;                      // Waiting: the probe; NotAnswering: the try unanswered
-  int tries = 0;                        // NotAnswering
+  int attempt = 0;                      // waiting: the probe; not answering: the try unanswered
+  int tries = 0;                        // not answering
   std::optional<double> bytesPerSecond{};  // of what was written; none before the first block
   std::optional<std::chrono::milliseconds> timeLeft{};
 };

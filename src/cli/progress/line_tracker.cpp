@@ -4,22 +4,22 @@
 namespace ombrix::cli {
 namespace {
 
-bool AtBlock(LinePhase phase) {
-  return phase == LinePhase::Comparing || phase == LinePhase::Writing || phase == LinePhase::Verifying;
+bool AtBlock(UpdatePhase phase) {
+  return phase == UpdatePhase::Comparing || phase == UpdatePhase::Writing || phase == UpdatePhase::Verifying;
 }
 
 }  // namespace
 
-std::optional<LinePhase> LinePhaseOf(UpdatePhase phase) {
+std::optional<UpdatePhase> ShownPhase(UpdatePhase phase) {
   switch (phase) {
-    case UpdatePhase::Comparing: return LinePhase::Comparing;
     case UpdatePhase::Erasing:
-    case UpdatePhase::Writing: return LinePhase::Writing;
-    case UpdatePhase::Verifying: return LinePhase::Verifying;
+    case UpdatePhase::Writing: return UpdatePhase::Writing;
     case UpdatePhase::Ending:
-    case UpdatePhase::Restarting: return LinePhase::Restarting;
-    case UpdatePhase::WaitingForController: return LinePhase::Waiting;
-    case UpdatePhase::CheckingVersion: return LinePhase::CheckingVersion;
+    case UpdatePhase::Restarting: return UpdatePhase::Restarting;
+    case UpdatePhase::Comparing:
+    case UpdatePhase::Verifying:
+    case UpdatePhase::WaitingForController:
+    case UpdatePhase::CheckingVersion: return phase;
     case UpdatePhase::Beginning:
     case UpdatePhase::Done: return std::nullopt;
   }
@@ -49,21 +49,23 @@ bool ProgressTracker::OnProgress(const ProgressEvent& event) {
     m_ended = true;
     return false;
   }
-  const std::optional<LinePhase> phase = LinePhaseOf(event.phase);
+  const std::optional<UpdatePhase> phase = ShownPhase(event.phase);
   if (!phase) return false;
-  const bool newStep = *phase != m_view.phase;
+  // A step after a request left unanswered is a new one on the line, as is any other step.
+  const bool newStep = *phase != m_view.phase || m_view.notAnswering;
   m_view.phase = *phase;
+  m_view.notAnswering = false;
   m_view.blocks = BlockCount(event.imageSize);
   m_view.block = AtBlock(*phase) ? std::optional<std::uint32_t>(event.block + 1) : std::nullopt;
   m_view.attempt = event.probe;
-  if (!AtBlock(*phase) || *phase == LinePhase::Verifying) m_view.timeLeft.reset();
+  if (!AtBlock(*phase) || *phase == UpdatePhase::Verifying) m_view.timeLeft.reset();
   // The programming pass has its percents; each later step gets a line.
-  const bool programming = *phase == LinePhase::Comparing || *phase == LinePhase::Writing;
-  return !programming && (newStep || *phase == LinePhase::Waiting);
+  const bool programming = *phase == UpdatePhase::Comparing || *phase == UpdatePhase::Writing;
+  return !programming && (newStep || *phase == UpdatePhase::WaitingForController);
 }
 
 bool ProgressTracker::OnNoAnswer(const ExchangeNotice& notice) {
-  m_view.phase = LinePhase::NotAnswering;
+  m_view.notAnswering = true;
   m_view.attempt = notice.attempt;
   m_view.tries = notice.tries;
   return true;

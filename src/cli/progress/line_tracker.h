@@ -15,9 +15,9 @@
 
 namespace ombrix::cli {
 
-// Where the line stands for a step of the worker; nullopt for the steps it does not show (the
-// beginning and the end).
-std::optional<LinePhase> LinePhaseOf(UpdatePhase phase);
+// The step the line shows for a step of the worker (erasing as writing, ending as restarting);
+// nullopt for the steps it does not show (the beginning and the end).
+std::optional<UpdatePhase> ShownPhase(UpdatePhase phase);
 
 class ProgressTracker {
  public:

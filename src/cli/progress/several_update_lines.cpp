@@ -24,6 +24,7 @@ class SharedView {
  public:
   void Store(const ProgressView& view) {
     m_phase.store(static_cast<int>(view.phase), std::memory_order_relaxed);
+    m_notAnswering.store(view.notAnswering, std::memory_order_relaxed);
     m_block.store(view.block.value_or(kNoBlock), std::memory_order_relaxed);
     m_blocks.store(view.blocks, std::memory_order_relaxed);
     m_attempt.store(view.attempt, std::memory_order_relaxed);
@@ -35,7 +36,8 @@ class SharedView {
   ProgressView Load() const {
     ProgressView view;
     view.percent = m_percent.load(std::memory_order_acquire);
-    view.phase = static_cast<LinePhase>(m_phase.load(std::memory_order_relaxed));
+    view.phase = static_cast<UpdatePhase>(m_phase.load(std::memory_order_relaxed));
+    view.notAnswering = m_notAnswering.load(std::memory_order_relaxed);
     if (const std::uint32_t block = m_block.load(std::memory_order_relaxed); block != kNoBlock) view.block = block;
     view.blocks = m_blocks.load(std::memory_order_relaxed);
     view.attempt = m_attempt.load(std::memory_order_relaxed);
@@ -48,7 +50,8 @@ class SharedView {
 
  private:
   std::atomic<int> m_percent{-1};  // -1: never stored
-  std::atomic<int> m_phase{0};
+  std::atomic<int> m_phase{static_cast<int>(UpdatePhase::Comparing)};
+  std::atomic<bool> m_notAnswering{false};
   std::atomic<std::uint32_t> m_block{kNoBlock};
   std::atomic<std::uint32_t> m_blocks{0};
   std::atomic<int> m_attempt{0};

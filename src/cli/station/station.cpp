@@ -35,7 +35,7 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
 
   void SetProgress(int position, const ProgressDetail&) override { percent = position; }
   void OnProgress(const ProgressEvent& event) override {
-    if (const std::optional<LinePhase> shown = LinePhaseOf(event.phase)) phase = *shown;
+    if (const std::optional<UpdatePhase> shown = ShownPhase(event.phase)) phase = *shown;
   }
   void OnNoAnswer(const ExchangeNotice&) override {}
   void OnCommandFailed(const CommandFailure& failure) override {
@@ -48,7 +48,7 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
   const std::string name;
   ControllerUpdate update;  // its sinks are this worker's own
   std::atomic<int> percent{0};
-  std::atomic<LinePhase> phase{LinePhase::Comparing};
+  std::atomic<UpdatePhase> phase{UpdatePhase::Comparing};
   bool ended = false;    // under the station's lock
   bool refused = false;  // under the station's lock: it never started its update
   std::jthread thread;   // last: started once everything above is built, joined first

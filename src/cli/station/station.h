@@ -59,7 +59,7 @@ class StationEvents {
 // A controller in progress as a view shows it.
 struct InProgress {
   std::string name;
-  LinePhase phase = LinePhase::Comparing;  // the last step its progress line showed
+  UpdatePhase phase = UpdatePhase::Comparing;  // the last step its progress line showed
   int percent = 0;  // the programming pass's position, 0..100
 };
 
