@@ -27,32 +27,33 @@ Lead LeadOf(std::uint8_t b) {
 
 }  // namespace
 
+Utf8Char DecodeUtf8(std::string_view text, std::size_t at) {
+  const auto b = static_cast<std::uint8_t>(text[at]);
+  if (b < 0x80) return {.value = b, .length = 1, .valid = true};
+  const Lead lead = LeadOf(b);
+  // How far the sequence is well formed; the byte that breaks it is read again as a start.
+  std::size_t good = 1;
+  char32_t value = b & (0x3F >> lead.following);
+  while (good <= lead.following && at + good < text.size()) {
+    const auto c = static_cast<std::uint8_t>(text[at + good]);
+    const std::uint8_t low = good == 1 ? lead.low : 0x80;
+    const std::uint8_t high = good == 1 ? lead.high : 0xBF;
+    if (c < low || c > high) break;
+    value = value << 6 | (c & 0x3F);
+    ++good;
+  }
+  if (lead.following != 0 && good == lead.following + 1) return {.value = value, .length = good, .valid = true};
+  return {.value = 0xFFFD, .length = good, .valid = false};
+}
+
 std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<std::uint8_t>(text[i]);
-    if (b < 0x80) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    const Lead lead = LeadOf(b);
-    // How far the sequence is well formed; the byte that breaks it is read again as a start.
-    std::size_t good = 1;
-    while (good <= lead.following && i + good < text.size()) {
-      const auto c = static_cast<std::uint8_t>(text[i + good]);
-      const std::uint8_t low = good == 1 ? lead.low : 0x80;
-      const std::uint8_t high = good == 1 ? lead.high : 0xBF;
-      if (c < low || c > high) break;
-      ++good;
-    }
-    if (lead.following != 0 && good == lead.following + 1) {
-      out.append(text.substr(i, good));
-    } else {
-      out.append(kReplacement);
-    }
-    i += good;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = DecodeUtf8(text, i);
+    if (c.valid) out.append(text.substr(i, c.length));
+    else out.append(kReplacement);
+    i += c.length;
   }
   return out;
 }

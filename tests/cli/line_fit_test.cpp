@@ -22,6 +22,7 @@ TEST(LineFit, CutsWholeCharactersToLeaveTheLastColumnFree) {
       {"写入块 5/16", 6, "写入"},
       {"写入块 5/16", 7, "写入块"},
       {"a\xc3\xa9z", 3, "a\xc3\xa9"},  // é: two bytes, one column
+      {"a\xe5\x9bz", 3, "a\xe5\x9b"},  // a character cut short: one column, as its U+FFFD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -32,5 +32,28 @@ TEST(Utf8Text, ReplacesEachIllFormedPartOnce) {
   }
 }
 
+// The same rules, one character at a time, with the value decoded: what the terminal's line
+// measures its columns by.
+TEST(Utf8Text, DecodesOneCharacterByTheSameRules) {
+  const struct {
+    std::string text;
+    Utf8Char decoded;
+  } cases[] = {
+      {"a", {.value = U'a', .length = 1, .valid = true}},
+      {"\xC3\xA9!", {.value = 0xE9, .length = 2, .valid = true}},
+      {"\xE5\x9B\xBA", {.value = 0x56FA, .length = 3, .valid = true}},
+      {"\xF0\x9F\x8E\xAE", {.value = 0x1F3AE, .length = 4, .valid = true}},
+      {"\xE5\x9Bx", {.value = 0xFFFD, .length = 2, .valid = false}},  // cut short: the maximal part
+      {"\xED\xA0\x80", {.value = 0xFFFD, .length = 1, .valid = false}},  // a surrogate, byte by byte
+      {"\xFF", {.value = 0xFFFD, .length = 1, .valid = false}},
+  };
+  for (const auto& c : cases) {
+    const Utf8Char got = DecodeUtf8(c.text, 0);
+    EXPECT_EQ(got.value, c.decoded.value) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(got.length, c.decoded.length) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(got.valid, c.decoded.valid) << ::testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace ombrix

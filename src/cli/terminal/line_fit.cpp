@@ -1,29 +1,12 @@
 // The columns a UTF-8 line takes on a terminal, and a line cut to fit the terminal's width.
 #include "cli/terminal/line_fit.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "firmware/utf8_text.h"
 
 namespace ombrix::cli {
 namespace {
-
-// The bytes of the UTF-8 character that `lead` begins (1 for a byte that begins none).
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-char32_t Decode(std::string_view bytes) {
-  const auto byte = [&bytes](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
-  switch (bytes.size()) {
-    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    case 4: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-    default: return byte(0);
-  }
-}
 
 // The East Asian wide and full-width ranges a terminal draws in two columns.
 bool IsWide(char32_t c) {
@@ -37,11 +20,12 @@ std::pair<std::size_t, std::size_t> Fitting(std::string_view line, std::size_t r
   std::size_t used = 0;
   std::size_t at = 0;
   while (at < line.size()) {
-    const std::size_t length = std::min(SequenceLength(static_cast<unsigned char>(line[at])), line.size() - at);
-    const std::size_t width = IsWide(Decode(line.substr(at, length))) ? 2 : 1;
+    // A byte that begins no character takes the column of the U+FFFD a terminal shows for it.
+    const Utf8Char c = DecodeUtf8(line, at);
+    const std::size_t width = c.valid && IsWide(c.value) ? 2 : 1;
     if (used + width > room) break;
     used += width;
-    at += length;
+    at += c.length;
   }
   return {at, used};
 }
