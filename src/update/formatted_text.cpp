@@ -1,20 +1,16 @@
-// printf into a string for the update procedure's fixed texts (see formatted_text.h).
+// printf into a string of exactly the right size (see formatted_text.h).
 #include "update/formatted_text.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-namespace ombrix::detail {
+namespace ombrix {
 
-std::string FormatText(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
+std::string FormatTextV(const char* format, std::va_list args) {
   std::va_list again;
   va_copy(again, args);
   // The first pass measures, the second writes into a buffer of exactly that size; nothing is
   // written beyond it whatever the arguments hold.
   const int needed = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
   std::string text;
   if (needed > 0) {
     text.resize(static_cast<std::size_t>(needed) + 1);
@@ -25,4 +21,12 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-}  // namespace ombrix::detail
+std::string FormatText(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = FormatTextV(format, args);
+  va_end(args);
+  return text;
+}
+
+}  // namespace ombrix

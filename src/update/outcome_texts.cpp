@@ -67,8 +67,8 @@ std::optional<std::string> PreflightOutcomeText(const PreflightOutcome& outcome,
 }
 
 std::string FormatRefusal(std::uint32_t imageProductId, std::uint16_t controllerProductId) {
-  const std::string imageLines = detail::FormatText(kRefusalFormat, static_cast<unsigned>(imageProductId));
-  return detail::FormatText(kRefusalControllerFormat, imageLines.c_str(),
+  const std::string imageLines = FormatText(kRefusalFormat, static_cast<unsigned>(imageProductId));
+  return FormatText(kRefusalControllerFormat, imageLines.c_str(),
                             static_cast<unsigned>(controllerProductId));
 }
 
@@ -83,19 +83,19 @@ std::string FormatConfirmation(const std::string& imageLabel, const std::string&
   const char* current = currentLabel.c_str();
 
   if (imageBeta != 0 && controllerBeta != 0)
-    return detail::FormatText(kConfirmBothBetas, image, imageVersion, imageBeta, current, controllerVersion,
+    return FormatText(kConfirmBothBetas, image, imageVersion, imageBeta, current, controllerVersion,
                               controllerBeta);
   if (controllerBeta != 0)
-    return detail::FormatText(kConfirmControllerBeta, image, imageVersion, current, controllerVersion,
+    return FormatText(kConfirmControllerBeta, image, imageVersion, current, controllerVersion,
                               controllerBeta);
   if (imageBeta != 0)
-    return detail::FormatText(kConfirmImageBeta, image, imageVersion, imageBeta, current, controllerVersion);
-  return detail::FormatText(kConfirmNoBeta, image, imageVersion, current, controllerVersion);
+    return FormatText(kConfirmImageBeta, image, imageVersion, imageBeta, current, controllerVersion);
+  return FormatText(kConfirmNoBeta, image, imageVersion, current, controllerVersion);
 }
 
 std::string FormatVersionResult(std::uint32_t deviceVersion, std::uint32_t imageVersion) {
   if (deviceVersion == imageVersion) return kUpdateSuccessText;
-  return detail::FormatText(kVersionMismatchFormat, static_cast<unsigned>(deviceVersion),
+  return FormatText(kVersionMismatchFormat, static_cast<unsigned>(deviceVersion),
                             static_cast<unsigned>(imageVersion));
 }
 

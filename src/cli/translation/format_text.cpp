@@ -1,10 +1,11 @@
-// printf into a string for translated sentences, by position where a translation reorders figures.
+// printf into a string for translated sentences (the core's formatter), by position where a
+// translation reorders figures and the C library cannot.
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "cli/translation/positional_format.h"
 #include "cli/translation/translate.h"
+#include "update/formatted_text.h"
 
 namespace ombrix::cli {
 
@@ -19,17 +20,8 @@ std::string FormatText(const char* format, ...) {
     return text;
   }
 #endif
-  std::va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = FormatTextV(format, args);
   va_end(args);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  va_end(again);
   return text;
 }
 
