@@ -42,8 +42,8 @@ class Records final : public cli::StationEvents {
   void CommandFailed(const std::string&, const std::string&) override {}
   void Finished(const cli::ControllerSummary& summary, std::chrono::system_clock::time_point at) override {
     ++finished[summary.location];
-    if (summary.succeeded) ++succeeded;
-    slowest = std::max(slowest, summary.seconds);
+    if (summary.Succeeded()) ++succeeded;
+    slowest = std::max(slowest, summary.Seconds());
     lastFinish = std::chrono::steady_clock::now();
     if (m_log) m_log->Append(cli::StationRecord(summary, at).dump() + "\n");
   }

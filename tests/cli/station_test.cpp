@@ -175,7 +175,7 @@ class Recorder final : public cli::StationEvents {
   }
   void CommandFailed(const std::string&, const std::string&) override {}
   void Finished(const cli::ControllerSummary& summary, std::chrono::system_clock::time_point) override {
-    finished.push_back(summary.location + (summary.succeeded ? " ok" : " failed"));
+    finished.push_back(summary.location + (summary.Succeeded() ? " ok" : " failed"));
   }
   std::vector<std::string> started, refused, finished;
 };

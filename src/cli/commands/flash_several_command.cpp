@@ -124,7 +124,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   // None could be updated: the code a single flash gives for why (the first one's reason).
   if (!anyPassed) return ExitCodeFor(checked.front());
   const bool allSucceeded =
-      std::all_of(summaries.begin(), summaries.end(), [](const ControllerSummary& s) { return s.succeeded; });
+      std::all_of(summaries.begin(), summaries.end(), [](const ControllerSummary& s) { return s.Succeeded(); });
   return allSucceeded ? kExitSuccess : kExitUpdateFailed;
 }
 

@@ -39,47 +39,42 @@ nlohmann::json VersionOrNull(const std::optional<std::uint32_t>& version) {
 
 }  // namespace
 
-ControllerSummary SummaryOfUpdate(std::string path, const UpdateOutcome& outcome) {
-  ControllerSummary summary;
-  summary.location = outcome.location;
-  summary.path = std::move(path);
-  summary.imageVersion = outcome.imageVersion;
-  summary.succeeded = outcome.Succeeded();
-  summary.outcome = OutcomeWord(outcome.kind);
-  summary.text = UpdateOutcomeText(outcome);
-  summary.chineseMeaning = OutcomeMeaning(outcome, TextSet::Chinese);
-  summary.fromVersion = outcome.versionBefore;
-  if (outcome.kind == UpdateOutcomeKind::Success || outcome.kind == UpdateOutcomeKind::VersionMismatch)
-    summary.toVersion = outcome.versionAfter;
-  summary.blocksRewritten = outcome.blocksRewritten;
-  summary.seconds = outcome.seconds;
-  return summary;
+std::optional<std::uint32_t> ControllerSummary::FromVersion() const {
+  if (!report) return std::nullopt;
+  return report->versionBefore;
 }
 
-ControllerSummary SummaryOfPreflight(std::string location, std::string path, const PreflightOutcome& preflight,
-                                     TextSource& texts) {
-  ControllerSummary summary;
-  summary.location = std::move(location);
-  summary.path = std::move(path);
-  summary.outcome = OutcomeWord(preflight.kind);
-  summary.text = preflight.kind == PreflightOutcomeKind::WorkerNotStarted
-                     ? kUpdateErrorText
-                     : PreflightOutcomeText(preflight, texts).value_or("");
-  summary.imageVersion = preflight.header.VersionValue();
-  summary.chineseMeaning = NotUpdatedMeaning(preflight.kind, TextSet::Chinese);
+std::optional<std::uint32_t> ControllerSummary::ToVersion() const {
+  if (!report) return std::nullopt;
+  if (report->kind != UpdateOutcomeKind::Success && report->kind != UpdateOutcomeKind::VersionMismatch)
+    return std::nullopt;
+  return report->versionAfter;
+}
+
+const char* ControllerSummary::Word() const { return report ? OutcomeWord(report->kind) : OutcomeWord(checked.kind); }
+
+ControllerSummary SummaryOf(std::string location, std::string path, const PreflightOutcome& checked,
+                            const std::optional<UpdateOutcome>& report, TextSource& texts) {
+  ControllerSummary summary{.location = std::move(location), .path = std::move(path), .checked = checked,
+                            .report = report, .text = {}};
+  if (report) summary.text = UpdateOutcomeText(*report);
+  else if (checked.kind == PreflightOutcomeKind::WorkerNotStarted) summary.text = kUpdateErrorText;
+  else summary.text = PreflightOutcomeText(checked, texts).value_or("");
   return summary;
 }
 
 std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set) {
-  char figures[96];
-  std::snprintf(figures, sizeof figures,
-                _n("  %u block rewritten  %.1f s", "  %u blocks rewritten  %.1f s", summary.blocksRewritten),
-                summary.blocksRewritten, summary.seconds);
+  const std::uint32_t rewritten = summary.BlocksRewritten();
+  const std::string figures =
+      FormatText(_n("  %u block rewritten  %.1f s", "  %u blocks rewritten  %.1f s", rewritten), rewritten,
+                 summary.Seconds());
+  // In Chinese what the outcome means stands in place of its word.
+  const std::string meaning = set != TextSet::Chinese ? std::string()
+                              : summary.report    ? OutcomeMeaning(*summary.report, TextSet::Chinese)
+                                                  : NotUpdatedMeaning(summary.checked.kind, TextSet::Chinese);
   std::string line = (summary.location.empty() ? summary.path : summary.location) + "  " +
-                     (set == TextSet::Chinese && !summary.chineseMeaning.empty() ? summary.chineseMeaning
-                                                                                 : summary.outcome) +
-                     "  " +
-                     VersionOrUnknown(summary.fromVersion) + " -> " + VersionOrUnknown(summary.toVersion) + figures;
+                     (meaning.empty() ? std::string(summary.Word()) : meaning) + "  " +
+                     VersionOrUnknown(summary.FromVersion()) + " -> " + VersionOrUnknown(summary.ToVersion()) + figures;
   const std::string text = OneLine(summary.text);
   if (!text.empty()) line += "  " + text;
   return line;
@@ -89,14 +84,14 @@ nlohmann::json SummaryToJson(const ControllerSummary& summary) {
   return {
       {"location", summary.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(summary.location)},
       {"path", summary.path},
-      {"succeeded", summary.succeeded},
-      {"outcome", summary.outcome},
+      {"succeeded", summary.Succeeded()},
+      {"outcome", summary.Word()},
       {"text", summary.text},
-      {"fromVersion", VersionOrNull(summary.fromVersion)},
-      {"toVersion", VersionOrNull(summary.toVersion)},
-      {"imageVersion", FormatVersionValue(summary.imageVersion)},
-      {"blocksRewritten", summary.blocksRewritten},
-      {"seconds", std::round(summary.seconds * 1000.0) / 1000.0},
+      {"fromVersion", VersionOrNull(summary.FromVersion())},
+      {"toVersion", VersionOrNull(summary.ToVersion())},
+      {"imageVersion", FormatVersionValue(summary.ImageVersion())},
+      {"blocksRewritten", summary.BlocksRewritten()},
+      {"seconds", std::round(summary.Seconds() * 1000.0) / 1000.0},
   };
 }
 

@@ -13,27 +13,31 @@
 
 namespace ombrix::cli {
 
+// One controller as the summary line, the JSON and the station's records tell it: where it
+// is, and how it ended, as the two values of the core that say it: the update's report when
+// it ran, else the check's outcome that stopped it. Nothing of them is copied out.
 struct ControllerSummary {
   std::string location{};  // empty when the backend knows none
   std::string path{};
-  bool succeeded = false;
-  std::string outcome{};  // the outcome's stable lowercase word
-  std::string text{};     // the result text exactly as the dialog shows it
-  std::string chineseMeaning{};  // what outcome and text mean, for a Chinese run's human line
-  std::optional<std::uint32_t> fromVersion{};  // version value before; nullopt: not read
-  std::optional<std::uint32_t> toVersion{};    // version value it came back with; nullopt: did not
-  std::uint32_t imageVersion = 0;            // the image's version value
-  std::uint32_t blocksRewritten = 0;
-  double seconds = 0;
+  PreflightOutcome checked{};            // the check (WorkerNotStarted: no thread could be had)
+  std::optional<UpdateOutcome> report{};  // the update's report, when it ran
+  std::string text{};  // the text the dialog shows for this end, exactly (the check's in the run's language)
+
+  bool Succeeded() const { return report && report->Succeeded(); }
+  // The version value before and after the update; nullopt when not known.
+  std::optional<std::uint32_t> FromVersion() const;
+  std::optional<std::uint32_t> ToVersion() const;
+  std::uint32_t ImageVersion() const { return report ? report->imageVersion : checked.header.VersionValue(); }
+  std::uint32_t BlocksRewritten() const { return report ? report->blocksRewritten : 0; }
+  double Seconds() const { return report ? report->seconds : 0; }
+  // The stable lowercase word of how it ended (OutcomeWord of the report, or of the check).
+  const char* Word() const;
 };
 
-// The summary of the controller at `path` whose update ran and reported `report` (its
-// location, versions, blocks and seconds with it).
-ControllerSummary SummaryOfUpdate(std::string path, const UpdateOutcome& report);
-// The summary of a controller that was not updated: `preflight` says why (its check stopped
-// it, or WorkerNotStarted: no worker could be had).
-ControllerSummary SummaryOfPreflight(std::string location, std::string path, const PreflightOutcome& preflight,
-                                     TextSource& texts);
+// The summary of the controller at `location`, `path`: `report` when its update ran, else
+// `checked`, whose text comes through `texts`.
+ControllerSummary SummaryOf(std::string location, std::string path, const PreflightOutcome& checked,
+                            const std::optional<UpdateOutcome>& report, TextSource& texts);
 
 // "sim-2  success  2.30 -> 2.31  3 blocks rewritten  4.1 s  update success": the text on one
 // line, without the blanks and line feeds around it; "?" for a version that is not known. In

@@ -31,10 +31,9 @@ const UpdateOutcome& ControllerUpdate::Run() {
 
 ControllerSummary ControllerUpdate::Summary(const std::string& location, const std::string& path, TextSource& texts,
                                             bool notStarted) const {
-  if (m_report) return SummaryOfUpdate(path, *m_report);
-  PreflightOutcome stopped = m_checked;
-  if (notStarted) stopped.kind = PreflightOutcomeKind::WorkerNotStarted;
-  return SummaryOfPreflight(location, path, stopped, texts);
+  PreflightOutcome checked = m_checked;
+  if (notStarted) checked.kind = PreflightOutcomeKind::WorkerNotStarted;
+  return SummaryOf(location, path, checked, m_report, texts);
 }
 
 }  // namespace ombrix::cli

@@ -108,7 +108,7 @@ void Station::Look() {
       started.ended = true;
       ++m_started;
       ++m_tally.failed;
-      m_events.Finished(SummaryOfPreflight(controller.location, controller.path, notStarted, m_texts),
+      m_events.Finished(SummaryOf(controller.location, controller.path, notStarted, std::nullopt, m_texts),
                         std::chrono::system_clock::now());
       m_workers.push_back(std::move(worker));
       continue;
@@ -125,7 +125,7 @@ void Station::WorkerEnded(Worker& worker, const ControllerSummary& summary) {
   const std::lock_guard lock(m_mutex);
   worker.ended = true;
   --m_tally.inProgress;
-  ++(summary.succeeded ? m_tally.updated : m_tally.failed);
+  ++(summary.Succeeded() ? m_tally.updated : m_tally.failed);
   m_events.Finished(summary, std::chrono::system_clock::now());
 }
 
