@@ -4,9 +4,10 @@
 // check, the worker's procedure; and FirmwareSelection, the button's handler), wired to the
 // interface side of their ports, which it implements on the dialog's controls: message boxes
 // owned by the dialog, the progress bar, the button and the label, the file-open dialog, the
-// localized texts, the debugger line and the worker thread. The names the dialog has always
-// had (m_hid, SendCommand, DetectDevice, UpdateWorker, m_header, ...) stay reachable on it as
-// references and one-line forwarders.
+// localized texts, the debugger line and the worker thread. The names its own flow calls
+// (OnUsbUpdate, DetectDevice, UpdateWorker, m_header) are one-line forwarders and references
+// into the core; the device operations keep their names in the core's components (DeviceLink,
+// FlashCommands, FirmwareImage), which the worker calls.
 //
 // Threads: everything runs on the interface thread except UpdateWorker, which runs on the
 // worker thread and reaches the interface only through ShowMessageBox and OnCommandFailed (boxes
@@ -29,7 +30,6 @@
 #include "ports/progress_sink.h"
 #include "ports/text_source.h"
 #include "ports/worker_starter.h"
-#include "ui/chid.h"
 #include "ui/device_services.h"
 #include "update/firmware_selection.h"
 #include "update/update_components.h"
@@ -79,40 +79,9 @@ class CUpdateDlg : public CDialog,
   ombrix::UpdateComponents m_parts;
   ombrix::FirmwareSelection m_selection;
 
-  // The dialog's names for the core's state and operations, in the forms the dialog has always
-  // used (true/1 for success), read from the values the core returns. The worker reads none of
-  // them: everything it needs is in the job it is handed.
-  CHid m_hid{m_parts.ports.hid};
+  // The dialog's names for the core's state and operations that its own flow uses. The worker
+  // reads none of them: everything it needs is in the job it is handed.
   ombrix::FirmwareHeader& m_header = m_parts.state.m_header;
-  std::filesystem::path& m_firmwarePath = m_parts.state.m_firmwarePath;
-  std::uint32_t& m_deviceVersion = m_parts.state.m_deviceVersion;
-
-  bool SendCommand(const ombrix::HidDevice& device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
-                   std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
-    return m_parts.link.SendCommand(device, command, length, param1, param2, data, answer).Answered();
-  }
-  std::uint16_t GetDevicePid(const ombrix::HidDevice& device) { return m_parts.link.GetDevicePid(device).productId; }
-  std::uint32_t GetDeviceVersion(const ombrix::HidDevice& device) { return m_parts.link.GetDeviceVersion(device).version; }
-  bool BeginUpdate(const ombrix::HidDevice& device) { return m_parts.commands.BeginUpdate(device).Answered(); }
-  int EraseFlash(const ombrix::HidDevice& device, std::uint32_t address) {
-    return m_parts.commands.EraseFlash(device, address).Answered() ? 1 : 0;
-  }
-  int WriteFirmware(const ombrix::HidDevice& device, std::uint32_t address, std::uint16_t length) {
-    return m_parts.commands.WriteFirmware(device, address, length).Done() ? 1 : 0;
-  }
-  int CompareBlockCrc(const ombrix::HidDevice& device, std::uint32_t address, std::uint32_t length) {
-    return m_parts.commands.CompareBlockCrc(device, address, length).Done() ? 1 : 0;
-  }
-  bool EndUpdate(const ombrix::HidDevice& device, ombrix::FirmwareHeader header) {
-    return m_parts.commands.EndUpdate(device, header).Answered();
-  }
-  bool RestartDevice(const ombrix::HidDevice& device) { return m_parts.commands.RestartDevice(device).Answered(); }
-  bool ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
-    return m_parts.image.ReadFirmwareRegion(address, length, buffer);
-  }
-  std::optional<std::uint16_t> FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {
-    return m_parts.image.FirmwareRegionCrc(address, length);
-  }
   // The button's state is all a detection leaves in the dialog: an interface that would not
   // open is skipped without a message, so what the search could not open is not shown here.
   void DetectDevice() { m_parts.session.DetectDevice(); }

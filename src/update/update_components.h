@@ -4,25 +4,20 @@
 // ports it needs; this only builds them in the order they depend on each other.
 //
 //   DeviceLink (SendCommand, GetDevicePid, GetDeviceVersion, search) hid, notices
-//   FirmwareImage (ReadFirmwareRegion, FirmwareRegionCrc)            state.m_image
 //   ImageSource (Load: the one read of an image per update)          imageFile
-//   FlashCommands (BeginUpdate ... RestartDevice)                    link, image
 //   DeviceDetection (Detect, without regard to an update)            link
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
 //   PreflightCheck (Examine, through BuildUpdateJob)                 link, source
 //   UpdateProcedure (Run: one update, its report)                    link, progress, clock
 //
-// The image and commands here serve the dialog's names and ombrix-update's check, over the
-// chosen image as the check read it (state.m_image); an update serves its own job's image
-// through commands of its own, and reads no state and no file.
+// An update serves its own job's image through commands of its own (FlashCommands over
+// FirmwareImage), and reads no state and no file.
 //
 // The update button's handler (FirmwareSelection) comes on top, with the chooser and the worker.
 #include <utility>
 
 #include "device/device_detection.h"
 #include "device/device_link.h"
-#include "device/flash_commands.h"
-#include "firmware/firmware_image.h"
 #include "ports/clock.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
@@ -59,9 +54,7 @@ class UpdateComponents {
   explicit UpdateComponents(const UpdatePorts& frontEnd)
       : ports(frontEnd),
         link(ports.hid, ports.notices),
-        image(state.m_image),
         source(ports.imageFile),
-        commands(link, image),
         detection(link),
         session(detection, ports.controls),
         preflight(link, source),
@@ -74,9 +67,7 @@ class UpdateComponents {
   const UpdatePorts ports;
   UpdateState state;  // the interface thread's: the dialog's names for the chosen image
   DeviceLink link;
-  FirmwareImage image;
   ImageSource source;
-  FlashCommands commands;
   DeviceDetection detection;
   UpdateSession session;
   PreflightCheck preflight;
