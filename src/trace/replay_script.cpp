@@ -10,16 +10,54 @@
 
 namespace ombrix::trace {
 
+struct ThreadEndLink {
+  explicit ThreadEndLink(ReplayScript* owner) : script(owner) {}
+  std::mutex mutex;
+  ReplayScript* script;  // null once the script is gone
+};
+
+namespace {
+
+// Each thread that plays a script tells it when it ends: the station's watch waits for its
+// workers to have ended, and a recorded call whose thread has ended will never be taken. A
+// thread's number may come again for a later thread, which then starts afresh.
+struct ThreadEnd {
+  std::vector<std::weak_ptr<ThreadEndLink>> links;
+  ~ThreadEnd() {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const std::weak_ptr<ThreadEndLink>& weak : links)
+      if (const std::shared_ptr<ThreadEndLink> link = weak.lock()) {
+        const std::lock_guard lock(link->mutex);
+        if (link->script != nullptr) link->script->ThreadEnded(self);
+      }
+  }
+};
+thread_local ThreadEnd t_threadEnd;
+
+constexpr std::size_t kNoThread = std::numeric_limits<std::size_t>::max();
+
+}  // namespace
+
 ReplayScript::ReplayScript(std::vector<TraceEvent> events, ReplayRules rules)
-    : m_events(std::move(events)), m_rules(rules) {
-  for (const TraceEvent& event : m_events)
-    if (IsCall(event.kind)) m_cursor.emplace(event.thread, 0);
+    : m_events(std::move(events)),
+      m_rules(rules),
+      m_threadOfCall(m_events.size(), kNoThread),
+      m_lastProgress(std::chrono::steady_clock::now()),
+      m_endLink(std::make_shared<ThreadEndLink>(this)) {
+  std::map<std::uint32_t, std::size_t> dense;  // a recorded thread's number -> its place in m_recorded
+  for (std::size_t at = 0; at < m_events.size(); ++at) {
+    if (!IsCall(m_events[at].kind)) continue;
+    const std::size_t thread = dense.try_emplace(m_events[at].thread, dense.size()).first->second;
+    if (thread == m_recorded.size()) m_recorded.emplace_back();
+    m_recorded[thread].calls.push_back(at);
+    m_threadOfCall[at] = thread;
+  }
+  while (m_frontier < m_events.size() && m_threadOfCall[m_frontier] == kNoThread) ++m_frontier;
 }
 
-std::size_t ReplayScript::NextCallOf(std::uint32_t thread) {
-  std::size_t& next = m_cursor[thread];
-  while (next < m_events.size() && (m_events[next].thread != thread || !IsCall(m_events[next].kind))) ++next;
-  return next;
+ReplayScript::~ReplayScript() {
+  const std::lock_guard lock(m_endLink->mutex);
+  m_endLink->script = nullptr;
 }
 
 bool ReplayScript::Matches(const TraceEvent& recorded, const TraceEvent& call) const {
@@ -70,94 +108,196 @@ std::optional<TraceEvent> ReplayScript::PastTheRecordedWalk(const TraceEvent& ca
 }
 
 ReplayScript::RunThread& ReplayScript::Caller() {
-  const auto [state, added] = m_threads.try_emplace(std::this_thread::get_id());
-  if (added) state->second.now = m_now;  // a thread comes in at the time the run has reached
-  return state->second;
+  std::unique_ptr<RunThread>& slot = m_threads[std::this_thread::get_id()];
+  if (!slot) {
+    slot = std::make_unique<RunThread>();
+    slot->now = m_now;  // a thread comes in at the time the run has reached
+    std::erase_if(t_threadEnd.links, [](const std::weak_ptr<ThreadEndLink>& link) { return link.expired(); });
+    t_threadEnd.links.push_back(m_endLink);
+  }
+  return *slot;
 }
 
-std::size_t ReplayScript::EarliestCallOfOthers(std::uint32_t thread) {
-  std::size_t earliest = m_events.size();
-  for (const auto& [other, unused] : m_cursor)
-    if (other != thread) earliest = std::min(earliest, NextCallOf(other));
-  return earliest;
+void ReplayScript::Begin(RunThread& thread) {
+  if (m_recorded.size() == 1) {
+    // A recording of one thread: every thread of the run plays it, one after another.
+    thread.started = true;
+    thread.history = m_recorded[0].taken;
+    thread.playing = 0;
+    thread.candidates = {0};
+  } else if (!thread.started) {
+    thread.started = true;
+    for (std::size_t recorded = 0; recorded < m_recorded.size(); ++recorded) thread.candidates.push_back(recorded);
+  }
+}
+
+std::optional<std::size_t> ReplayScript::NextOf(const RunThread& thread) const {
+  if (!thread.playing) return std::nullopt;
+  const RecordedThread& recorded = m_recorded[*thread.playing];
+  if (recorded.calls.size() <= thread.history) return std::nullopt;
+  return recorded.calls[thread.history];
+}
+
+bool ReplayScript::Choose(RunThread& thread, const TraceEvent& call) {
+  if (const std::optional<std::size_t> next = NextOf(thread); next && Matches(m_events[*next], call)) return true;
+  if (m_recorded.size() == 1) return false;
+  // Another recorded thread that did what this one did so far, and whose next call is this: one
+  // no thread plays yet, or one whose player has taken only what this one's recorded thread did
+  // as well (the workers' walks of one list, each taken by whichever asked first). Players and
+  // places change over; the calls taken stay the same calls.
+  const std::size_t place = thread.history;
+  std::optional<std::size_t> chosen;
+  for (const std::size_t candidate : thread.candidates) {
+    const RecordedThread& recorded = m_recorded[candidate];
+    if (candidate == thread.playing || recorded.calls.size() <= place || !Matches(m_events[recorded.calls[place]], call))
+      continue;
+    if (const RunThread* other = recorded.player) {
+      if (!thread.playing) continue;  // nothing to give it in exchange
+      const auto& theirs = other->candidates;
+      if (std::find(theirs.begin(), theirs.end(), *thread.playing) == theirs.end()) continue;
+      const RecordedThread& mine = m_recorded[*thread.playing];
+      if (other->waiting != nullptr &&
+          (mine.calls.size() <= other->history || !Matches(m_events[mine.calls[other->history]], *other->waiting)))
+        continue;  // it waits for a call that mine does not make there
+    } else if (recorded.taken != 0) {
+      continue;  // its player has ended
+    }
+    if (!chosen || recorded.calls[place] < m_recorded[*chosen].calls[place]) chosen = candidate;
+  }
+  if (!chosen) return false;
+  RecordedThread& taking = m_recorded[*chosen];
+  RunThread* other = taking.player;
+  if (thread.playing) {
+    RecordedThread& leaving = m_recorded[*thread.playing];
+    leaving.player = other;
+    leaving.taken = other != nullptr ? other->history : 0;
+    if (other != nullptr) other->playing = thread.playing;
+  }
+  taking.player = &thread;
+  taking.taken = place;
+  thread.playing = chosen;
+  MoveFrontier();
+  Wake();
+  return true;
+}
+
+void ReplayScript::MoveFrontier() {
+  m_frontier = m_events.size();
+  for (const RecordedThread& recorded : m_recorded)
+    if (recorded.taken < recorded.calls.size()) m_frontier = std::min(m_frontier, recorded.calls[recorded.taken]);
+}
+
+const TraceEvent& ReplayScript::TakeFrontier(RunThread& thread) {
+  const std::size_t played = *thread.playing;
+  const TraceEvent& taken = m_events[m_recorded[played].calls[thread.history]];
+  const std::size_t place = thread.history++;
+  m_recorded[played].taken = thread.history;
+  // What it did so far still fits only the recorded threads that did the same.
+  if (thread.candidates.size() > 1)
+    std::erase_if(thread.candidates, [&](std::size_t other) {
+      const RecordedThread& recorded = m_recorded[other];
+      return other != played && (recorded.calls.size() <= place || !SameCall(m_events[recorded.calls[place]], taken));
+    });
+  MoveFrontier();
+  m_lastProgress = std::chrono::steady_clock::now();
+  thread.now = std::max(thread.now, taken.time);
+  m_now = std::max(m_now, taken.time);
+  Wake();
+  return taken;
+}
+
+void ReplayScript::Wake() {
+  if (m_divergence || m_frontier == m_events.size()) {
+    for (const auto& [id, thread] : m_threads)
+      if (thread->waiting != nullptr) thread->wake.notify_one();
+    return;
+  }
+  RunThread* player = m_recorded[m_threadOfCall[m_frontier]].player;
+  if (player != nullptr && player->waiting != nullptr) player->wake.notify_one();
+}
+
+void ReplayScript::Diverge(std::optional<std::size_t> recorded, const TraceEvent* actual) {
+  if (m_divergence) return;
+  Divergence divergence;
+  divergence.event = recorded ? m_events[*recorded].number : m_events.size() + 1;
+  if (recorded) divergence.recorded = m_events[*recorded];
+  if (actual != nullptr) divergence.actual = *actual;
+  m_divergence = std::move(divergence);
+  for (const auto& [id, thread] : m_threads)
+    if (thread->waiting != nullptr) thread->wake.notify_one();
+}
+
+bool ReplayScript::WaitForProgress(std::unique_lock<std::mutex>& lock, RunThread& caller) {
+  caller.wake.wait_until(lock, m_lastProgress + kStallBound);
+  return m_divergence || std::chrono::steady_clock::now() < m_lastProgress + kStallBound;
 }
 
 std::optional<TraceEvent> ReplayScript::WatchPastItsEnd(std::unique_lock<std::mutex>& lock, RunThread& caller,
                                                         const TraceEvent& call) {
-  // Once every other thread's calls are taken, the recording's watch had seen them end; this
-  // run's may still wait for the last of them to finish what it does after its last call.
-  // Nothing came meanwhile, for a bounded while.
-  const std::uint32_t thread = *caller.recorded;
-  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
-  while (!m_divergence && EarliestCallOfOthers(thread) < m_events.size())
-    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+  const auto othersEnded = [&] {
+    return std::all_of(m_threads.begin(), m_threads.end(),
+                       [&](const auto& entry) { return entry.second.get() == &caller || !entry.second->started; });
+  };
+  caller.waiting = &call;
+  while (!m_divergence && (m_frontier < m_events.size() || !othersEnded())) {
+    Wake();
+    if (!m_divergence && !WaitForProgress(lock, caller)) Diverge(std::nullopt, &call);
+  }
+  caller.waiting = nullptr;
   if (m_divergence) return std::nullopt;
-  if (!caller.watchPastEnd) caller.watchPastEnd = std::chrono::steady_clock::now() + kTurnBound;
-  if (std::chrono::steady_clock::now() > *caller.watchPastEnd) return std::nullopt;
-  m_turn.wait_for(lock, std::chrono::milliseconds(10));
+  if (++caller.pastEndAnswers > kPastEndAnswers) {
+    Diverge(std::nullopt, &call);
+    return std::nullopt;
+  }
   TraceEvent quiet = call;
   quiet.word = kChangeWords[1].second;  // timed out
   quiet.number = 0;
   caller.now += std::max<std::int64_t>(call.millis, 0);
+  m_now = std::max(m_now, caller.now);
   return quiet;
 }
 
 std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
   std::unique_lock lock(m_mutex);
-  if (m_divergence) return std::nullopt;
   RunThread& caller = Caller();
-  std::size_t next = m_events.size();
-  if (!caller.recorded && m_cursor.size() == 1) caller.recorded = m_cursor.begin()->first;  // one thread: all follow it
-  if (caller.recorded) {
-    next = NextCallOf(*caller.recorded);
-  } else {
-    // The thread's first call: it is the recording's thread, not yet taken by another, whose
-    // next call this one is (the earliest such). A worker's first call is on its own
-    // controller's device, so two workers are not taken for each other.
-    std::optional<std::uint32_t> chosen;
-    std::size_t earliest = m_events.size();
-    for (const auto& cursor : m_cursor) {
-      const std::uint32_t thread = cursor.first;
-      bool followed = false;
-      for (const auto& other : m_threads) followed = followed || other.second.recorded == thread;
-      if (followed) continue;
-      const std::size_t at = NextCallOf(thread);
-      if (at == m_events.size()) continue;
-      earliest = std::min(earliest, at);
-      if (Matches(m_events[at], call) && (!chosen || at < next)) chosen = thread, next = at;
+  Begin(caller);
+  for (;;) {
+    if (m_divergence) return std::nullopt;
+    if (!Choose(caller, call)) {
+      const std::optional<std::size_t> expected = NextOf(caller);
+      if (expected)
+        if (std::optional<TraceEvent> end = PastTheRecordedWalk(call, *expected)) return end;
+      if (!expected && call.kind == EventKind::Change) return WatchPastItsEnd(lock, caller, call);
+      Diverge(expected, &call);
+      return std::nullopt;
     }
-    if (chosen) caller.recorded = chosen;
-    else next = earliest;
+    if (NextOf(caller) == m_frontier) return TakeFrontier(caller);
+    // Its turn comes once the calls recorded before it are taken. Meanwhile another thread may
+    // change places with it: it then plays another recorded thread, whose next call is this too.
+    caller.waiting = &call;
+    while (!m_divergence && NextOf(caller) != m_frontier && WaitForProgress(lock, caller)) {
+    }
+    caller.waiting = nullptr;
+    if (m_divergence) return std::nullopt;
+    if (NextOf(caller) == m_frontier) return TakeFrontier(caller);
+    Diverge(m_frontier < m_events.size() ? std::optional(m_frontier) : std::nullopt, nullptr);
   }
-  if (next == m_events.size() && caller.recorded && call.kind == EventKind::Change)
-    if (std::optional<TraceEvent> quiet = WatchPastItsEnd(lock, caller, call)) return quiet;
-  if (next == m_events.size()) {
-    m_divergence = Divergence{.recorded = std::nullopt, .actual = call, .event = m_events.size() + 1};
-    m_turn.notify_all();
-    return std::nullopt;
+}
+
+void ReplayScript::ThreadEnded(std::thread::id thread) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_threads.find(thread);
+  if (found == m_threads.end()) return;
+  RunThread& ended = *found->second;
+  if (ended.playing && m_recorded.size() > 1) {
+    RecordedThread& recorded = m_recorded[*ended.playing];
+    recorded.player = nullptr;
+    // It ended where its recorded thread went on: no other thread of the run will take that.
+    if (recorded.taken < recorded.calls.size()) Diverge(recorded.calls[recorded.taken], nullptr);
   }
-  if (const std::optional<TraceEvent> end = PastTheRecordedWalk(call, next)) return end;
-  const TraceEvent& recorded = m_events[next];
-  if (!caller.recorded || !Matches(recorded, call)) {
-    m_divergence = Divergence{.recorded = recorded, .actual = call, .event = recorded.number};
-    m_turn.notify_all();
-    return std::nullopt;
-  }
-  // The other threads' calls recorded before it are taken first, as they came first then: a
-  // thread whose course hangs on another's (the station's watch on its workers) sees what it saw.
-  const auto deadline = std::chrono::steady_clock::now() + kTurnBound;
-  for (std::size_t earlier; !m_divergence && (earlier = EarliestCallOfOthers(*caller.recorded)) < next;)
-    if (m_turn.wait_until(lock, deadline) == std::cv_status::timeout && EarliestCallOfOthers(*caller.recorded) == earlier)
-      m_divergence = Divergence{.recorded = m_events[earlier], .actual = std::nullopt, .event = m_events[earlier].number};
-  if (m_divergence) {
-    m_turn.notify_all();
-    return std::nullopt;
-  }
-  m_cursor[*caller.recorded] = next + 1;
-  m_turn.notify_all();
-  caller.now = std::max(caller.now, recorded.time);
-  m_now = std::max(m_now, recorded.time);
-  return recorded;
+  m_threads.erase(found);
+  m_lastProgress = std::chrono::steady_clock::now();
+  Wake();
 }
 
 void ReplayScript::Sleep(std::chrono::milliseconds duration) {
@@ -183,13 +323,18 @@ std::chrono::milliseconds ReplayScript::Now() {
 
 void ReplayScript::Finish() {
   const std::lock_guard lock(m_mutex);
-  if (m_divergence) return;
-  // The earliest call some recorded thread made that this run did not.
-  std::size_t earliest = m_events.size();
-  for (const auto& [thread, unused] : m_cursor) earliest = std::min(earliest, NextCallOf(thread));
-  if (earliest < m_events.size())
-    m_divergence = Divergence{.recorded = m_events[earliest], .actual = std::nullopt, .event = m_events[earliest].number};
-  m_turn.notify_all();
+  // The earliest call the recording made that this run did not. A watch's last waits that saw
+  // nothing come are no such call: the recording's watch looked once more before it saw its
+  // workers end, where this run's saw them end sooner.
+  std::optional<std::size_t> earliest;
+  for (const RecordedThread& recorded : m_recorded)
+    for (std::size_t place = recorded.taken; place < recorded.calls.size(); ++place) {
+      const TraceEvent& left = m_events[recorded.calls[place]];
+      if (left.kind == EventKind::Change && left.word == kChangeWords[1].second) continue;
+      earliest = std::min(earliest.value_or(m_events.size()), recorded.calls[place]);
+      break;
+    }
+  if (earliest) Diverge(earliest, nullptr);
 }
 
 std::optional<Divergence> ReplayScript::Diverged() const {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,24 +37,39 @@ struct ReplayRules {
   bool walksStopEarly = false;
 };
 
+// What links a script to the threads that played it, so each can tell it its end.
+struct ThreadEndLink;
+
 class ReplayScript {
  public:
   explicit ReplayScript(std::vector<TraceEvent> events, ReplayRules rules = {});
+  ~ReplayScript();
+  ReplayScript(const ReplayScript&) = delete;
+  ReplayScript& operator=(const ReplayScript&) = delete;
 
-  // Matches the run's call against the next recorded call (notices and the outcome are passed
-  // over). The call's kind must match, and what it asks: the index of a list entry, the path
-  // opened, the handle, a written report byte for byte, the waits of a write or a read, the
-  // length of a sleep, the bound of a wait for devices. The recorded event when it matches;
-  // otherwise nullopt, and the replay has diverged (nullopt for every call from then on). Each
-  // thread of the run follows one thread of the recording (the calls of a run over several
-  // controllers interleave as the system gave turns, once one way and once another): its calls
-  // are matched against that thread's, in their order; a thread's first call chooses it. A call
-  // waits (at most kTurnBound) until the calls other threads made before it are taken. A wait
-  // for devices past the end of its thread's recording, once the others' calls are all taken,
-  // is answered as timed out for a bounded while: the recording's watch ended there, having
-  // seen the others end, which this run's is yet to see.
+  // Matches the run's call against the recording (notices and the outcome are passed over).
+  // The call's kind must match, and what it asks: the index of a list entry, the path opened,
+  // the handle, a written report byte for byte, the waits of a write or a read, the length of a
+  // sleep, the bound of a wait for devices. The recorded event when it matches; otherwise
+  // nullopt, and the replay has diverged (nullopt for every call from then on).
+  //
+  // The calls are taken in the order recorded, whichever threads make them: a call waits until
+  // the calls recorded before it are taken, and nothing but another thread's call moves it on
+  // (never the real clock). Each thread of the run plays one thread of the recording, matching
+  // its calls in their order; which one is told by what it does, not by when it first calls:
+  // the workers of a run over several controllers walk the same list before each opens its own,
+  // so until a thread's calls differ from those of other recorded threads it may play any of
+  // them. A trace of one thread is played by every thread of the run.
+  //
+  // A wait for devices past the end of its thread's recording is answered as timed out once
+  // every recorded call is taken and the run's other threads have ended (the recording's watch
+  // ended there, having seen them end, which this run's is yet to see); at most
+  // kPastEndAnswers times.
   // Under `walksStopEarly`, a list lookup at an index the recording never reached, once its walk
   // of that list ended, answers as the end of the list.
+  // A run whose recorded calls can no longer be taken (the thread that would take the next one
+  // waits for another call, or has ended) diverges at once; one that takes no call at all for
+  // kStallBound (a recorded thread the run never starts) diverges then.
   std::optional<TraceEvent> Take(const TraceEvent& call);
   // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
   // passes (after a divergence a waiting loop still ends).
@@ -68,43 +84,75 @@ class ReplayScript {
   // The outcome the trace recorded, when it has one.
   std::optional<TraceEvent> RecordedOutcome() const;
 
+  // How long the replay waits without any call taken before it gives up on the recorded thread
+  // whose turn it is: a guard against a run that never starts it, never a pace.
+  static constexpr std::chrono::seconds kStallBound{30};
+  // How often a wait for devices past the end of its recording is answered.
+  static constexpr int kPastEndAnswers = 1000;
+
+  // Told by a thread of the run as it ends (see ThreadEnd in the source).
+  void ThreadEnded(std::thread::id thread);
+
  private:
-  // A thread of this run: the recorded thread it follows (once its first call chose one), and
-  // its time.
+  struct RunThread;
+  // A thread of the recording: its calls (indexes into m_events), how many are taken, and the
+  // thread of the run that plays it (null: none yet, and then none of its calls is taken).
+  struct RecordedThread {
+    std::vector<std::size_t> calls{};
+    std::size_t taken = 0;
+    RunThread* player = nullptr;
+  };
+  // A thread of this run.
   struct RunThread {
-    std::optional<std::uint32_t> recorded{};
-    std::int64_t now = 0;
-    // Until when its waits for devices past the end of its recording are answered (see
-    // WatchPastItsEnd); set by the first.
-    std::optional<std::chrono::steady_clock::time_point> watchPastEnd{};
+    bool started = false;     // it has asked for a call: `candidates` holds something
+    std::size_t history = 0;  // calls it took
+    // The recorded thread it plays (its `taken` is `history`), once it took a call.
+    std::optional<std::size_t> playing{};
+    // The recorded threads whose first `history` calls are the ones it took (the same calls,
+    // answered the same): those it may play instead.
+    std::vector<std::size_t> candidates{};
+    std::int64_t now = 0;  // its time
+    int pastEndAnswers = 0;
+    const TraceEvent* waiting = nullptr;  // the call it waits to take, while it waits
+    std::condition_variable wake{};       // its turn may have come
   };
 
-  // The next recorded call of `thread` not taken yet; m_events.size() when none is left.
-  std::size_t NextCallOf(std::uint32_t thread);
-  // The earliest call not taken yet of any recorded thread but `thread`.
-  std::size_t EarliestCallOfOthers(std::uint32_t thread);
+  RunThread& Caller();
+  // Makes `thread` one that plays the recording, from its first call on.
+  void Begin(RunThread& thread);
+  // Makes `thread` play a recorded thread whose next call is `call`: the one it plays, or one it
+  // may play instead (see Take). False when there is none.
+  bool Choose(RunThread& thread, const TraceEvent& call);
+  // The next recorded call of the thread `thread` plays, when it has one.
+  std::optional<std::size_t> NextOf(const RunThread& thread) const;
+  // The earliest recorded call not taken; m_events.size() when none is left.
+  void MoveFrontier();
+  // Takes the frontier's call for `thread`, which plays its recorded thread.
+  const TraceEvent& TakeFrontier(RunThread& thread);
+  // Wakes the thread whose call is the frontier's, or every waiting one once the replay ended.
+  void Wake();
+  std::optional<TraceEvent> WatchPastItsEnd(std::unique_lock<std::mutex>& lock, RunThread& caller, const TraceEvent& call);
   bool Matches(const TraceEvent& recorded, const TraceEvent& call) const;
   // A run that looks further down a list than a recording that stopped early (the page stops at
   // the first boot interface, ombrix-update walks every one): the trace knows nothing past
   // where it stopped, so that lookup is the list's end. Takes nothing from the trace.
   std::optional<TraceEvent> PastTheRecordedWalk(const TraceEvent& call, std::size_t next) const;
-  RunThread& Caller();
-  // A wait for devices after the caller's recorded thread has no call left: answered as timed
-  // out (taking nothing) once the other threads' calls are all taken, for at most kTurnBound;
-  // nullopt (a divergence) otherwise.
-  std::optional<TraceEvent> WatchPastItsEnd(std::unique_lock<std::mutex>& lock, RunThread& caller, const TraceEvent& call);
-
-  // How long a call waits for the calls other threads made before it.
-  static constexpr std::chrono::seconds kTurnBound{5};
+  void Diverge(std::optional<std::size_t> recorded, const TraceEvent* actual);
+  // Waits on `caller.wake` for at most what is left of kStallBound since the last call taken;
+  // false once the bound has passed with none taken.
+  bool WaitForProgress(std::unique_lock<std::mutex>& lock, RunThread& caller);
 
   const std::vector<TraceEvent> m_events;
   const ReplayRules m_rules;
+  std::vector<RecordedThread> m_recorded;
+  std::vector<std::size_t> m_threadOfCall;  // each call's recorded thread (index into m_recorded)
   mutable std::mutex m_mutex;
-  std::condition_variable m_turn;  // a call was taken, or the replay diverged
-  std::map<std::uint32_t, std::size_t> m_cursor;  // each recorded thread's place in m_events
-  std::map<std::thread::id, RunThread> m_threads;
+  std::size_t m_frontier = 0;  // the earliest call not taken (m_events.size(): none left)
+  std::chrono::steady_clock::time_point m_lastProgress;
+  std::map<std::thread::id, std::unique_ptr<RunThread>> m_threads;
   std::int64_t m_now = 0;  // the latest time any thread has reached
   std::optional<Divergence> m_divergence;
+  std::shared_ptr<ThreadEndLink> m_endLink;
 };
 
 // A call's description in words, as a person compares two of them: "send write 0x00102e 46 on

@@ -2,6 +2,7 @@
 #include "trace/trace_event.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 namespace ombrix::trace {
@@ -64,6 +65,16 @@ const char* OpenErrorWord(HidError::Kind kind) {
     case HidError::Kind::Failed: return "failed";
   }
   return "failed";
+}
+
+bool SameCall(const TraceEvent& a, const TraceEvent& b) {
+  const auto fields = [](const TraceEvent& e) {
+    return std::tie(e.kind, e.handle, e.path, e.index, e.entry, e.ok, e.interfaceNumber, e.carriesBootReports, e.vendorId,
+                    e.productId, e.location, e.io, e.report, e.millis, e.word, e.text, e.command, e.address, e.attempt,
+                    e.attempts, e.exchange, e.status, e.exitCode, e.openError.kind, e.openError.systemCode,
+                    e.openError.message);
+  };
+  return fields(a) == fields(b);
 }
 
 bool IsCall(EventKind kind) { return kind != EventKind::Notice && kind != EventKind::Outcome; }

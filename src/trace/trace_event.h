@@ -55,8 +55,6 @@ enum class EventKind : std::uint8_t {
   Outcome,     // how the run ended: the last event
 };
 
-
-
 // One event. Which fields mean something depends on the kind; the rest stay as they are.
 struct TraceEvent {
   EventKind kind = EventKind::Outcome;
@@ -112,6 +110,10 @@ const char* OpenErrorWord(HidError::Kind kind);  // "none", "not-found", "access
 // How a wait for devices ended, as the trace spells it: "changed", "timed-out", "failed".
 inline constexpr std::pair<ChangeWait, const char*> kChangeWords[] = {
     {ChangeWait::Changed, "changed"}, {ChangeWait::TimedOut, "timed-out"}, {ChangeWait::Failed, "failed"}};
+
+// The same call with the same result, wherever and whenever it was made: everything but the
+// event's number, time and thread.
+bool SameCall(const TraceEvent& a, const TraceEvent& b);
 
 // True for the events a replay answers calls from (everything but notices and the outcome).
 bool IsCall(EventKind kind);

@@ -170,5 +170,104 @@ TEST(Replay, EachThreadFollowsItsRecordedThreadInTheRecordedOrder) {
   EXPECT_FALSE(oneThread.Diverged());
 }
 
+
+// The workers of a station walk one list before each opens its own controller, so a worker's
+// first calls do not tell which recorded worker it is: whichever asks first takes the first
+// recorded walk, and the threads change places once their calls differ. However the threads
+// start and run, each ends with its own controller's calls, in the recorded order.
+TEST(Replay, WorkersThatWalkOneListEachFindTheirOwnRecordedThread) {
+  constexpr int kWorkers = 6;
+  const auto lookup = [](std::uint32_t thread, std::uint32_t index) {
+    TraceEvent event{.kind = EventKind::Interface, .thread = thread, .path = "sim-" + std::to_string(index) + "/if2"};
+    event.index = index;
+    return event;
+  };
+  // Worker w walks entries 0..w, then opens its own; the walks interleave as a system ran them.
+  std::vector<std::vector<TraceEvent>> own(kWorkers);
+  for (std::uint32_t w = 0; w < kWorkers; ++w) {
+    const std::uint32_t thread = w + 2;
+    own[w].push_back({.kind = EventKind::List, .thread = thread});
+    for (std::uint32_t index = 0; index <= w; ++index) own[w].push_back(lookup(thread, index));
+    own[w].push_back({.kind = EventKind::Open, .thread = thread, .handle = w + 1, .path = lookup(0, w).path});
+    for (int read = 0; read < 20; ++read) {
+      TraceEvent answer{.kind = EventKind::Read, .thread = thread, .handle = w + 1};
+      answer.millis = 3000;
+      own[w].push_back(answer);
+    }
+  }
+  std::vector<TraceEvent> recorded = {{.kind = EventKind::List, .thread = 1}};
+  for (std::size_t round = 0, left = 1; left > 0; ++round) {
+    left = 0;
+    for (std::size_t w = kWorkers; w-- > 0;)
+      if (round < own[w].size()) recorded.push_back(own[w][round]), left += round + 1 < own[w].size();
+  }
+  for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
+
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ReplayScript script(recorded);
+    ASSERT_TRUE(script.Take({.kind = EventKind::List}));
+    std::atomic<int> missed = 0;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+      const int w = (i * 5 + attempt) % kWorkers;  // started in another order each time
+      workers.emplace_back([&, w] {
+        for (TraceEvent call : own[w]) {
+          call.thread = 0;
+          if (!script.Take(call)) ++missed;
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    script.Finish();
+    EXPECT_EQ(missed, 0);
+    EXPECT_FALSE(script.Diverged()) << DescribeCall(*script.Diverged()->recorded);
+  }
+}
+
+// What ends a replay over several threads is the run's own course, never the real clock: a
+// thread that ends while its recorded thread goes on, a station's watch that looks once more
+// (or once less) than the recording's did, before and after its workers ended.
+TEST(Replay, AThreadsEndAndAWatchPastItsRecordingAreToldByTheRunAlone) {
+  const TraceEvent read{.kind = EventKind::Read, .thread = 2, .handle = 1};
+  TraceEvent quiet{.kind = EventKind::Change, .word = "timed-out"};
+  quiet.millis = 100;
+  std::vector<TraceEvent> recorded = {{.kind = EventKind::List}, read, read, quiet, quiet};
+  for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
+
+  {  // the worker ends after one of its two reads: told at once, at the read it left
+    ReplayScript script(recorded);
+    ASSERT_TRUE(script.Take({.kind = EventKind::List}));
+    std::thread([&] { EXPECT_TRUE(script.Take({.kind = EventKind::Read, .handle = 1})); }).join();
+    ASSERT_TRUE(script.Diverged());
+    EXPECT_EQ(script.Diverged()->event, 3u);
+    EXPECT_FALSE(script.Diverged()->actual);
+  }
+  {  // the watch runs ahead of the worker: it waits for it, then is told nothing came until the
+     // worker has ended, however often it asks, up to its bound
+    ReplayScript script(recorded);
+    ASSERT_TRUE(script.Take({.kind = EventKind::List}));
+    std::thread worker([&] {
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(script.Take({.kind = EventKind::Read, .handle = 1}));
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(script.Take(quiet));
+    const std::optional<TraceEvent> past = script.Take(quiet);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->word, "timed-out");
+    worker.join();
+    for (int i = 1; i < ReplayScript::kPastEndAnswers; ++i) ASSERT_TRUE(script.Take(quiet));
+    EXPECT_FALSE(script.Take(quiet)) << "a watch that never ends";
+  }
+  {  // the watch saw its worker end sooner: its last look, which saw nothing, is not missed
+    ReplayScript script(recorded);
+    ASSERT_TRUE(script.Take({.kind = EventKind::List}));
+    std::thread([&] {
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(script.Take({.kind = EventKind::Read, .handle = 1}));
+    }).join();
+    EXPECT_TRUE(script.Take(quiet));
+    script.Finish();
+    EXPECT_FALSE(script.Diverged());
+  }
+}
+
 }  // namespace
 }  // namespace ombrix::trace
