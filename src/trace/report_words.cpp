@@ -47,21 +47,34 @@ std::string DescribeRequest(std::span<const std::uint8_t> report) {
     return Format("report id 0x%02x", report[command_report::reportId]);
   if (IsVersionRequest(report)) return "version";
   const std::uint32_t code = GetLe32(&report[command_report::command]);
-  const std::uint32_t param2 = GetLe32(&report[command_report::param2]);
   const std::uint16_t length = GetLe16(&report[command_report::length]);
   const std::uint8_t* data = &report[command_report::data];
   switch (code) {
     case command_code::kWriteFirmware:
-      return Format("write 0x%06x %u", param2, static_cast<unsigned>(length));
+      return Format("write 0x%06x %u", *RequestAddress(report), static_cast<unsigned>(length));
     case command_code::kEraseFlash:
-      return Format("erase 0x%06x", param2);
+      return Format("erase 0x%06x", *RequestAddress(report));
     case command_code::kCompareBlockCrc:
-      return Format("compare 0x%06x %u", GetLe32(data), GetLe32(data + 4));
+      return Format("compare 0x%06x %u", *RequestAddress(report), GetLe32(data + 4));
     case command_code::kEndUpdate:
       return Format("end %u version %u beta %u", GetLe32(data), static_cast<unsigned>(GetLe16(data + 4)),
                     static_cast<unsigned>(GetLe16(data + 6)));
     default:
       return CommandName(code) != nullptr ? CommandWord(code) : "command " + CommandWord(code);
+  }
+}
+
+std::optional<std::uint32_t> RequestAddress(std::span<const std::uint8_t> report) {
+  if (report.size() < kReportSize || report[command_report::reportId] != kCommandReportId || IsVersionRequest(report))
+    return std::nullopt;
+  switch (GetLe32(&report[command_report::command])) {
+    case command_code::kWriteFirmware:
+    case command_code::kEraseFlash:
+      return GetLe32(&report[command_report::param2]);
+    case command_code::kCompareBlockCrc:
+      return GetLe32(&report[command_report::data]);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -59,13 +59,29 @@ const char* ExchangeWord(ExchangeEnd end) {
   return "gone";
 }
 
+// An address as the trace's words write it: "0x002000".
+std::string AddressText(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06x", address);
+  return text;
+}
+
 }  // namespace
 
 void TraceTap::Note(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
   event.time = (m_clock.Now() - m_origin).count();
-  event.thread = m_threads.try_emplace(std::this_thread::get_id(), static_cast<std::uint32_t>(m_threads.size() + 1)).first->second;
+  const auto [state, added] = m_threads.try_emplace(std::this_thread::get_id());
+  if (added) state->second.number = static_cast<std::uint32_t>(m_threads.size());
+  event.thread = state->second.number;
+  if (event.kind == EventKind::Write) state->second.requestAddress = RequestAddress(event.report);
   m_writer.Record(std::move(event));
+}
+
+std::optional<std::uint32_t> TraceTap::LastRequestAddress() {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_threads.find(std::this_thread::get_id());
+  return found != m_threads.end() ? found->second.requestAddress : std::nullopt;
 }
 
 std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {
@@ -146,8 +162,11 @@ void TracingNotices::OnNoAnswer(const ExchangeNotice& notice) {
   event.command = CommandWord(notice.command);
   event.attempt = notice.attempt;
   event.attempts = notice.tries;
-  event.text = "no answer to command " + event.command + ", try " + std::to_string(notice.attempt) + " of " +
-               std::to_string(notice.tries);
+  // The exchange wrote its request on this thread just before: the notice is about its address.
+  const std::optional<std::uint32_t> address = m_tap.LastRequestAddress();
+  event.address = address.value_or(0);
+  event.text = "no answer to command " + event.command + (address ? " " + AddressText(*address) : std::string()) +
+               ", try " + std::to_string(notice.attempt) + " of " + std::to_string(notice.tries);
   m_tap.Note(std::move(event));
   m_inner.OnNoAnswer(notice);
 }
@@ -161,9 +180,7 @@ void TracingNotices::OnCommandFailed(const CommandFailure& failure) {
   event.attempts = failure.attempts;
   event.exchange = ExchangeWord(failure.exchange.kind);
   event.status = failure.exchange.status;
-  char address[16];
-  std::snprintf(address, sizeof address, "0x%06x", failure.address);
-  event.text = event.command + " " + address + " failed: " + event.exchange;
+  event.text = event.command + " " + AddressText(failure.address) + " failed: " + event.exchange;
   m_tap.Note(std::move(event));
   m_inner.OnCommandFailed(failure);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ports/clock.h"
@@ -23,10 +24,17 @@ class TraceTap {
   // Stamps the event with the time and writes it. Stamp and write go together, so events of
   // several threads never go back in time from one line to the next.
   void Note(TraceEvent event);
+  // The flash address of the last request the calling thread wrote (see RequestAddress): what
+  // a notice about its exchange is about.
+  std::optional<std::uint32_t> LastRequestAddress();
 
  private:
+  struct ThreadState {
+    std::uint32_t number = 0;  // the thread's number in the trace
+    std::optional<std::uint32_t> requestAddress{};
+  };
   std::mutex m_mutex;
-  std::map<std::thread::id, std::uint32_t> m_threads;  // each thread's number in the trace
+  std::map<std::thread::id, ThreadState> m_threads;
   TraceWriter& m_writer;
   Clock& m_clock;
   std::chrono::milliseconds m_origin;
