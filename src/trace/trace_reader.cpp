@@ -23,16 +23,23 @@ TraceReadResult ReadTrace(std::string_view text) {
   std::size_t lineNumber = 0;
   std::size_t at = 0;
   std::int64_t lastTime = 0;
+  std::optional<TraceCut> cut;
   while (at < text.size()) {
     ++lineNumber;
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(at, end - at);
+    const std::size_t start = at;
+    const bool whole = end < text.size();
     at = end + 1;
-    if (line.size() > kLongestLine) return Refused(lineNumber, "the line is too long");
+    if (lineNumber > 1 && line.size() > kLongestLine) return Refused(lineNumber, "the line is too long");
     // nlohmann parses iteratively, so nesting depth costs no stack.
     const nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
-    if (value.is_discarded()) return Refused(lineNumber, "not JSON");
+    if (value.is_discarded() && !whole && lineNumber > 1) {
+      cut = TraceCut{.line = lineNumber, .offset = start, .bytes = line.size()};
+      break;
+    }
+    if (value.is_discarded()) return Refused(lineNumber, whole ? "not JSON" : "not JSON (the line is cut short)");
     std::string why;
     if (lineNumber == 1) {
       if (!HeaderFromJson(value, trace.header, why)) return Refused(lineNumber, why);
@@ -48,7 +55,7 @@ TraceReadResult ReadTrace(std::string_view text) {
     trace.events.push_back(std::move(event));
   }
   if (lineNumber == 0) return Refused(1, "the trace is empty");
-  return TraceReadResult{.trace = std::move(trace), .line = 0, .why = {}};
+  return TraceReadResult{.trace = std::move(trace), .line = 0, .why = {}, .cut = cut};
 }
 
 TraceReadResult ReadTraceFile(const std::filesystem::path& path) {

@@ -10,8 +10,9 @@
 namespace ombrix::trace {
 namespace {
 
-// Larger than any line we write (a report is 128 hex digits; the header's command line is
-// bounded by what a system passes), so no line is split over two writes.
+// Larger than any event line (a report is 128 hex digits), so none is split over two writes.
+// The first line holds the command line as given and may be longer: it goes out past the
+// buffer, before any event is written.
 constexpr std::size_t kLineBuffer = 1 << 16;
 
 std::string Line(const nlohmann::ordered_json& value) {

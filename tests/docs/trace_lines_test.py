@@ -20,8 +20,17 @@ def main(docs: pathlib.Path, traces: pathlib.Path) -> int:
     if not files:
         failures.append(f"no trace in {traces}")
     for path in files:
-        for number, text in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        texts = path.read_text(encoding="utf-8").split("\n")
+        # A trace ends with its line feed, or in a line a crash or a full disk cut short: that
+        # one is no JSON, and only the last line may be so.
+        last = texts.pop()
+        for number, text in enumerate(texts, start=1):
             lines.append((f"{path.name}:{number}", json.loads(text)))
+        if last:
+            try:
+                lines.append((f"{path.name}:{len(texts) + 1}", json.loads(last)))
+            except json.JSONDecodeError:
+                pass
     for block in re.findall(r"```json\n(.*?)```", (docs / "trace.md").read_text(encoding="utf-8"), re.S):
         for text in block.splitlines():
             lines.append(("trace.md", json.loads(text)))

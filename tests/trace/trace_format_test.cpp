@@ -104,11 +104,15 @@ TEST(TraceFormat, EveryKindReadsBackAsWritten) {
 
 // The header's product id is 32 bits wide: one above ffff is written whole, not cut to the
 // 16 bits that would hide why the image was refused as another product's. An argument as long
-// as a long Windows path reads back too.
+// as a long Windows path reads back too, and a first line longer than any event's (a --device
+// of 22,000 Chinese characters).
 TEST(TraceFormat, AHeaderReadsBackWholeWithAWideProductIdAndALongArgument) {
   TraceHeader header = Header();
   header.image->productId = 0x0001c3be;
   header.command.back() = std::string(20000, 'a') + ".dat";
+  std::string device;
+  for (int i = 0; i < 22000; ++i) device += "\xe6\x8e\xa7";  // 控
+  header.command.insert(header.command.end(), {"--device", device});
   MemoryLines lines;
   TraceWriter writer(lines, header);
   EXPECT_NE(lines.Text().find(R"("productId":"1c3be")"), std::string::npos) << lines.Text();
@@ -116,6 +120,7 @@ TEST(TraceFormat, AHeaderReadsBackWholeWithAWideProductIdAndALongArgument) {
   ASSERT_TRUE(read.trace) << read.why;
   EXPECT_EQ(read.trace->header.image->productId, 0x0001c3beu);
   EXPECT_EQ(read.trace->header.command, header.command);
+  EXPECT_GT(lines.Text().size(), kLongestLine);
 }
 
 // A trace kept in memory stops at its bound, whole up to there: what is kept reads as a trace.
@@ -152,13 +157,30 @@ TEST(TraceFormat, EachLineIsInTheFileOnceRecorded) {
   EXPECT_FALSE(TraceFile::Create(std::filesystem::temp_directory_path() / "no such folder" / "t.jsonl"));
 }
 
-TEST(TraceFormat, ATraceCutMidLineIsRefusedAtThatLine) {
-  std::string text = Written(OneOfEach());
-  text.resize(text.size() - 20);
-  const TraceReadResult read = ReadTrace(text);
-  EXPECT_FALSE(read.trace);
-  EXPECT_EQ(read.line, OneOfEach().size() + 1);
-  EXPECT_EQ(read.why, "not JSON");
+// A crash or a full disk cuts the last line short: what was written before it reads, and the
+// cut is told with its line and where it starts. Only the last line may be cut so; a first
+// line cut short leaves no trace to read.
+TEST(TraceFormat, ATraceCutMidLineReadsUpToItsLastWholeLine) {
+  const std::string whole = Written(OneOfEach());
+  const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+  for (const std::size_t kept : {std::size_t{1}, std::size_t{20}, whole.size() - lastLine - 2}) {
+    SCOPED_TRACE(kept);
+    const TraceReadResult read = ReadTrace(whole.substr(0, lastLine + kept));
+    ASSERT_TRUE(read.trace) << read.line << ": " << read.why;
+    EXPECT_EQ(read.trace->events.size(), OneOfEach().size() - 1);
+    ASSERT_TRUE(read.cut);
+    EXPECT_EQ(read.cut->line, OneOfEach().size() + 1);
+    EXPECT_EQ(read.cut->offset, lastLine);
+    EXPECT_EQ(read.cut->bytes, kept);
+  }
+  const TraceReadResult uncut = ReadTrace(whole.substr(0, whole.size() - 1));
+  ASSERT_TRUE(uncut.trace) << "a whole last line without its newline";
+  EXPECT_EQ(uncut.trace->events.size(), OneOfEach().size());
+  EXPECT_FALSE(uncut.cut);
+  const TraceReadResult header = ReadTrace(whole.substr(0, 40));
+  EXPECT_FALSE(header.trace);
+  EXPECT_EQ(header.line, 1u);
+  EXPECT_EQ(header.why, "not JSON (the line is cut short)");
 }
 
 TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
@@ -174,7 +196,8 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
       {R"({"format":"other"})", 1, "this is no trace (\"format\" is not \"ombrix-trace\")"},
       {R"({"format":"ombrix-trace","formatVersion":2})", 1, "format version 2 is not known here"},
       {R"({"format":"ombrix-trace","formatVersion":1,"program":7})", 1, "\"program\" is not a string"},
-      {header + "{", 2, "not JSON"},
+      {header + "{\n", 2, "not JSON"},
+      {header + "{\n" + good, 2, "not JSON"},  // only the last line may be cut short
       {header + std::string(100000, '['), 2, "the line is too long"},
       {header + std::string(60000, '[') + std::string(60000, ']'), 2, "the line is too long"},
       {header + std::string(30000, '[') + std::string(30000, ']'), 2, "the line is no JSON object"},
@@ -197,7 +220,7 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
       {header + R"({"n":1,"t":0,"event":"interface","index":0,"entry":"ok","location":""})", 2, "\"path\" is missing"},
       {header + R"({"n":1,"t":5,"event":"wait","ms":5})" "\n" R"({"n":2,"t":4,"event":"wait","ms":5})", 3,
        "its time goes back"},
-      {header + "\xff\xfe", 2, "not JSON"},
+      {header + "\xff\xfe\n", 2, "not JSON"},
   };
   for (const auto& c : cases) {
     const TraceReadResult read = ReadTrace(c.text);

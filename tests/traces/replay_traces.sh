@@ -8,13 +8,14 @@ make_image=$2
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 "$make_image" -o "$work/pad.dat" >/dev/null || exit 1
+long=$(printf '控%.0s' $(seq 22000))
 failed=0
 count=0
 while read -r name _scenario exit command; do
   [[ -z $name || $name == \#* ]] && continue
   count=$((count + 1))
   # shellcheck disable=SC2086
-  output=$(cd "$work" && "$update" --replay "$here/$name.jsonl" ${command//IMAGE/pad.dat} 2>&1 >/dev/null)
+  output=$(cd "$work" && "$update" --replay "$here/$name.jsonl" $(sed "s/IMAGE/pad.dat/;s/LONG/$long/" <<<"$command") 2>&1 >/dev/null)
   code=$?
   if [ "$code" != "$exit" ]; then
     echo "FAIL: $name: exit code $code, not $exit" >&2

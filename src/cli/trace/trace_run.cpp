@@ -48,6 +48,16 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
                                read.why.c_str()));
       return kExitUsage;
     }
+    const std::size_t lines = read.trace->events.size() + 1;
+    if (read.cut)
+      console.Err(FormatText(_("ombrix-update: %s: the trace was cut short in line %zu (at byte %llu): the replay "
+                               "follows its %zu whole lines"),
+                             PathText(options.replay).c_str(), read.cut->line,
+                             static_cast<unsigned long long>(read.cut->offset), lines));
+    else if (const auto& events = read.trace->events; events.empty() || events.back().kind != trace::EventKind::Outcome)
+      console.Err(FormatText(_("ombrix-update: %s: the trace ends after line %zu without the run's outcome: it was "
+                               "cut there"),
+                             PathText(options.replay).c_str(), lines));
     recordedImage = read.trace->header.image;
     script.emplace(std::move(read.trace->events),
                    trace::ReplayRules{.walksStopEarly = read.trace->header.program == trace::kPageProgram});
