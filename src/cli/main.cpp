@@ -150,8 +150,9 @@ int Run(ProgramEnvironment& environment, Console& console) {
   // Under --json, stdout is the document's alone: every line for a person goes to stderr.
   if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
-  // info touches no controller; with --trace its trace holds the image and the outcome.
-  if (info->parsed() && options.trace.empty()) return RunInfo(context, infoOptions);
+  // info touches no controller; with --trace its trace holds the image and the outcome, and
+  // under --replay the trace is read and the run checked against it as for any command.
+  if (info->parsed() && options.trace.empty() && options.replay.empty()) return RunInfo(context, infoOptions);
   TraceOptions traceOptions{.trace = options.trace, .replay = options.replay,
                             .arguments = std::vector<std::string>(environment.Argv() + 1,
                                                                   environment.Argv() + environment.Argc()),

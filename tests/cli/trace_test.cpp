@@ -154,8 +154,36 @@ TEST_F(CliTest, AReplayOfARunCutShortSaysWhereTheTraceEnded) {
   std::ofstream(killed) << cut;
   const ChildResult replayed = Update({"--replay", killed, "flash", "--yes", image.string()});
   EXPECT_EQ(replayed.exitCode, 6);
+  EXPECT_TRUE(Contains(replayed.err, "killed.jsonl: the trace ends after line 301 without the run's outcome"));
   EXPECT_TRUE(Contains(replayed.err, "left the trace at event 301:"));
   EXPECT_TRUE(Contains(replayed.err, "recorded: (the trace ends here)"));
+
+  // Cut in the middle of its next line, as a full disk leaves it: replayed up to the line before.
+  std::getline(in, line);
+  std::ofstream(killed) << cut << line.substr(0, line.size() / 2);
+  const ChildResult halfLine = Update({"--replay", killed, "flash", "--yes", image.string()});
+  EXPECT_EQ(halfLine.exitCode, 6);
+  EXPECT_TRUE(Contains(halfLine.err, "killed.jsonl: the trace was cut short in line 302 (at byte " +
+                                         std::to_string(cut.size()) + "): the replay follows its 301 whole lines"))
+      << halfLine.err;
+  EXPECT_TRUE(Contains(halfLine.err, "left the trace at event 301:"));
+}
+
+// info reads no controller, but under --replay it reads the trace and is checked against it as
+// every command is: a trace that is not there is an error, one of another command diverges.
+TEST_F(CliTest, InfoUnderReplayReadsAndChecksTheTrace) {
+  const std::filesystem::path image = MakeImage("pad.dat");
+  const std::string info = (m_folder / "info.jsonl").string();
+  const std::string flash = (m_folder / "flash.jsonl").string();
+  ASSERT_EQ(Update({"--trace", info, "info", image.string()}).exitCode, 0);
+  ASSERT_EQ(Update({"--simulate", "--trace", flash, "flash", "--yes", image.string()}).exitCode, 0);
+  EXPECT_EQ(Update({"--replay", info, "info", image.string()}).exitCode, 0);
+  const ChildResult missing = Update({"--replay", (m_folder / "none.jsonl").string(), "info", image.string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(Contains(missing.err, "none.jsonl: cannot be opened"));
+  const ChildResult other = Update({"--replay", flash, "info", image.string()});
+  EXPECT_EQ(other.exitCode, 6);
+  EXPECT_TRUE(Contains(other.err, "left the trace at event 1:")) << other.err;
 }
 
 TEST_F(CliTest, ATraceOfAKilledRunHoldsEveryEventUpToTheKill) {
