@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "trace/trace_rig.h"
 
@@ -48,6 +50,45 @@ void BM_TraceOfWholeUpdate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TraceOfWholeUpdate)->Unit(benchmark::kMillisecond);
+
+// The calls of 32 threads interleaved one by one, as flash --all's workers over 32 controllers
+// make them, taken by 32 threads of the replay in their recorded order: what the turns cost
+// without the update around them (ombrix-update's replay of a whole flash --all over 32
+// controllers adds its reading of the trace and the updates' own work). Reports:
+//   calls          the calls taken
+//   us_per_call    wall time per call taken, in microseconds
+void BM_ReplayOfInterleavedThreads(benchmark::State& state) {
+  constexpr std::uint32_t kThreads = 32;
+  constexpr int kCallsEach = 2000;
+  const auto read = [](std::uint32_t thread, std::int64_t time) {
+    TraceEvent event{.kind = EventKind::Read, .time = time, .thread = thread, .handle = thread};
+    event.millis = 3000;
+    return event;
+  };
+  std::vector<TraceEvent> recorded;
+  for (int call = 0; call < kCallsEach; ++call)
+    for (std::uint32_t thread = 1; thread <= kThreads; ++thread) recorded.push_back(read(thread, call));
+  for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
+  std::chrono::duration<double> replayed{0};
+  for (auto _ : state) {
+    ReplayScript script(recorded);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      std::vector<std::jthread> threads;
+      for (std::uint32_t thread = kThreads; thread >= 1; --thread)
+        threads.emplace_back([&script, &read, thread] {
+          for (int call = 0; call < kCallsEach; ++call) script.Take(read(thread, 0));
+        });
+    }
+    replayed += std::chrono::steady_clock::now() - start;
+    script.Finish();
+    if (script.Diverged()) state.SkipWithError("the replay did not take the calls as recorded");
+  }
+  state.counters["calls"] = static_cast<double>(recorded.size());
+  state.counters["us_per_call"] = 1e6 * replayed.count() / static_cast<double>(state.iterations() * recorded.size());
+}
+
+BENCHMARK(BM_ReplayOfInterleavedThreads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ombrix::trace

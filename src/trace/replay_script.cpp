@@ -187,7 +187,7 @@ void ReplayScript::MoveFrontier() {
     if (recorded.taken < recorded.calls.size()) m_frontier = std::min(m_frontier, recorded.calls[recorded.taken]);
 }
 
-const TraceEvent& ReplayScript::TakeFrontier(RunThread& thread) {
+const TraceEvent& ReplayScript::TakeFrontier(std::unique_lock<std::mutex>& lock, RunThread& thread) {
   const std::size_t played = *thread.playing;
   const TraceEvent& taken = m_events[m_recorded[played].calls[thread.history]];
   const std::size_t place = thread.history++;
@@ -202,18 +202,26 @@ const TraceEvent& ReplayScript::TakeFrontier(RunThread& thread) {
   m_lastProgress = std::chrono::steady_clock::now();
   thread.now = std::max(thread.now, taken.time);
   m_now = std::max(m_now, taken.time);
-  Wake();
-  return taken;
+  // Woken with the lock let go, so that it does not wake only to wait for the lock.
+  std::shared_ptr<std::condition_variable> next;
+  Wake(&next);
+  lock.unlock();
+  if (next) next->notify_one();
+  return taken;  // the recording's, which never changes
 }
 
-void ReplayScript::Wake() {
+void ReplayScript::Wake(std::shared_ptr<std::condition_variable>* later) {
   if (m_divergence || m_frontier == m_events.size()) {
     for (const auto& [id, thread] : m_threads)
-      if (thread->waiting != nullptr) thread->wake.notify_one();
+      if (thread->waiting != nullptr) thread->wake->notify_one();
     return;
   }
   RunThread* player = m_recorded[m_threadOfCall[m_frontier]].player;
-  if (player != nullptr && player->waiting != nullptr) player->wake.notify_one();
+  if (player == nullptr || player->waiting == nullptr) return;
+  if (later != nullptr)
+    *later = player->wake;
+  else
+    player->wake->notify_one();
 }
 
 void ReplayScript::Diverge(std::optional<std::size_t> recorded, const TraceEvent* actual) {
@@ -224,11 +232,11 @@ void ReplayScript::Diverge(std::optional<std::size_t> recorded, const TraceEvent
   if (actual != nullptr) divergence.actual = *actual;
   m_divergence = std::move(divergence);
   for (const auto& [id, thread] : m_threads)
-    if (thread->waiting != nullptr) thread->wake.notify_one();
+    if (thread->waiting != nullptr) thread->wake->notify_one();
 }
 
 bool ReplayScript::WaitForProgress(std::unique_lock<std::mutex>& lock, RunThread& caller) {
-  caller.wake.wait_until(lock, m_lastProgress + kStallBound);
+  caller.wake->wait_until(lock, m_lastProgress + kStallBound);
   return m_divergence || std::chrono::steady_clock::now() < m_lastProgress + kStallBound;
 }
 
@@ -271,7 +279,7 @@ std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
       Diverge(expected, &call);
       return std::nullopt;
     }
-    if (NextOf(caller) == m_frontier) return TakeFrontier(caller);
+    if (NextOf(caller) == m_frontier) return TakeFrontier(lock, caller);
     // Its turn comes once the calls recorded before it are taken. Meanwhile another thread may
     // change places with it: it then plays another recorded thread, whose next call is this too.
     caller.waiting = &call;
@@ -279,7 +287,7 @@ std::optional<TraceEvent> ReplayScript::Take(const TraceEvent& call) {
     }
     caller.waiting = nullptr;
     if (m_divergence) return std::nullopt;
-    if (NextOf(caller) == m_frontier) return TakeFrontier(caller);
+    if (NextOf(caller) == m_frontier) return TakeFrontier(lock, caller);
     Diverge(m_frontier < m_events.size() ? std::optional(m_frontier) : std::nullopt, nullptr);
   }
 }

@@ -114,7 +114,9 @@ class ReplayScript {
     std::int64_t now = 0;  // its time
     int pastEndAnswers = 0;
     const TraceEvent* waiting = nullptr;  // the call it waits to take, while it waits
-    std::condition_variable wake{};       // its turn may have come
+    // Its turn may have come. Shared, so that the thread that took the call before it wakes it
+    // once it has let the lock go.
+    std::shared_ptr<std::condition_variable> wake = std::make_shared<std::condition_variable>();
   };
 
   RunThread& Caller();
@@ -127,10 +129,12 @@ class ReplayScript {
   std::optional<std::size_t> NextOf(const RunThread& thread) const;
   // The earliest recorded call not taken; m_events.size() when none is left.
   void MoveFrontier();
-  // Takes the frontier's call for `thread`, which plays its recorded thread.
-  const TraceEvent& TakeFrontier(RunThread& thread);
-  // Wakes the thread whose call is the frontier's, or every waiting one once the replay ended.
-  void Wake();
+  // Takes the frontier's call for `thread`, which plays its recorded thread, and wakes the
+  // thread whose call is next once the lock is let go.
+  const TraceEvent& TakeFrontier(std::unique_lock<std::mutex>& lock, RunThread& thread);
+  // Wakes the thread whose call is the frontier's (into `later`, when given, for the caller to
+  // wake once it let the lock go), or every waiting one once the replay ended.
+  void Wake(std::shared_ptr<std::condition_variable>* later = nullptr);
   std::optional<TraceEvent> WatchPastItsEnd(std::unique_lock<std::mutex>& lock, RunThread& caller, const TraceEvent& call);
   bool Matches(const TraceEvent& recorded, const TraceEvent& call) const;
   // A run that looks further down a list than a recording that stopped early (the page stops at
