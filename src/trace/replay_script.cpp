@@ -145,6 +145,7 @@ bool ReplayScript::Choose(RunThread& thread, const TraceEvent& call) {
   // no thread plays yet, or one whose player has taken only what this one's recorded thread did
   // as well (the workers' walks of one list, each taken by whichever asked first). Players and
   // places change over; the calls taken stay the same calls.
+  if (!thread.playing && Adopt(thread, call)) return true;
   const std::size_t place = thread.history;
   std::optional<std::size_t> chosen;
   for (const std::size_t candidate : thread.candidates) {
@@ -160,7 +161,7 @@ bool ReplayScript::Choose(RunThread& thread, const TraceEvent& call) {
           (mine.calls.size() <= other->history || !Matches(m_events[mine.calls[other->history]], *other->waiting)))
         continue;  // it waits for a call that mine does not make there
     } else if (recorded.taken != 0) {
-      continue;  // its player has ended
+      continue;  // its player has ended: only a thread starting afresh takes it up (Adopt)
     }
     if (!chosen || recorded.calls[place] < m_recorded[*chosen].calls[place]) chosen = candidate;
   }
@@ -176,6 +177,34 @@ bool ReplayScript::Choose(RunThread& thread, const TraceEvent& call) {
   taking.player = &thread;
   taking.taken = place;
   thread.playing = chosen;
+  MoveFrontier();
+  Wake();
+  return true;
+}
+
+bool ReplayScript::Adopt(RunThread& thread, const TraceEvent& call) {
+  // A recorded thread whose player ended before all its calls were taken, next to be taken as
+  // the earliest of them all, and this call: the thread that took up its number in the
+  // recording. (A thread starting afresh, one nobody plays yet, is Choose's to take.)
+  std::optional<std::size_t> orphan;
+  for (std::size_t candidate = 0; candidate < m_recorded.size(); ++candidate) {
+    const RecordedThread& recorded = m_recorded[candidate];
+    if (recorded.player != nullptr || recorded.taken == 0 || recorded.taken >= recorded.calls.size() ||
+        !Matches(m_events[recorded.calls[recorded.taken]], call))
+      continue;
+    if (!orphan || recorded.calls[recorded.taken] < m_recorded[*orphan].calls[m_recorded[*orphan].taken]) orphan = candidate;
+  }
+  if (!orphan) return false;
+  // One that starts afresh and is earlier is the one this call belongs to.
+  for (const RecordedThread& recorded : m_recorded)
+    if (recorded.player == nullptr && recorded.taken == 0 && !recorded.calls.empty() &&
+        recorded.calls[0] < m_recorded[*orphan].calls[m_recorded[*orphan].taken] && Matches(m_events[recorded.calls[0]], call))
+      return false;
+  RecordedThread& adopted = m_recorded[*orphan];
+  adopted.player = &thread;
+  thread.playing = orphan;
+  thread.history = adopted.taken;
+  thread.candidates = {*orphan};
   MoveFrontier();
   Wake();
   return true;
@@ -297,12 +326,10 @@ void ReplayScript::ThreadEnded(std::thread::id thread) {
   const auto found = m_threads.find(thread);
   if (found == m_threads.end()) return;
   RunThread& ended = *found->second;
-  if (ended.playing && m_recorded.size() > 1) {
-    RecordedThread& recorded = m_recorded[*ended.playing];
-    recorded.player = nullptr;
-    // It ended where its recorded thread went on: no other thread of the run will take that.
-    if (recorded.taken < recorded.calls.size()) Diverge(recorded.calls[recorded.taken], nullptr);
-  }
+  // What is left of its recorded thread waits for a thread that starts later (a trace whose
+  // threads were numbered by the system's ids took a later thread with the same id for this
+  // one), or for the run's end, which tells what was not taken.
+  if (ended.playing && m_recorded.size() > 1) m_recorded[*ended.playing].player = nullptr;
   m_threads.erase(found);
   m_lastProgress = std::chrono::steady_clock::now();
   Wake();

@@ -67,9 +67,9 @@ class ReplayScript {
   // kPastEndAnswers times.
   // Under `walksStopEarly`, a list lookup at an index the recording never reached, once its walk
   // of that list ended, answers as the end of the list.
-  // A run whose recorded calls can no longer be taken (the thread that would take the next one
-  // waits for another call, or has ended) diverges at once; one that takes no call at all for
-  // kStallBound (a recorded thread the run never starts) diverges then.
+  // A run that takes no call at all for kStallBound (the recorded thread whose call is next is
+  // one the run never starts, or one whose thread ended early and nothing took up) diverges
+  // there; one that ends with recorded calls left diverges at the earliest (Finish).
   std::optional<TraceEvent> Take(const TraceEvent& call);
   // Sleeps `duration` on the timeline: the recorded wait when it is next, else time simply
   // passes (after a divergence a waiting loop still ends).
@@ -86,7 +86,7 @@ class ReplayScript {
 
   // How long the replay waits without any call taken before it gives up on the recorded thread
   // whose turn it is: a guard against a run that never starts it, never a pace.
-  static constexpr std::chrono::seconds kStallBound{30};
+  static constexpr std::chrono::seconds kStallBound{10};
   // How often a wait for devices past the end of its recording is answered.
   static constexpr int kPastEndAnswers = 1000;
 
@@ -125,6 +125,9 @@ class ReplayScript {
   // Makes `thread` play a recorded thread whose next call is `call`: the one it plays, or one it
   // may play instead (see Take). False when there is none.
   bool Choose(RunThread& thread, const TraceEvent& call);
+  // A thread's first call that takes up a recorded thread whose player has ended, where it
+  // stopped. False when there is none.
+  bool Adopt(RunThread& thread, const TraceEvent& call);
   // The next recorded call of the thread `thread` plays, when it has one.
   std::optional<std::size_t> NextOf(const RunThread& thread) const;
   // The earliest recorded call not taken; m_events.size() when none is left.

@@ -1,6 +1,7 @@
 // The recording decorators: the call first, then its event, so the time is the call's end.
 #include "trace/tracing_ports.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "device/reports.h"
@@ -59,6 +60,13 @@ const char* ExchangeWord(ExchangeEnd end) {
   return "gone";
 }
 
+// A number of the calling thread's own, never given to another thread of this process.
+std::uint64_t ThreadSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  thread_local const std::uint64_t serial = ++last;
+  return serial;
+}
+
 // An address as the trace's words write it: "0x002000".
 std::string AddressText(std::uint32_t address) {
   char text[16];
@@ -71,7 +79,7 @@ std::string AddressText(std::uint32_t address) {
 void TraceTap::Note(TraceEvent event) {
   const std::lock_guard lock(m_mutex);
   event.time = (m_clock.Now() - m_origin).count();
-  const auto [state, added] = m_threads.try_emplace(std::this_thread::get_id());
+  const auto [state, added] = m_threads.try_emplace(ThreadSerial());
   if (added) state->second.number = static_cast<std::uint32_t>(m_threads.size());
   event.thread = state->second.number;
   if (event.kind == EventKind::Write) state->second.requestAddress = RequestAddress(event.report);
@@ -80,7 +88,7 @@ void TraceTap::Note(TraceEvent event) {
 
 std::optional<std::uint32_t> TraceTap::LastRequestAddress() {
   const std::lock_guard lock(m_mutex);
-  const auto found = m_threads.find(std::this_thread::get_id());
+  const auto found = m_threads.find(ThreadSerial());
   return found != m_threads.end() ? found->second.requestAddress : std::nullopt;
 }
 

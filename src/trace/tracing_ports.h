@@ -34,7 +34,9 @@ class TraceTap {
     std::optional<std::uint32_t> requestAddress{};
   };
   std::mutex m_mutex;
-  std::map<std::thread::id, ThreadState> m_threads;
+  // By each thread's serial (ThreadSerial in the source), never its std::thread::id, which a
+  // later thread may get again once the first has ended: the trace would take them for one.
+  std::map<std::uint64_t, ThreadState> m_threads;
   TraceWriter& m_writer;
   Clock& m_clock;
   std::chrono::milliseconds m_origin;

@@ -234,10 +234,21 @@ TEST(Replay, AThreadsEndAndAWatchPastItsRecordingAreToldByTheRunAlone) {
   std::vector<TraceEvent> recorded = {{.kind = EventKind::List}, read, read, quiet, quiet};
   for (std::size_t n = 0; n < recorded.size(); ++n) recorded[n].number = n + 1;
 
-  {  // the worker ends after one of its two reads: told at once, at the read it left
+  {  // the worker ends after one of its two reads: a thread that starts later takes up the
+     // other (as when the recording gave it the number of the one that ended)
+    ReplayScript script(recorded);
+    ASSERT_TRUE(script.Take({.kind = EventKind::List}));
+    for (int i = 0; i < 2; ++i)
+      std::thread([&] { EXPECT_TRUE(script.Take({.kind = EventKind::Read, .handle = 1})); }).join();
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(script.Take(quiet));
+    script.Finish();
+    EXPECT_FALSE(script.Diverged());
+  }
+  {  // ... and none does: the run's end tells the read it left
     ReplayScript script(recorded);
     ASSERT_TRUE(script.Take({.kind = EventKind::List}));
     std::thread([&] { EXPECT_TRUE(script.Take({.kind = EventKind::Read, .handle = 1})); }).join();
+    script.Finish();
     ASSERT_TRUE(script.Diverged());
     EXPECT_EQ(script.Diverged()->event, 3u);
     EXPECT_FALSE(script.Diverged()->actual);
