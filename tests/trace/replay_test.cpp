@@ -3,6 +3,7 @@
 // differs (another image) stops the replay at its event with both reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -48,6 +49,35 @@ TEST(Replay, EachRecordedUpdateReplaysToItsOutcomeAtItsTime) {
     EXPECT_EQ(replayed.blocksRewritten, recording.outcome.blocksRewritten);
     EXPECT_EQ(replay.script.Now(), recording.clock.Now()) << "the waits of the recording, on the replay's timeline";
     EXPECT_EQ(replay.core.messages.Texts().back(), recording.core.messages.Texts().back()) << "the result box";
+  }
+}
+
+// A notice is about the request its exchange wrote: a compare without an answer names its
+// block, a refused piece its own address.
+TEST(Replay, EachNoticeCarriesTheAddressOfItsRequest) {
+  using sim::FaultKind;
+  const struct {
+    sim::Fault fault;
+    const char* notice;
+    std::uint32_t address;
+  } cases[] = {
+      {{.kind = FaultKind::NoAnswer, .command = sim::sim_command::compareBlockCrc, .addressFrom = 2 * sim::kSimBlockSize},
+       "no-answer", 2 * sim::kSimBlockSize},
+      {{.kind = FaultKind::NoAnswer, .command = sim::sim_command::eraseFlash, .addressFrom = 3 * sim::kSimBlockSize},
+       "no-answer", 3 * sim::kSimBlockSize},
+      {{.kind = FaultKind::Refuse, .command = sim::sim_command::writeFirmware, .times = -1, .addressFrom = 4096},
+       "command-failed",
+       4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice + std::to_string(c.address));
+    Recording recording({c.fault});
+    const Trace trace = recording.Run(Image(kShape));
+    const auto notice = std::find_if(trace.events.begin(), trace.events.end(),
+                                     [](const TraceEvent& event) { return event.kind == EventKind::Notice; });
+    ASSERT_NE(notice, trace.events.end());
+    EXPECT_EQ(notice->word, c.notice);
+    EXPECT_EQ(notice->address, c.address);
   }
 }
 
