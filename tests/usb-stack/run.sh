@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# run.sh BUILD_DIR: the real-stack test. Boots a QEMU guest once, with Debian's kernel and this
+# machine's root shared read-only, and runs there every check of guest_checks.sh against the
+# native build in BUILD_DIR (ombrix-update, ombrix-make-image, the responder); then replays on
+# this machine the trace an update recorded in the guest. Installs what it needs. Fails, and
+# says why, when anything is missing, when the guest does not boot or does not finish, and
+# when a check fails; it never skips.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$(cd "$1" && pwd)
+source "$repo/scripts/lib/packages.sh"
+ensure_package_lists usb-stack
+
+# The whole guest run, boot to power-off, within this bound (a loaded 2-core machine takes
+# well under half of it).
+guest_bound=${OMBRIX_USB_STACK_BOUND:-1500}
+state=${OMBRIX_BUILD_ROOT:-$repo/build}/usb-stack
+work=$state/run
+for program in src/cli/ombrix-update src/cli/ombrix-make-image tests/usb-stack/ombrix-gadget-boot-loader; do
+  [ -x "$build/$program" ] || { echo "usb-stack: $build/$program is not built" >&2; exit 1; }
+done
+tree=$("$here/fetch_kernel.sh" "$state/kernel")
+version=$(basename "$tree")
+# The guest mounts the kernel's modules here; the shared root is read-only, so the folder must
+# exist on this machine (empty: nothing is installed into it).
+[ -d /usr/lib/modules ] || mkdir -p /usr/lib/modules
+
+rm -rf "$work"
+mkdir -p "$work"
+"$here/make_initramfs.sh" "$tree" "$work/initramfs.gz"
+{
+  printf 'export REPO=%q BUILD=%q WORK=/tmp/work\n' "$repo" "$build"
+  printf 'exec /bin/bash "$REPO/tests/usb-stack/guest.sh"\n'
+} >"$work/start.sh"
+
+# -virtfs takes a comma as a separator: a path's own commas are doubled.
+share() { printf 'local,path=%s,mount_tag=%s,security_model=none%s' "${1//,/,,}" "$2" "$3"; }
+echo "usb-stack: booting Debian's kernel $version (TCG), at most ${guest_bound} s"
+started=$SECONDS
+status=0
+timeout --kill-after=10 "$guest_bound" qemu-system-x86_64 -accel tcg,thread=multi -cpu max -M q35 -smp 2 -m 1024 \
+  -display none -serial stdio -no-reboot -nodefaults -monitor none \
+  -kernel "$tree/boot/vmlinuz-$version" -initrd "$work/initramfs.gz" -append "console=ttyS0 quiet panic=-1" \
+  -virtfs "$(share / hostroot ,readonly=on,multidevs=remap)" \
+  -virtfs "$(share "$tree/lib/modules" modules ,readonly=on)" \
+  -virtfs "$(share "$work" work "")" </dev/null 2>"$work/qemu.err" | sed -u 's/\r$//' >"$work/console.log" || status=$?
+echo "usb-stack: the guest ran $((SECONDS - started)) s"
+
+if [ ! -f "$work/done" ]; then
+  echo "usb-stack: FAIL: the guest did not finish its checks (qemu exit $status; 124: killed after ${guest_bound} s)" >&2
+  cat "$work/qemu.err" >&2
+  echo "--- the guest's console, its end:" >&2
+  tail -n 40 "$work/console.log" >&2
+  exit 1
+fi
+failed=0
+[ "$(cat "$work/done")" = complete ] || { echo "usb-stack: FAIL: the guest stopped early: $(cat "$work/done")" >&2; failed=1; }
+grep -E '^(ok|note|time) ' "$work/results" | sed 's/^/usb-stack: /' || true
+if grep -q '^FAIL ' "$work/results"; then
+  grep '^FAIL ' "$work/results" | sed 's/^/usb-stack: /' >&2
+  failed=1
+fi
+[ "$(grep -c '^ok ' "$work/results")" -gt 0 ] || { echo "usb-stack: FAIL: no check passed" >&2; failed=1; }
+
+# The trace of an update on the real stack replays here, against no controller at all.
+for trace in flash-few fault-no-answer; do
+  if [ ! -f "$work/$trace.jsonl" ]; then
+    echo "usb-stack: FAIL replay-$trace: the guest wrote no trace" >&2
+    failed=1
+  elif (cd "$work" && "$build/src/cli/ombrix-update" --replay "$trace.jsonl" flash --yes few.dat >replay.out 2>&1); then
+    echo "usb-stack: ok replay-$trace"
+  else
+    echo "usb-stack: FAIL replay-$trace: $(tail -n 3 "$work/replay.out")" >&2
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "usb-stack: all checks passed"
+exit "$failed"
