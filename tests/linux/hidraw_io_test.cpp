@@ -145,7 +145,8 @@ TEST_F(HidrawIo, WriteThatTheNodeDoesNotTakeEndsAtItsBound) {
   IoStatus status = IoStatus::Done;
   for (int i = 0; i < 100000 && status == IoStatus::Done; ++i) status = device.Write(query, 10ms, pending);
   EXPECT_EQ(status, IoStatus::TimedOut);
-  EXPECT_EQ(pending, nullptr);  // nothing stays in flight on hidraw
+  // A write the node has not taken within its wait may be handed over; it ends by its own bound.
+  pending.reset();
 }
 
 TEST_F(HidrawIo, AClosedDeviceFailsWithoutIo) {

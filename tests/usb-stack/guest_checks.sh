@@ -111,7 +111,7 @@ check_unplugged() {
   local took=$((SECONDS - started))
   stop_loader unplug c1
   expect unplugged "exit $code after $took s: $(tail -n 3 unplug.err)" test "$code" = 1
-  echo "note unplugged: the update ended $took s after it began: $(tail -n 1 unplug.err)" >>"$WORK/results"
+  echo "note unplugged: the update ended $took s after it began: $(grep . unplug.out unplug.err | tail -n 1)" >>"$WORK/results"
 }
 
 check_permission() {
@@ -164,7 +164,8 @@ check_wait() {
 }
 
 # A controller that stops taking reports (its firmware hangs) while staying on the bus: the
-# kernel's own write timeout holds each write; the program still ends, with an error.
+# kernel holds each write until its own USB timeout (5 s); the program's writes still end at
+# their bound (10 ms, and the guest's slowness), and the update ends, with an error.
 check_deaf() {
   start_loader deaf c1 "$UDC1" "$NODE1" --image few.dat --deaf-after 30
   plugged deaf "$UDC1" || { stop_loader deaf c1; return; }
@@ -173,7 +174,10 @@ check_deaf() {
   local took=$((SECONDS - started))
   stop_loader deaf c1
   expect deaf "exit $code after $took s: $(tail -n 3 deaf.err)" test "$code" = 1
-  echo "note deaf: the update ended $took s after it began" >>"$WORK/results"
+  local longest
+  longest=$(python3 "$FACTS" longest-write deaf.jsonl)
+  expect deaf-writes-bounded "a write took $longest ms" test "$longest" -lt 1000
+  echo "note deaf: the update ended $took s after it began; the longest write took $longest ms" >>"$WORK/results"
 }
 
 run_checks() {
@@ -182,6 +186,7 @@ run_checks() {
   for check in check_one_controller check_all_blocks "check_fault no-answer" "check_fault stray-report" \
     check_two_controllers check_station check_unplugged check_permission check_device_option check_wait \
     check_deaf; do
+    [ -z "$ONLY" ] || [[ " $ONLY " == *" ${check%% *} "* ]] || continue
     local began=$SECONDS
     echo "usb-stack: $check"
     $check

@@ -15,6 +15,9 @@ ensure_package_lists usb-stack
 # The whole guest run, boot to power-off, within this bound (a loaded 2-core machine takes
 # well under half of it).
 guest_bound=${OMBRIX_USB_STACK_BOUND:-1500}
+# OMBRIX_USB_STACK_ONLY="check_deaf ...": only these checks of guest_checks.sh, while working
+# on one; such a run says that it was partial. scripts/test runs them all.
+only=${OMBRIX_USB_STACK_ONLY:-}
 state=${OMBRIX_BUILD_ROOT:-$repo/build}/usb-stack
 work=$state/run
 for program in src/cli/ombrix-update src/cli/ombrix-make-image tests/usb-stack/ombrix-gadget-boot-loader; do
@@ -30,7 +33,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "$here/make_initramfs.sh" "$tree" "$work/initramfs.gz"
 {
-  printf 'export REPO=%q BUILD=%q WORK=/tmp/work\n' "$repo" "$build"
+  printf 'export REPO=%q BUILD=%q WORK=/tmp/work ONLY=%q\n' "$repo" "$build" "$only"
   printf 'exec /bin/bash "$REPO/tests/usb-stack/guest.sh"\n'
 } >"$work/start.sh"
 
@@ -65,7 +68,9 @@ fi
 
 # The trace of an update on the real stack replays here, against no controller at all.
 for trace in flash-few fault-no-answer; do
-  if [ ! -f "$work/$trace.jsonl" ]; then
+  if [ -n "$only" ] && [ ! -f "$work/$trace.jsonl" ]; then
+    continue
+  elif [ ! -f "$work/$trace.jsonl" ]; then
     echo "usb-stack: FAIL replay-$trace: the guest wrote no trace" >&2
     failed=1
   elif (cd "$work" && "$build/src/cli/ombrix-update" --replay "$trace.jsonl" flash --yes few.dat >replay.out 2>&1); then
@@ -75,5 +80,9 @@ for trace in flash-few fault-no-answer; do
     failed=1
   fi
 done
-[ "$failed" = 0 ] && echo "usb-stack: all checks passed"
+if [ -n "$only" ]; then
+  echo "usb-stack: a partial run, only: $only"
+elif [ "$failed" = 0 ]; then
+  echo "usb-stack: all checks passed"
+fi
 exit "$failed"

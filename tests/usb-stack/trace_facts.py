@@ -4,6 +4,7 @@
 trace_facts.py opened TRACE           the paths the run opened, one a line
 trace_facts.py requests TRACE         the reports written, a repeated one (a retry) once
 trace_facts.py same-requests A B      exit 0 when both runs wrote the same requests
+trace_facts.py longest-write TRACE    the longest a write took, in ms (from the event before)
 """
 import json
 import sys
@@ -31,6 +32,14 @@ def main(argv):
         return 0
     if argv[1] == "requests":
         print("\n".join(requests(argv[2])))
+        return 0
+    if argv[1] == "longest-write":
+        longest, before = 0, None
+        for event in events(argv[2]):
+            if event.get("event") == "write" and before is not None and event.get("thread") == before.get("thread"):
+                longest = max(longest, event["t"] - before["t"])
+            before = event
+        print(longest)
         return 0
     if argv[1] == "same-requests":
         first, second = requests(argv[2]), requests(argv[3])

@@ -11,9 +11,11 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/hidraw_enumeration.h"
 #include "platform/linux/hidraw_io.h"
+#include "platform/linux/write_thread.h"
 
 namespace ombrix {
 namespace {
@@ -118,8 +120,21 @@ void HidrawBackend::Close(DeviceHandle device) {
 }
 
 IoStatus HidrawBackend::Write(DeviceHandle device, std::span<const std::uint8_t> report,
-                              std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& /*pending*/) {
-  return linux_platform::WriteHidrawReport(FdOf(device), report, timeout);
+                              std::chrono::milliseconds timeout, std::unique_ptr<PendingWrite>& pending) {
+  const int fd = FdOf(device);
+  if (fd < 0 || report.empty()) return IoStatus::Gone;
+  // The held write keeps a descriptor of its own, so closing the handle cannot pull the node
+  // from under it; without one to spare, the write is done here.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return linux_platform::WriteHidrawReport(fd, report, timeout);
+  const std::vector<std::uint8_t> bytes(report.begin(), report.end());
+  return linux_platform::WriteOnOwnThread(
+      [copy, bytes, timeout] {
+        const IoStatus status = linux_platform::WriteHidrawReport(copy, bytes, timeout);
+        ::close(copy);
+        return status;
+      },
+      timeout, pending);
 }
 
 IoStatus HidrawBackend::Read(DeviceHandle device, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {

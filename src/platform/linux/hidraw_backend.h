@@ -53,8 +53,10 @@ class HidrawBackend final : public HidBackend {
   void Close(DeviceHandle device) override;
 
   // One output report (report id in byte 0), bounded by `timeout`; see WriteHidrawReport.
-  // Never hands out a PendingWrite: hidraw's write() completes or fails before it returns,
-  // so `pending` is left untouched and a TimedOut write has nothing in flight.
+  // On USB the kernel holds write() until the device takes the report (up to its own 5 s), so
+  // the write runs on a thread of its own, on a duplicate of the descriptor: a write not ended
+  // within `timeout` is TimedOut and handed to `pending` (see write_thread.h); the report may
+  // still reach the device until then.
   IoStatus Write(DeviceHandle device, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout,
                  std::unique_ptr<PendingWrite>& pending) override;
 

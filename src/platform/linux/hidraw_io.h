@@ -41,7 +41,9 @@ int DiscardHidrawInput(int fd);
 // report was written (a truncated report is a failure, never a success).
 // hidraw's write() completes or fails before it returns, so a write never stays pending here.
 // Note that on USB the kernel performs the transfer inside write(), bounded by its own
-// timeout (5 s), which the descriptor's non-blocking mode does not shorten.
+// timeout (5 s), which the descriptor's non-blocking mode does not shorten: a device that
+// takes no reports holds the call that long. HidrawBackend::Write runs it on a thread of its
+// own for that reason (write_thread.h).
 IoStatus WriteHidrawReport(int fd, std::span<const std::uint8_t> report, std::chrono::milliseconds timeout);
 
 }  // namespace ombrix::linux_platform
