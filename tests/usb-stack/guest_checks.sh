@@ -111,7 +111,7 @@ check_unplugged() {
   local took=$((SECONDS - started))
   stop_loader unplug c1
   expect unplugged "exit $code after $took s: $(tail -n 3 unplug.err)" test "$code" = 1
-  echo "note unplugged: the update ended $took s after it began: $(grep . unplug.out unplug.err | tail -n 1)" >>"$WORK/results"
+  echo "note unplugged: the update ended $took s after it began: $(cat unplug.out unplug.err | grep . | tail -n 1)" >>"$WORK/results"
 }
 
 check_permission() {
