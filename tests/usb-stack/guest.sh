@@ -1,11 +1,12 @@
 #!/bin/bash
 # The guest's program, on the host's read-only root: sets up the USB gadget stack and udev,
 # runs every check of the real-stack test once, writes $WORK/results (one line a check) and
-# $WORK/done, and powers the guest off. start.sh (written by run.sh) sets REPO, BUILD, WORK.
+# $WORK/done, and powers the guest off. start.sh (written by run.sh) sets REPO, BUILD, WORK,
+# WEB_SITE (the page) and ONLY (the checks to run; empty: all).
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 # udevadm opens a pager on the serial console and would wait there for ever.
-export SYSTEMD_PAGER=cat SYSTEMD_COLORS=0 LANG=C.UTF-8 LC_ALL=C.UTF-8
+export SYSTEMD_PAGER=cat SYSTEMD_COLORS=0 LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=/root
 cd /tmp || exit 1
 source "$REPO/tests/usb-stack/guest_lib.sh"
 : >"$WORK/results"
@@ -16,6 +17,8 @@ finish() {
   sync
   poweroff -f
 }
+# The loopback interface: the page's server and chromium's DevTools meet on it.
+ip link set lo up
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm

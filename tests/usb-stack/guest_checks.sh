@@ -180,12 +180,32 @@ check_deaf() {
   echo "note deaf: the update ended $took s after it began; the longest write took $longest ms" >>"$WORK/results"
 }
 
+# The page in chromium, on the real hidraw node through chromium's own WebHID: one whole update.
+# The device is granted by policy, so no chooser is needed; the guest's /etc/chromium is a
+# tmpfs of its own, with the host's preferences and that policy.
+check_page() {
+  local port=8443
+  mkdir -p /tmp/chromium-etc
+  cp -r /etc/chromium/. /tmp/chromium-etc/
+  mount -t tmpfs tmpfs /etc/chromium
+  cp -r /tmp/chromium-etc/. /etc/chromium/
+  mkdir -p /etc/chromium/policies/managed
+  printf '{"WebHidAllowDevicesForUrls": [{"devices": [{"vendor_id": 59299, "product_id": 50087}], "urls": ["http://127.0.0.1:%s"]}]}\n' \
+    "$port" >/etc/chromium/policies/managed/ombrix-update.json
+  start_loader page c1 "$UDC1" "$NODE1" --image few.dat
+  plugged page "$UDC1" || { stop_loader page c1; return; }
+  run_bounded 600 page.out page.err node "$REPO/tests/usb-stack/page_update.mjs" "$WEB_SITE" "$WORK/few.dat" "$port"
+  stop_loader page c1
+  expect page "exit $code: $(tail -n 5 page.out page.err)" test "$code" = 0
+  expect page-flash "responder: $(report_text page)" flashed page
+}
+
 run_checks() {
   cd "$WORK" || return
   local check
   for check in check_one_controller check_all_blocks "check_fault no-answer" "check_fault stray-report" \
     check_two_controllers check_station check_unplugged check_permission check_device_option check_wait \
-    check_deaf; do
+    check_deaf check_page; do
     [ -z "$ONLY" ] || [[ " $ONLY " == *" ${check%% *} "* ]] || continue
     local began=$SECONDS
     echo "usb-stack: $check"

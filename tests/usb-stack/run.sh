@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR: the real-stack test. Boots a QEMU guest once, with Debian's kernel and this
 # machine's root shared read-only, and runs there every check of guest_checks.sh against the
-# native build in BUILD_DIR (ombrix-update, ombrix-make-image, the responder); then replays on
-# this machine the trace an update recorded in the guest. Installs what it needs. Fails, and
+# native build in BUILD_DIR (ombrix-update, ombrix-make-image, the responder) and the page
+# (build/web/site, in Debian's chromium); then replays on this machine the traces updates
+# recorded in the guest. Installs what it needs. Fails, and
 # says why, when anything is missing, when the guest does not boot or does not finish, and
 # when a check fails; it never skips.
 set -euo pipefail
@@ -10,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
 source "$repo/scripts/lib/packages.sh"
-ensure_package_lists usb-stack
+ensure_package_lists web usb-stack
 
 # The whole guest run, boot to power-off, within this bound (a loaded 2-core machine takes
 # well under half of it).
@@ -18,10 +19,15 @@ guest_bound=${OMBRIX_USB_STACK_BOUND:-1500}
 # OMBRIX_USB_STACK_ONLY="check_deaf ...": only these checks of guest_checks.sh, while working
 # on one; such a run says that it was partial. scripts/test runs them all.
 only=${OMBRIX_USB_STACK_ONLY:-}
+web_site=${OMBRIX_BUILD_ROOT:-$repo/build}/web/site
 state=${OMBRIX_BUILD_ROOT:-$repo/build}/usb-stack
 work=$state/run
 for program in src/cli/ombrix-update src/cli/ombrix-make-image tests/usb-stack/ombrix-gadget-boot-loader; do
   [ -x "$build/$program" ] || { echo "usb-stack: $build/$program is not built" >&2; exit 1; }
+done
+# The page of the chromium check, and the test tools that drive chromium.
+for needed in "$web_site/index.html" "$web_site/ombrix.wasm" "$repo/tests/web/node_modules/puppeteer-core"; do
+  [ -e "$needed" ] || { echo "usb-stack: $needed is missing (scripts/lib/usb-stack-tests.sh builds the page and installs the tools)" >&2; exit 1; }
 done
 tree=$("$here/fetch_kernel.sh" "$state/kernel")
 version=$(basename "$tree")
@@ -33,7 +39,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "$here/make_initramfs.sh" "$tree" "$work/initramfs.gz"
 {
-  printf 'export REPO=%q BUILD=%q WORK=/tmp/work ONLY=%q\n' "$repo" "$build" "$only"
+  printf 'export REPO=%q BUILD=%q WORK=/tmp/work ONLY=%q WEB_SITE=%q\n' "$repo" "$build" "$only" "$web_site"
   printf 'exec /bin/bash "$REPO/tests/usb-stack/guest.sh"\n'
 } >"$work/start.sh"
 
