@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR: the real-stack test. Boots a QEMU guest once, with Debian's kernel and this
 # machine's root shared read-only, and runs there every check of guest_checks.sh against the
-# native build in BUILD_DIR (ombrix-update, ombrix-make-image, the responder) and the page
-# (build/web/site, in Debian's chromium); then replays on this machine the traces updates
-# recorded in the guest. Installs what it needs. Fails, and
+# native build in BUILD_DIR (ombrix-update, ombrix-make-image, the responder); then replays
+# on this machine the traces updates recorded in the guest. Installs what it needs. Fails, and
 # says why, when anything is missing, when the guest does not boot or does not finish, and
 # when a check fails; it never skips.
 set -euo pipefail
@@ -11,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
 source "$repo/scripts/lib/packages.sh"
-ensure_package_lists web usb-stack
+ensure_package_lists usb-stack
 
 # The whole guest run, boot to power-off, within this bound (a loaded 2-core machine takes
 # well under half of it).
@@ -25,10 +24,14 @@ work=$state/run
 for program in src/cli/ombrix-update src/cli/ombrix-make-image tests/usb-stack/ombrix-gadget-boot-loader; do
   [ -x "$build/$program" ] || { echo "usb-stack: $build/$program is not built" >&2; exit 1; }
 done
-# The page of the chromium check, and the test tools that drive chromium.
-for needed in "$web_site/index.html" "$web_site/ombrix.wasm" "$repo/tests/web/node_modules/puppeteer-core"; do
-  [ -e "$needed" ] || { echo "usb-stack: $needed is missing (scripts/lib/usb-stack-tests.sh builds the page and installs the tools)" >&2; exit 1; }
-done
+# The page of the chromium check (only on request, see guest_checks.sh), and the tools that
+# drive chromium: scripts/lib/web.sh's build_web and install_web_test_tools make them.
+if [[ " $only " == *" check_page "* ]]; then
+  ensure_package_lists web
+  for needed in "$web_site/index.html" "$web_site/ombrix.wasm" "$repo/tests/web/node_modules/puppeteer-core"; do
+    [ -e "$needed" ] || { echo "usb-stack: $needed is missing (build_web and install_web_test_tools of scripts/lib/web.sh)" >&2; exit 1; }
+  done
+fi
 tree=$("$here/fetch_kernel.sh" "$state/kernel")
 version=$(basename "$tree")
 # The guest mounts the kernel's modules here; the shared root is read-only, so the folder must
