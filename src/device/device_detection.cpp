@@ -8,7 +8,7 @@ namespace ombrix {
 Detection DeviceDetection::Detect() {
   Detection none;
   for (const std::uint16_t productId : g_bootProductIds) {
-    DeviceSearch search = m_link.FindDevice(kBootVendorId, productId);
+    DeviceSearch search = m_link.FindDevice(kBootVendorId, productId, {});
     for (UnopenedInterface& unopened : search.unopened) none.unopened.push_back(std::move(unopened));
     std::optional<FoundDevice>& found = search.found;
     if (!found) continue;

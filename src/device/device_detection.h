@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/device_link.h"
+#include "device/boot_loader_port.h"
 #include "device/device_search.h"
 
 namespace ombrix {
@@ -24,7 +24,7 @@ struct Detection {
 class DeviceDetection {
  public:
   // The link must outlive the detection.
-  explicit DeviceDetection(DeviceLink& link) : m_link(link) {}
+  explicit DeviceDetection(BootLoaderPort& link) : m_link(link) {}
 
   // Probes each of g_bootProductIds in order: the search, then GetDevicePid on the device
   // found (a failure told to the link's notices), which is closed before it goes on. Supported
@@ -33,7 +33,7 @@ class DeviceDetection {
   Detection Detect();
 
  private:
-  DeviceLink& m_link;
+  BootLoaderPort& m_link;
 };
 
 }  // namespace ombrix

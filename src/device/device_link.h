@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "device/exchange.h"
+#include "device/boot_loader_port.h"
 #include "device/device_search.h"
 #include "device/exchange.h"
 #include "ports/device_notices.h"
@@ -15,7 +15,7 @@
 
 namespace ombrix {
 
-class DeviceLink {
+class DeviceLink final : public BootLoaderPort {
  public:
   // `notices` hears of every try of SendCommand that brought no answer and of every failed
   // product id query; both must outlive the link.
@@ -28,15 +28,16 @@ class DeviceLink {
 
   // Command 8 (ombrix::GetDevicePid, its tries told). A failed exchange (also for an empty device) is
   // told to the notices (ProductIdQuery) before it returns.
-  ProductIdReply GetDevicePid(const HidDevice& device);
+  ProductIdReply GetDevicePid(const HidDevice& device) override;
 
   // The version request, 5 tries. Tells the notices nothing.
-  VersionReply GetDeviceVersion(const HidDevice& device) { return ombrix::GetDeviceVersion(device); }
+  VersionReply GetDeviceVersion(const HidDevice& device) override { return ombrix::GetDeviceVersion(device); }
 
   // The search (see FindDevice, WalkInterfaces) over the link's backend.
-  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice = {}) {
+  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice) override {
     return ombrix::FindDevice(m_hid, vendorId, productId, choice);
   }
+  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId) { return FindDevice(vendorId, productId, {}); }
   DeviceSearch WalkInterfaces(const WantedIds& wanted, const std::function<bool(const FoundDevice&)>& take,
                               const DeviceChoice& choice = {}) {
     return ombrix::WalkInterfaces(m_hid, wanted, take, choice);

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <iterator>
+#include <utility>
 
 #include "platform/win32/framework/cwinapp.h"
 #include "texts/localized_texts.h"
@@ -20,7 +21,8 @@ ombrix::UpdatePorts CUpdateDlg::MakePorts(CUpdateDlg& self, const DeviceServices
 
 CUpdateDlg::CUpdateDlg(CWnd* pParent, const DeviceServices& services)
     : CDialog(IDD_UPDATE_DIALOG, pParent),
-      m_parts(MakePorts(*this, services)),
+      m_hid(services.hid),
+      m_parts(MakePorts(*this, services), *this),
       m_selection(m_parts, *this, *this),
       m_hIcon(::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
@@ -138,4 +140,12 @@ void CUpdateDlg::NotifyWorkerEnded() {
   // or it would never close again. The interface thread never waits for the worker, so
   // waiting for it here cannot deadlock.
   SendMessage(WM_UPDATE_WORKER_ENDED);
+}
+
+ombrix::DeviceSearch CUpdateDlg::FindDevice(std::uint16_t vendorId, std::uint16_t productId,
+                                            const ombrix::DeviceChoice& choice) {
+  ombrix::HidDevice device;
+  ombrix::DeviceSearch search;
+  if (m_hid.FindDevice(&device, vendorId, productId, choice, &search) == 1) search.found->device = std::move(device);
+  return search;
 }

@@ -6,8 +6,9 @@
 // owned by the dialog, the progress bar, the button and the label, the file-open dialog, the
 // localized texts, the debugger line and the worker thread. The names its own flow calls
 // (OnUsbUpdate, DetectDevice, UpdateWorker, m_header) are one-line forwarders and references
-// into the core; the device operations keep their names in the core's components (DeviceLink,
-// FlashCommands, FirmwareImage), which the worker calls.
+// into the core. The detection and the pre-flight check reach the boot loader through the
+// dialog (its BootLoaderPort: m_hid's FindDevice, GetDevicePid, GetDeviceVersion); the worker's
+// update runs on the core's components (DeviceLink, FlashCommands, FirmwareImage).
 //
 // Threads: everything runs on the interface thread except UpdateWorker, which runs on the
 // worker thread and reaches the interface only through ShowMessageBox and OnCommandFailed (boxes
@@ -22,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "device/boot_loader_port.h"
 #include "platform/win32/framework/cdialog.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
@@ -30,6 +32,7 @@
 #include "ports/progress_sink.h"
 #include "ports/text_source.h"
 #include "ports/worker_starter.h"
+#include "ui/chid.h"
 #include "ui/device_services.h"
 #include "update/firmware_selection.h"
 #include "update/update_components.h"
@@ -49,7 +52,8 @@ class CUpdateDlg : public CDialog,
                    private ombrix::DialogControls,
                    private ombrix::FileChooser,
                    private ombrix::TextSource,
-                   private ombrix::WorkerStarter {
+                   private ombrix::WorkerStarter,
+                   private ombrix::BootLoaderPort {
  public:
   // On the program's own device side (DefaultDeviceServices).
   explicit CUpdateDlg(CWnd* pParent = nullptr) : CUpdateDlg(pParent, DefaultDeviceServices()) {}
@@ -75,6 +79,9 @@ class CUpdateDlg : public CDialog,
   // 0x8004; ignores every other. Always true.
   bool OnDeviceChange(std::uint32_t eventType, std::uintptr_t eventData);
 
+  // The HID access the detection and the check search through (FindDevice); declared before
+  // the components, which ask it through the dialog.
+  CHid m_hid;
   // The core's components (declared before the names below, which refer into them).
   ombrix::UpdateComponents m_parts;
   ombrix::FirmwareSelection m_selection;
@@ -85,6 +92,15 @@ class CUpdateDlg : public CDialog,
   // The button's state is all a detection leaves in the dialog: an interface that would not
   // open is skipped without a message, so what the search could not open is not shown here.
   void DetectDevice() { m_parts.session.DetectDevice(); }
+  // The identification queries the detection and the pre-flight check make, on the core's
+  // link (a failed product id query shows "crc error"): the product id the boot loader
+  // reports (0 on failure) and its version value, with how the exchange ended.
+  ombrix::ProductIdReply GetDevicePid(const ombrix::HidDevice& device) override {
+    return m_parts.link.GetDevicePid(device);
+  }
+  ombrix::VersionReply GetDeviceVersion(const ombrix::HidDevice& device) override {
+    return m_parts.link.GetDeviceVersion(device);
+  }
   void UpdateWorker(ombrix::UpdateJob job) { m_parts.UpdateWorker(std::move(job)); }
   void OnUsbUpdate() { m_selection.OnUsbUpdate(); }
   bool IsUpdateRunning() const { return m_parts.session.IsUpdateRunning(); }
@@ -146,4 +162,7 @@ class CUpdateDlg : public CDialog,
   // are dropped here, the device closed.
   void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;
+  // ombrix::BootLoaderPort: the search, on m_hid.
+  ombrix::DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId,
+                                  const ombrix::DeviceChoice& choice) override;
 };

@@ -7,7 +7,7 @@
 
 namespace ombrix {
 
-JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string location, ImageBytes image) {
+JobBuild BuildUpdateJob(BootLoaderPort& link, HidDevice controller, std::string location, ImageBytes image) {
   JobBuild built;
   PreflightOutcome& outcome = built.outcome;
   outcome.header = image.Header();
@@ -40,7 +40,7 @@ JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string loca
   return built;
 }
 
-JobBuild CheckController(DeviceLink& link, ImageBytes image, const DeviceChoice& choice) {
+JobBuild CheckController(BootLoaderPort& link, ImageBytes image, const DeviceChoice& choice) {
   DeviceSearch search = link.FindDevice(kBootVendorId, g_bootProductIds[0], choice);
   std::optional<FoundDevice>& found = search.found;
   if (found) return BuildUpdateJob(link, std::move(found->device), std::move(found->location), std::move(image));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "device/boot_loader_port.h"
 #include "device/device_link.h"
 #include "device/device_search.h"
 #include "firmware/image_bytes.h"
@@ -38,12 +39,12 @@ struct JobBuild {
 // Every controller not handed out in `job` is closed before it returns. outcome.image is left
 // empty: the path is the caller's. Shows nothing and writes no front end's state; the
 // exchanges run on the calling thread, each bounded by SendCommand's own waits.
-JobBuild BuildUpdateJob(DeviceLink& link, HidDevice controller, std::string location, ImageBytes image);
+JobBuild BuildUpdateJob(BootLoaderPort& link, HidDevice controller, std::string location, ImageBytes image);
 
 // The check of an update, for every front end: searches over the link for the controller in
 // boot-loader mode under the first boot id, among the interfaces `choice` allows, and hands
 // what it found (or nothing: NoController, with outcome.unopened the interfaces the search could
 // not open) with `image` to BuildUpdateJob.
-JobBuild CheckController(DeviceLink& link, ImageBytes image, const DeviceChoice& choice);
+JobBuild CheckController(BootLoaderPort& link, ImageBytes image, const DeviceChoice& choice);
 
 }  // namespace ombrix

@@ -38,7 +38,7 @@ class PreflightCheck {
  public:
   // Every reference must outlive the check. One thread at a time, and only while no update runs
   // on the check's components.
-  PreflightCheck(DeviceLink& link, ImageSource& source) : m_link(link), m_source(source) {}
+  PreflightCheck(BootLoaderPort& link, ImageSource& source) : m_link(link), m_source(source) {}
 
   // Checks `image`: reads it, once, through the source (the header and the payload it
   // announces; every later use is served from those bytes) and stops where ExamineImage does
@@ -51,7 +51,7 @@ class PreflightCheck {
   PreflightResult Examine(const std::filesystem::path& image, const DeviceChoice& choice) const;
 
  private:
-  DeviceLink& m_link;
+  BootLoaderPort& m_link;
   ImageSource& m_source;
 };
 

@@ -5,9 +5,9 @@
 //
 //   DeviceLink (SendCommand, GetDevicePid, GetDeviceVersion, search) hid, notices
 //   ImageSource (Load: the one read of an image per update)          imageFile
-//   DeviceDetection (Detect, without regard to an update)            link
+//   DeviceDetection (Detect, without regard to an update)            link or the front end's BootLoaderPort
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
-//   PreflightCheck (Examine, through BuildUpdateJob)                 link, source
+//   PreflightCheck (Examine, through BuildUpdateJob)                 as detection, source
 //   UpdateProcedure (Run: one update, its report)                    link, progress, clock
 //
 // An update serves its own job's image through commands of its own (FlashCommands over
@@ -51,14 +51,11 @@ struct UpdatePorts {
 
 class UpdateComponents {
  public:
-  explicit UpdateComponents(const UpdatePorts& frontEnd)
-      : ports(frontEnd),
-        link(ports.hid, ports.notices),
-        source(ports.imageFile),
-        detection(link),
-        session(detection, ports.controls),
-        preflight(link, source),
-        procedure(link, ports.progress, ports.clock) {}
+  // The detection and the check ask the boot loader through `link`.
+  explicit UpdateComponents(const UpdatePorts& frontEnd) : UpdateComponents(frontEnd, nullptr) {}
+  // The detection and the check ask it through `bootLoader` (the dialog's names), which must
+  // outlive the components and may forward to `link`.
+  UpdateComponents(const UpdatePorts& frontEnd, BootLoaderPort& bootLoader) : UpdateComponents(frontEnd, &bootLoader) {}
   UpdateComponents(const UpdateComponents&) = delete;
   // The dialog's worker: the update, then its result box (see ombrix::UpdateWorker).
   UpdateOutcome UpdateWorker(UpdateJob job) { return ombrix::UpdateWorker(procedure, ports.messages, std::move(job)); }
@@ -72,6 +69,16 @@ class UpdateComponents {
   UpdateSession session;
   PreflightCheck preflight;
   UpdateProcedure procedure;
+
+ private:
+  UpdateComponents(const UpdatePorts& frontEnd, BootLoaderPort* bootLoader)
+      : ports(frontEnd),
+        link(ports.hid, ports.notices),
+        source(ports.imageFile),
+        detection(bootLoader != nullptr ? *bootLoader : link),
+        session(detection, ports.controls),
+        preflight(bootLoader != nullptr ? *bootLoader : link, source),
+        procedure(link, ports.progress, ports.clock) {}
 };
 
 }  // namespace ombrix

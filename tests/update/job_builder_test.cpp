@@ -143,5 +143,47 @@ INSTANTIATE_TEST_SUITE_P(
         ExamineCase{.name = "OtherProduct", .imageProductId = 0xC3A7, .kind = PreflightOutcomeKind::OtherProduct}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// A front end's own names for the boot loader (the dialog's): what it was asked, passed on to
+// the core's link.
+class RecordingBootLoader final : public BootLoaderPort {
+ public:
+  explicit RecordingBootLoader(DeviceLink& link) : m_link(link) {}
+  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice) override {
+    asked.emplace_back("FindDevice");
+    return m_link.FindDevice(vendorId, productId, choice);
+  }
+  ProductIdReply GetDevicePid(const HidDevice& device) override {
+    asked.emplace_back("GetDevicePid");
+    return m_link.GetDevicePid(device);
+  }
+  VersionReply GetDeviceVersion(const HidDevice& device) override {
+    asked.emplace_back("GetDeviceVersion");
+    return m_link.GetDeviceVersion(device);
+  }
+  std::vector<std::string> asked;
+
+ private:
+  DeviceLink& m_link;
+};
+
+// Components given a front end's port ask the boot loader only through it, in the detection
+// and in the check, and the check's job holds the controller that port found.
+TEST(BootLoaderPortTest, DetectionAndCheckAskThroughTheFrontEndsPort) {
+  UpdateRig rig;
+  rig.StoreImage({});
+  RecordingBootLoader names(rig.parts.link);
+  UpdateComponents parts(rig.parts.ports, names);
+
+  EXPECT_TRUE(parts.detection.Detect());
+  EXPECT_EQ(names.asked, (std::vector<std::string>{"FindDevice", "GetDevicePid"}));
+
+  names.asked.clear();
+  PreflightResult checked = parts.preflight.Examine(kImagePath, {});
+  ASSERT_TRUE(checked.Passed());
+  EXPECT_EQ(names.asked, (std::vector<std::string>{"FindDevice", "GetDevicePid", "GetDeviceVersion"}));
+  EXPECT_TRUE(checked.job->device.IsOpen());
+  EXPECT_EQ(rig.backend.OpenHandleCount(), 1);
+}
+
 }  // namespace
 }  // namespace ombrix::testing
