@@ -8,7 +8,8 @@
 //   DeviceDetection (Detect, without regard to an update)            link or the front end's BootLoaderPort
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
 //   PreflightCheck (Examine, through BuildUpdateJob)                 as detection, source
-//   UpdateProcedure (Run: one update, its report)                    link, progress, clock
+//   UpdateProcedure (Run: one update, its report)                    link, progress, clock (and the
+//                    front end's BootLoaderPort for the returned controller's search and version)
 //
 // An update serves its own job's image through commands of its own (FlashCommands over
 // FirmwareImage), and reads no state and no file.
@@ -78,7 +79,8 @@ class UpdateComponents {
         detection(bootLoader != nullptr ? *bootLoader : link),
         session(detection, ports.controls),
         preflight(bootLoader != nullptr ? *bootLoader : link, source),
-        procedure(link, ports.progress, ports.clock) {}
+        procedure(bootLoader != nullptr ? UpdateProcedure(link, *bootLoader, ports.progress, ports.clock)
+                                        : UpdateProcedure(link, ports.progress, ports.clock)) {}
 };
 
 }  // namespace ombrix

@@ -35,9 +35,11 @@ class CountedNotices final : public DeviceNotices {
 // counted so far. Lives for one Run only, so nothing of one update reaches the next.
 class OneUpdate {
  public:
-  OneUpdate(DeviceLink& link, ProgressSink& progress, Clock& clock, UpdateJob job)
+  // `names` asks for the returned controller and its version (null: the update's own link).
+  OneUpdate(DeviceLink& link, BootLoaderPort* names, ProgressSink& progress, Clock& clock, UpdateJob job)
       : m_notices(link.Notices()),
         m_link(link.Backend(), m_notices),
+        m_names(names != nullptr ? *names : m_link),
         m_progress(progress),
         m_clock(clock),
         m_job(std::move(job)),
@@ -75,6 +77,9 @@ class OneUpdate {
 
   CountedNotices m_notices;
   DeviceLink m_link;  // the procedure's backend, its notices counted
+  // The search for the returned controller and its version request: the front end's names, or
+  // m_link. The product id query stays on m_link, so a failed one is counted.
+  BootLoaderPort& m_names;
   ProgressSink& m_progress;
   Clock& m_clock;
   UpdateJob m_job;
@@ -148,7 +153,7 @@ UpdateOutcome OneUpdate::Update() {
     return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.
-  m_outcome.versionAfter = m_link.GetDeviceVersion(returned).version;
+  m_outcome.versionAfter = m_names.GetDeviceVersion(returned).version;
   returned.Close();
   m_outcome.kind = m_outcome.versionAfter == m_outcome.imageVersion ? UpdateOutcomeKind::Success
                                                                     : UpdateOutcomeKind::VersionMismatch;
@@ -225,7 +230,7 @@ HidDevice OneUpdate::AwaitReconnection() {
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     Step(UpdatePhase::WaitingForController, {}, 0, probe);
     m_clock.Sleep(kReconnectDelay);
-    std::optional<FoundDevice> candidate = m_link.FindDevice(kBootVendorId, g_bootProductIds[0], sameController).found;
+    std::optional<FoundDevice> candidate = m_names.FindDevice(kBootVendorId, g_bootProductIds[0], sameController).found;
     if (!candidate) continue;
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.
@@ -248,7 +253,7 @@ int OneUpdate::BootControllersPresent() {
 }  // namespace
 
 UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
-  OneUpdate update(m_link, m_progress, m_clock, std::move(job));
+  OneUpdate update(m_link, m_names, m_progress, m_clock, std::move(job));
   const UpdateOutcome outcome = update.Run();
   // The controller is given back before the front end shows the end.
   if (outcome.kind != UpdateOutcomeKind::NoController) update.Step(UpdatePhase::Done);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "device/boot_loader_port.h"
 #include "device/device_link.h"
 #include "device/flash_commands.h"
 #include "ports/clock.h"
@@ -34,6 +35,11 @@ class UpdateProcedure {
   // an update needs comes with its job, and several may run at once on procedures of their own.
   UpdateProcedure(DeviceLink& link, ProgressSink& progress, Clock& clock)
       : m_link(link), m_progress(progress), m_clock(clock) {}
+  // As above, but the search for the restarted controller and the version request of the final
+  // check go through `names` (a front end's own names for them, e.g. the dialog's), which must
+  // be safe to call on the thread Run runs on.
+  UpdateProcedure(DeviceLink& link, BootLoaderPort& names, ProgressSink& progress, Clock& clock)
+      : m_link(link), m_names(&names), m_progress(progress), m_clock(clock) {}
 
   // Runs one update for `job` and returns its report when it has ended; closes every device it
   // owns, job.device first of all (empty: ends at once, silently, as NoController). Compares and
@@ -59,6 +65,7 @@ class UpdateProcedure {
 
  private:
   DeviceLink& m_link;
+  BootLoaderPort* m_names = nullptr;  // null: m_link's own
   ProgressSink& m_progress;
   Clock& m_clock;
 };

@@ -166,9 +166,9 @@ class RecordingBootLoader final : public BootLoaderPort {
   DeviceLink& m_link;
 };
 
-// Components given a front end's port ask the boot loader only through it, in the detection
-// and in the check, and the check's job holds the controller that port found.
-TEST(BootLoaderPortTest, DetectionAndCheckAskThroughTheFrontEndsPort) {
+// Components given a front end's port ask the boot loader through it in the detection, the
+// check (whose job holds the controller that port found) and the update's reconnection.
+TEST(BootLoaderPortTest, DetectionCheckAndReconnectionAskThroughTheFrontEndsPort) {
   UpdateRig rig;
   rig.StoreImage({});
   RecordingBootLoader names(rig.parts.link);
@@ -183,6 +183,16 @@ TEST(BootLoaderPortTest, DetectionAndCheckAskThroughTheFrontEndsPort) {
   EXPECT_EQ(names.asked, (std::vector<std::string>{"FindDevice", "GetDevicePid", "GetDeviceVersion"}));
   EXPECT_TRUE(checked.job->device.IsOpen());
   EXPECT_EQ(rig.backend.OpenHandleCount(), 1);
+
+  // The update itself asks the port for the restarted controller and its version only.
+  names.asked.clear();
+  const UpdateOutcome outcome = parts.procedure.Run(std::move(*checked.job));
+  EXPECT_EQ(outcome.kind, UpdateOutcomeKind::Success);
+  ASSERT_GE(names.asked.size(), 2u);
+  EXPECT_EQ(names.asked.back(), "GetDeviceVersion");
+  names.asked.pop_back();
+  for (const std::string& name : names.asked) EXPECT_EQ(name, "FindDevice");
+  EXPECT_EQ(rig.backend.OpenHandleCount(), 0);
 }
 
 }  // namespace
