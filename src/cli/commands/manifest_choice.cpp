@@ -100,6 +100,22 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
   return asked;
 }
 
+// The image `entry` names, beside the manifest at `manifestPath`, read once and checked against
+// the entry: its absolute path and the bytes as read (these very bytes are what the command
+// checks and writes: the file is not read again), or why not, in `texts`.
+ImageChoice ReadEntryImage(const std::filesystem::path& manifestPath, const ManifestEntry& entry, TextSet texts) {
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::absolute(manifestPath, error).parent_path() / entry.file;
+  bool tooLarge = false;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
+  if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
+  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, entry);
+  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, texts))};
+  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
+  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
+  return {.image = image, .bytes = std::move(*checked)};
+}
+
 }  // namespace
 
 std::optional<FirmwareManifest> LoadManifest(const CommandContext& context, const std::filesystem::path& path) {
@@ -153,22 +169,9 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
     return {kExitUsage};
   }
 
-  const std::filesystem::path image = std::filesystem::absolute(manifestPath).parent_path() / chosen->file;
-  bool tooLarge = false;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
-  if (!bytes && !tooLarge) {
-    console.Err(DescribeOpenFailure(image));
-    return {kExitUsage};
-  }
-  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *chosen);
-  if (match != ImageMatch::Matches) {
-    console.Err(text::ImageRefused(image, ImageMatchText(match, context.texts)));
-    return {kExitUsage};
-  }
-  // These very bytes are what the command checks and writes: the file is not read again.
-  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
-  if (!checked) {
-    console.Err(text::ImageRefused(image, text::ShorterThanAnnounced()));
+  ImageChoice read = ReadEntryImage(manifestPath, *chosen, context.texts);
+  if (!read.image) {
+    console.Err(read.refusal);
     return {kExitUsage};
   }
   console.Err(text::Chosen(*chosen));
@@ -176,7 +179,7 @@ ManifestImage ChooseManifestImage(const CommandContext& context, DeviceSource& s
     if (controller.answered && controller.productId == chosen->productId &&
         StepTo(*chosen, controller.version) == InstallStep::Same)
       console.Err(text::UpToDate(controller.name, controller.version));
-  return {kExitSuccess, image, std::move(*checked)};
+  return {kExitSuccess, std::move(*read.image), std::move(read.bytes)};
 }
 
 ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesystem::path& manifestPath,
@@ -192,16 +195,7 @@ ImageChoice ManifestImageFor(const FirmwareManifest& manifest, const std::filesy
   if (!productId) return {.refusal = text::NoAnswer()};
   const ManifestEntry* entry = NewestFor(manifest, *productId);
   if (!entry) return {.refusal = text::NoEntry(*productId)};
-  std::error_code error;
-  const std::filesystem::path image = std::filesystem::absolute(manifestPath, error).parent_path() / entry->file;
-  bool tooLarge = false;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
-  if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
-  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, *entry);
-  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, TextSet::English))};
-  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
-  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
-  return {.image = image, .bytes = std::move(*checked)};
+  return ReadEntryImage(manifestPath, *entry, TextSet::English);
 }
 
 }  // namespace ombrix::cli
