@@ -12,6 +12,11 @@
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
 #include "cli/commands/manifest_choice.h"
+#include "cli/commands/not_empty.h"
+#include "cli/files/manifest_files.h"
+#include "cli/files/run_files.h"
+#include "cli/files/station_log.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
@@ -106,7 +111,9 @@ int Run(ProgramEnvironment& environment, Console& console) {
   CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
   AddImageOrManifest(*check, checkOptions.image, options.manifest);
   check->add_flag("--json", checkOptions.json, _("Print JSON"));
-  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
+  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))
+                                 ->type_name(_("LOCATION|NODE"))
+                                 ->check(NotEmpty());
   check->add_flag("--all", checkOptions.all, _("Compare every controller attached, all at once"))
       ->excludes(checkDevice);
 
@@ -117,7 +124,9 @@ int Run(ProgramEnvironment& environment, Console& console) {
   flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
       ->type_name(_("SECONDS"))
       ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))->type_name(_("LOCATION|NODE"));
+  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))
+                                 ->type_name(_("LOCATION|NODE"))
+                                 ->check(NotEmpty());
   flash->add_flag("--all", flashOptions.all,
                   _("Update every controller attached, all at once (one confirmation; a summary line each)"))
       ->excludes(flashDevice);
@@ -133,8 +142,8 @@ int Run(ProgramEnvironment& environment, Console& console) {
       ->type_name(_("N"))
       ->check(CLI::Range(1, 1000000))
       ->needs(watch);
-  flash->add_option("--log", flashOptions.log,
-                    _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
+  AddPathOption(*flash, "--log", flashOptions.log,
+                _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
       ->type_name(_("FILE"))
       ->needs(watch);
 
@@ -150,16 +159,36 @@ int Run(ProgramEnvironment& environment, Console& console) {
   // Under --json, stdout is the document's alone: every line for a person goes to stderr.
   if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
+  const std::filesystem::path& image = info->parsed()    ? infoOptions.image
+                                       : check->parsed() ? checkOptions.image
+                                                         : flashOptions.image;
+  // Every file the run reads or writes, known before anything is opened for writing or sent.
+  std::vector<RunFile> files = {
+      {image, FileAccess::Read, N_("the image")},
+      {options.manifest, FileAccess::Read, N_("the manifest")},
+      {options.replay, FileAccess::Read, N_("the replayed trace (--replay)")},
+      {flashOptions.log, FileAccess::Write, N_("the log (--log)")},
+      {options.trace, FileAccess::Write, N_("the trace (--trace)")},
+  };
+  for (std::filesystem::path& listed : ManifestImagePaths(options.manifest))
+    files.push_back({std::move(listed), FileAccess::Read, N_("the manifest's image")});
+  if (const std::optional<std::string> refusal = RefuseRunFiles(files)) {
+    console.Err(FormatText(_("ombrix-update: %s"), refusal->c_str()));
+    return kExitUsage;
+  }
+  if (!flashOptions.log.empty() && !TakesStationRecords(flashOptions.log)) {
+    console.Err(FormatText(_("ombrix-update: the log (--log) %s is there and is no station's log (its last line is "
+                             "not a station record): nothing was done; give a new file, or a log a station wrote."),
+                           ShownPath(flashOptions.log).c_str()));
+    return kExitUsage;
+  }
   // info touches no controller; with --trace its trace holds the image and the outcome, and
   // under --replay the trace is read and the run checked against it as for any command.
   if (info->parsed() && options.trace.empty() && options.replay.empty()) return RunInfo(context, infoOptions);
   TraceOptions traceOptions{.trace = options.trace, .replay = options.replay,
                             .arguments = std::vector<std::string>(environment.Argv() + 1,
                                                                   environment.Argv() + environment.Argc()),
-                            .image = info->parsed()    ? infoOptions.image
-                                     : check->parsed() ? checkOptions.image
-                                                       : flashOptions.image};
-  traceOptions.otherFiles = {traceOptions.image, options.replay, options.manifest, flashOptions.log};
+                            .image = image};
   // Under --replay the trace stands in for the controllers.
   std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
   return RunTraced(console, traceOptions, std::move(system), [&](DeviceSource& source) -> int {
@@ -201,7 +230,16 @@ int main(int argc, char** argv) {
   // What a command did not expect (a fault of ours, memory running out) ends it with a message
   // and a code of its own, never with an abort.
   try {
-    return Run(environment, console);
+    const int code = Run(environment, console);
+    // Under --json the document is the result: one that did not reach standard output in full
+    // (a full disk, a closed pipe) is not a success, whatever the command did.
+    if (const std::optional<std::string> failure = console.DocumentFailure()) {
+      console.Err(FormatText(_("ombrix-update: standard output cannot be written (%s): the JSON is missing or cut "
+                               "short; write it to a file or a pipe that takes it."),
+                             failure->c_str()));
+      return kExitUnexpected;
+    }
+    return code;
   } catch (const std::exception& error) {
     console.Err(FormatText(_("ombrix-update: stopped by an unexpected error: %s"), ombrix::ValidUtf8(error.what()).c_str()));
   } catch (...) {

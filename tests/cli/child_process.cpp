@@ -140,6 +140,11 @@ std::string ChildProcess::OutSoFar() const {
   return m_out;
 }
 
+std::string ChildProcess::ErrSoFar() const {
+  std::lock_guard lock(m_mutex);
+  return m_err;
+}
+
 bool ChildProcess::Ended() {
   if (m_status) return true;
   int status = 0;

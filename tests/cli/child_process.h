@@ -39,6 +39,8 @@ class ChildProcess {
   bool Started() const { return m_pid > 0; }
   // What it has written to stdout so far.
   std::string OutSoFar() const;
+  // And to stderr.
+  std::string ErrSoFar() const;
   // True once it has ended (it is then reaped).
   bool Ended();
   // Sends it a signal (nothing once it has ended).

@@ -403,7 +403,8 @@ TEST_F(CliTest, OneInterruptDuringTheUpdateOnlyWarns) {
       EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
       EXPECT_TRUE(Contains(run.out, " update success \n"));
     } else {
-      EXPECT_EQ(run.exitCode, -1);  // ended by the signal
+      EXPECT_EQ(run.exitCode, 1) << "the documented code of an update that did not succeed";
+      EXPECT_TRUE(Contains(run.err, "Stopped with the update unfinished (exit code 1)")) << run.err;
       EXPECT_EQ(run.out.find(" update success"), std::string::npos);
     }
   }

@@ -105,10 +105,12 @@ TEST_F(StationTest, ControllerThatDisappearsIsAFailureNeverRetried) {
 }
 
 // The first interrupt starts nothing new and waits for those in progress; the second ends at
-// once, naming them. SIGTERM is taken as Ctrl-C.
+// once, naming them, with a record each in the log and on stdout, and exit code 1. SIGTERM
+// and SIGHUP (the console closed) are taken as Ctrl-C.
 TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
-  for (const int signalNumber : {SIGINT, SIGTERM}) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
+    std::filesystem::remove(m_log);
     {
       ChildProcess child(Station({"--log", m_log.string()}, "arrivals", 8));
       ASSERT_TRUE(WaitFor(child, "sim-1  started"));
@@ -120,15 +122,26 @@ TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
       EXPECT_EQ(run.out.find("sim-3  started"), std::string::npos) << run.out;
     }
     {
-      ChildProcess child(Station({}, "arrivals", 8));
-      ASSERT_TRUE(WaitFor(child, "sim-1  started"));
+      ChildProcess child(Station({"--json", "--log", m_log.string()}, "arrivals", 8));
+      const auto deadline = std::chrono::steady_clock::now() + 20s;
+      while (child.ErrSoFar().find("sim-1  started") == std::string::npos && !child.Ended() &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
       child.Signal(signalNumber);
       std::this_thread::sleep_for(200ms);
       child.Signal(signalNumber);
       const ChildResult run = child.Wait(10s);
-      EXPECT_EQ(run.exitCode, -1) << run.out << run.err;  // ended by the signal itself
+      EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
       EXPECT_TRUE(Contains(run.err, "Stopped at once; left mid-update: sim-1"));
-      EXPECT_EQ(run.out.find("sim-1  success"), std::string::npos) << run.out;
+      const std::vector<json> out = JsonLines(run.out);
+      ASSERT_EQ(out.size(), 1U) << run.out;
+      EXPECT_EQ(out[0]["location"], "sim-1");
+      EXPECT_EQ(out[0]["outcome"], "interrupted");
+      EXPECT_EQ(out[0]["succeeded"], false);
+      EXPECT_TRUE(out[0].contains("finishedAt"));
+      const std::vector<json> logged = JsonLines(ReadFile(m_log));
+      ASSERT_FALSE(logged.empty());
+      EXPECT_EQ(logged.back(), out[0]);
     }
   }
   // Stopped before any controller came: cancelled.

@@ -235,7 +235,7 @@ TEST_F(CliTest, ATraceIsNeverMadeOverAFileTheRunUses) {
         {"--trace", trace, "--replay", trace, "check", image.string()}}) {
     const ChildResult run = Update(args);
     EXPECT_EQ(run.exitCode, 2) << args[2];
-    EXPECT_TRUE(Contains(run.err, "would overwrite")) << args[2];
+    EXPECT_TRUE(Contains(run.err, "is the same file as")) << args[2];
   }
   std::ifstream after(image, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), bytes);

@@ -13,7 +13,7 @@ inline constexpr const char* kExitCodeHelp = N_(
     "  2  usage error, or an image that is refused (unreadable, too short, other product)\n"
     "  3  no controller in boot mode found\n"
     "  4  cancelled (the confirmation was declined, or no terminal to ask on and no --yes)\n"
-    "  5  stopped by an unexpected error (the message says which)\n"
+    "  5  stopped by an unexpected error, or --json output that could not be written (the message says which)\n"
     "  6  --replay: the run left the recorded trace (the message shows where)\n");
 
 }  // namespace ombrix::cli

@@ -25,7 +25,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
   }
   if (summary.read != ImageRead::Ok) {
     context.console.Err(FormatText(_("%s: %llu bytes, shorter than the %zu-byte header of a firmware image"),
-                                   Utf8FromPath(image).c_str(), static_cast<unsigned long long>(summary.fileSize),
+                                   ShownPath(image).c_str(), static_cast<unsigned long long>(summary.fileSize),
                                    static_cast<std::size_t>(kFirmwareHeaderSize)));
     return kExitUsage;
   }
@@ -47,7 +47,7 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
     WriteJsonDocument(context.console, out);
   } else {
     std::string text;
-    text += FormatText(_("file        %s (%llu bytes)\n"), Utf8FromPath(image).c_str(),
+    text += FormatText(_("file        %s (%llu bytes)\n"), ShownPath(image).c_str(),
                        static_cast<unsigned long long>(summary.fileSize));
     text += FormatText(_("version     %s\n"), FormatVersion(header.version).c_str());
     text += header.beta == 0 ? FormatText(_("beta        %u (a release)\n"), unsigned{header.beta})

@@ -24,7 +24,7 @@ namespace {
 // The texts of --manifest, all of them here.
 namespace text {
 std::string Unusable(const std::filesystem::path& path, const std::string& why) {
-  return FormatText(_("The manifest %s cannot be used: %s"), Utf8FromPath(path).c_str(), why.c_str());
+  return FormatText(_("The manifest %s cannot be used: %s"), ShownPath(path).c_str(), why.c_str());
 }
 const char* TooLarge() { return _("it is larger than a manifest can be"); }
 std::string NoEntry(std::uint32_t productId) {
@@ -36,7 +36,7 @@ std::string Mixed(const std::string& a, const std::string& b) {
                     a.c_str(), b.c_str());
 }
 std::string ImageRefused(const std::filesystem::path& image, std::string_view why) {
-  return FormatText(_("The image %s is refused: %s."), Utf8FromPath(image).c_str(), std::string(why).c_str());
+  return FormatText(_("The image %s is refused: %s."), ShownPath(image).c_str(), std::string(why).c_str());
 }
 const char* ShorterThanAnnounced() { return _("it is shorter than its header announces"); }
 std::string UpToDate(const std::string& who, std::uint32_t version) {

@@ -4,6 +4,7 @@
 #include "cli/controllers/controller_wait.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/manifest_choice.h"
+#include "cli/commands/not_empty.h"
 #include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
 #include "device/device_search.h"
@@ -23,13 +24,15 @@ constexpr char kOneOfThem[] = "IMAGE or --manifest";
 
 CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image) {
   return command.add_option_function<std::string>(
-      "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp));
+      "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp))
+      ->check(NotEmpty());
 }
 
 CLI::Option* AddPathOption(CLI::App& command, const std::string& name, std::filesystem::path& path,
                            const std::string& help) {
   return command.add_option_function<std::string>(
-      name, [&path](const std::string& utf8) { path = PathFromUtf8(utf8); }, help);
+      name, [&path](const std::string& utf8) { path = PathFromUtf8(utf8); }, help)
+      ->check(NotEmpty());
 }
 
 void AddImageOrManifest(CLI::App& command, std::filesystem::path& image, std::filesystem::path& manifest) {

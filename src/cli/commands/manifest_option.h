@@ -11,7 +11,8 @@
 
 namespace ombrix::cli {
 
-// IMAGE (positional), taken as UTF-8 whatever the system's code page (utf8_path.h).
+// IMAGE (positional), taken as UTF-8 whatever the system's code page (utf8_path.h). Neither it
+// nor a path option may be given empty (not_empty.h).
 CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image);
 // An option `name` whose value is a path, taken as UTF-8 as IMAGE is.
 CLI::Option* AddPathOption(CLI::App& command, const std::string& name, std::filesystem::path& path,

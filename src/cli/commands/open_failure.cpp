@@ -18,7 +18,7 @@ std::string DescribeOpenFailure(const std::filesystem::path& path) {
   if (!std::ifstream(path, std::ios::binary) && errno != 0) reason = std::strerror(errno);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) reason = _("it is a folder");
-  return FormatText(_("cannot open %s: %s"), Utf8FromPath(path).c_str(), reason.c_str());
+  return FormatText(_("cannot open %s: %s"), ShownPath(path).c_str(), reason.c_str());
 }
 
 }  // namespace ombrix::cli

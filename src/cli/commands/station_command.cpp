@@ -8,7 +8,6 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/manifest_choice.h"
-#include "cli/commands/open_failure.h"
 #include "cli/commands/run_image.h"
 #include "cli/station/append_log.h"
 #include "cli/station/station.h"
@@ -62,7 +61,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
   if (!options.log.empty()) {
     log.emplace(options.log);
     if (!log->IsOpen()) {
-      console.Err(DescribeOpenFailure(options.log));
+      console.Err(log->OpenFailure());
       return kExitUsage;
     }
   }
@@ -92,10 +91,19 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
   for (;;) {
     const int interrupts = InterruptGuard::Interrupts();
     if (interrupts >= 2) {
-      const std::string left = Names(station.Progress());
-      console.Err(left.empty() ? std::string(_("Stopped."))
-                               : FormatText(_("Stopped at once; left mid-update: %s."), left.c_str()));
-      InterruptGuard::EndAsInterrupted();
+      // Ended at once, but not without a word: each controller cut off gets its record, and
+      // the exit code tells that updates did not end well.
+      std::vector<InProgress> left;
+      station.Abandon([&report, &left](const InProgress& controller) {
+        report.Interrupted(controller);
+        left.push_back(controller);
+      });
+      if (!left.empty()) {
+        console.Err(FormatText(_("Stopped at once; left mid-update: %s."), Names(left).c_str()));
+        InterruptGuard::EndNow(kExitUpdateFailed);
+      }
+      console.Err(_("Stopped."));
+      break;
     }
     if (interrupts > interruptsSeen) {
       interruptsSeen = interrupts;
@@ -107,7 +115,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
                                  "(Ctrl-C again to stop at once)."),
                                left.c_str()));
     }
-    if (!stopping && ((options.count && station.Finished() >= *options.count) || !report.LogIntact())) {
+    if (!stopping && ((options.count && station.Finished() >= *options.count) || !report.RecordsIntact())) {
       stopping = true;
       station.Stop();
     }
@@ -134,7 +142,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
   const StationTally tally = station.Tally();
   report.Say(FormatText(_("Station stopped: %d updated, %d failed."), tally.updated, tally.failed));
   if (tally.updated + tally.failed == 0) return interruptsSeen > 0 ? kExitCancelled : kExitSuccess;
-  return tally.failed == 0 && report.LogIntact() ? kExitSuccess : kExitUpdateFailed;
+  return tally.failed == 0 && report.RecordsIntact() ? kExitSuccess : kExitUpdateFailed;
 }
 
 }  // namespace ombrix::cli

@@ -1,6 +1,8 @@
 // The controllers in boot mode attached now, how each is named, and --device matched against them.
 #include "cli/controllers/attached_controllers.h"
 
+#include "cli/terminal/shown_text.h"
+
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
@@ -35,7 +37,7 @@ std::string DisplayName(const AttachedController& controller) {
 }
 
 std::string DescribeMissing(std::string_view asked, const std::vector<AttachedController>& attached) {
-  const std::string where(asked);
+  const std::string where = ShownText(asked);
   if (attached.empty()) return FormatText(_("No controller in boot mode at %s. Attached: none."), where.c_str());
   std::string text;
   for (std::size_t i = 0; i < attached.size(); ++i) {

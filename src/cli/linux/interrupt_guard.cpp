@@ -1,4 +1,5 @@
-// Ctrl-C during an update on Linux: SIGINT and SIGTERM counted and warned of, SIGHUP ignored.
+// Ctrl-C during an update on Linux: SIGINT and SIGTERM counted and warned of; SIGHUP ignored
+// during an update and counted by a station.
 #include "cli/terminal/interrupt_guard.h"
 
 #include <signal.h>
@@ -8,25 +9,26 @@
 #include <cstring>
 
 #include "cli/translation/translate.h"
+#include "update/exit_codes.h"
 
 namespace ombrix::cli {
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;
 volatile std::sig_atomic_t g_counting = 0;
-volatile std::sig_atomic_t g_lastSignal = SIGINT;
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 struct sigaction g_previousHangUp;
 
-// The warning in the user's language, looked up before the handler can need it: a handler may
-// not call into gettext.
+// The texts in the user's language, looked up before the handler can need them: a handler
+// may not call into gettext.
 const char* g_warning = kInterruptWarning;
 std::size_t g_warningLength = 0;
+const char* g_stopped = kStoppedMidUpdate;
+std::size_t g_stoppedLength = 0;
 
-// Async-signal-safe only: a counter, write(), and re-raising with the default action.
-void OnInterrupt(int signalNumber) {
-  g_lastSignal = signalNumber;
+// Async-signal-safe only: a counter, write() and _exit().
+void OnInterrupt(int) {
   if (g_counting != 0) {
     g_interrupts = g_interrupts + 1;
     return;
@@ -36,8 +38,16 @@ void OnInterrupt(int signalNumber) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_warning, g_warningLength);
     return;
   }
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_stopped, g_stoppedLength);
+  _exit(kExitUpdateFailed);
+}
+
+void Install(int signalNumber, void (*handler)(int), struct sigaction& previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, &previous);
 }
 
 }  // namespace
@@ -47,16 +57,12 @@ InterruptGuard::InterruptGuard(InterruptMode mode) {
   g_counting = mode == InterruptMode::Count ? 1 : 0;
   g_warning = _(kInterruptWarning);
   g_warningLength = std::strlen(g_warning);
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &g_previousInt);
-  sigaction(SIGTERM, &action, &g_previousTerm);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGHUP, &ignore, &g_previousHangUp);
+  g_stopped = _(kStoppedMidUpdate);
+  g_stoppedLength = std::strlen(g_stopped);
+  Install(SIGINT, OnInterrupt, g_previousInt);
+  Install(SIGTERM, OnInterrupt, g_previousTerm);
+  // A station whose console is closed stops as with SIGTERM; a single update goes on.
+  Install(SIGHUP, mode == InterruptMode::Count ? OnInterrupt : SIG_IGN, g_previousHangUp);
 }
 
 InterruptGuard::~InterruptGuard() {
@@ -67,11 +73,6 @@ InterruptGuard::~InterruptGuard() {
 
 int InterruptGuard::Interrupts() { return g_interrupts; }
 
-void InterruptGuard::EndAsInterrupted() {
-  const int signalNumber = g_lastSignal;
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-  _exit(128 + signalNumber);  // not reached: the default action of both ends the process
-}
+void InterruptGuard::EndNow(int exitCode) { _exit(exitCode); }
 
 }  // namespace ombrix::cli

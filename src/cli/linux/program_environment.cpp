@@ -1,4 +1,5 @@
-// The process on Linux: the arguments kept, and SIGPIPE ignored so a closed pipe fails a write.
+// The process on Linux: the arguments kept, and SIGPIPE and SIGXFSZ ignored so that a closed pipe
+// or a file-size limit fails a write instead of ending the program.
 #include "cli/terminal/program_environment.h"
 
 #include <csignal>
@@ -10,6 +11,9 @@ ProgramEnvironment::ProgramEnvironment(int argc, char** argv) {
   // Output into a pipe whose reader has gone (| head) must not end the program, least of all
   // in the middle of an update: the write fails and we go on.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor a file-size limit (ulimit -f): a write beyond it fails as on a full disk, and the log
+  // and the trace say so, instead of the program ending with the controller half written.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 ProgramEnvironment::~ProgramEnvironment() = default;

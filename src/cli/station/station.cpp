@@ -123,6 +123,7 @@ void Station::Look() {
 
 void Station::WorkerEnded(Worker& worker, const ControllerSummary& summary) {
   const std::lock_guard lock(m_mutex);
+  if (m_abandoned) return;  // already recorded as left mid-update
   worker.ended = true;
   --m_tally.inProgress;
   ++(summary.Succeeded() ? m_tally.updated : m_tally.failed);
@@ -160,10 +161,23 @@ bool Station::Idle() const {
 
 std::vector<InProgress> Station::Progress() const {
   const std::lock_guard lock(m_mutex);
+  return ProgressLocked();
+}
+
+std::vector<InProgress> Station::ProgressLocked() const {
   std::vector<InProgress> shown;
   for (const auto& worker : m_workers)
-    if (!worker->ended) shown.push_back({worker->name, worker->phase.load(), worker->percent.load()});
+    if (!worker->ended)
+      shown.push_back({worker->name, worker->phase.load(), worker->percent.load(), worker->controller.location,
+                       worker->controller.path});
   return shown;
+}
+
+void Station::Abandon(const std::function<void(const InProgress&)>& each) {
+  const std::lock_guard lock(m_mutex);
+  m_stopped = true;
+  m_abandoned = true;
+  for (const InProgress& controller : ProgressLocked()) each(controller);
 }
 
 }  // namespace ombrix::cli

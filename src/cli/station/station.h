@@ -61,6 +61,8 @@ struct InProgress {
   std::string name;
   UpdatePhase phase = UpdatePhase::Comparing;  // the last step its progress line showed
   int percent = 0;  // the programming pass's position, 0..100
+  std::string location{};
+  std::string path{};
 };
 
 struct StationTally {
@@ -85,6 +87,11 @@ class Station {
   // No controller is started from now on; those in progress go on.
   void Stop();
 
+  // Stopping at once: under the station's lock, calls `each` for every controller in
+  // progress, in the order they started, and from then on tells nothing more of any worker
+  // (so none finishes after its record as left mid-update).
+  void Abandon(const std::function<void(const InProgress&)>& each);
+
   StationTally Tally() const;
   // How many controllers have finished so far.
   int Finished() const;
@@ -97,6 +104,7 @@ class Station {
 
  private:
   void WorkerEnded(Worker& worker, const ControllerSummary& summary);
+  std::vector<InProgress> ProgressLocked() const;
   void WorkerRefused(Worker& worker, const std::string& why);
 
   HidBackend& m_hid;
@@ -108,6 +116,7 @@ class Station {
 
   mutable std::mutex m_mutex;  // everything below, and every call of m_events
   bool m_stopped = false;
+  bool m_abandoned = false;  // Abandon was called: the workers' ends are told no more
   int m_started = 0;
   StationTally m_tally;
   // Every location whose controller the station has taken, until it leaves that location.

@@ -68,13 +68,32 @@ void StationReport::CommandFailed(const std::string& name, const std::string& te
 void StationReport::Finished(const ControllerSummary& summary, std::chrono::system_clock::time_point finishedAt) {
   const std::string record = JsonLine(StationRecord(summary, finishedAt));
   // The log first: a record on the disk is the one that counts when the bench's power goes.
-  if (m_options.log && !m_options.log->Append(record + "\n") && m_logIntact) {
-    m_logIntact = false;
+  if (m_options.log && !m_options.log->Append(record + "\n") && m_recordsIntact) {
+    m_recordsIntact = false;
     m_console.Err(_("The log cannot be written to: no further controller will be started."));
   }
-  // Each record is a document of its own on stdout, JSON Lines.
+  // Each record is a document of its own on stdout, JSON Lines: records that no longer reach
+  // it stop the station as the log's do.
   if (m_options.json) m_console.Document(record);
+  if (m_options.json && m_console.DocumentFailure() && m_recordsIntact) {
+    m_recordsIntact = false;
+    m_console.Err(_("Standard output cannot be written to: no further controller will be started."));
+  }
   Say(ClockTime(finishedAt) + "  " + FormatSummaryLine(summary));
+}
+
+void StationReport::Interrupted(const InProgress& controller) {
+  const ControllerSummary summary{.location = controller.location, .path = controller.path};
+  nlohmann::json record = StationRecord(summary, std::chrono::system_clock::now());
+  // Neither a report nor a check's end: how it ended is that it did not.
+  record["outcome"] = kInterruptedOutcome;
+  record["imageVersion"] = nullptr;  // what it was being given is the worker's, still at work
+  const std::string line = JsonLine(record);
+  // Written as far as they can be: the program ends right after, whatever else failed.
+  if (m_options.log) m_options.log->Append(line + "\n");
+  if (m_options.json) m_console.Document(line);
+  Say(Now() + "  " + controller.name + "  " +
+      _("left mid-update: its firmware may be incomplete; update it again before you unplug it"));
 }
 
 void StationReport::Draw(const StationTally& tally, const std::vector<InProgress>& progress) {

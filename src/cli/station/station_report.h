@@ -7,6 +7,7 @@
 //   rewritten, seconds, outcome) above a line redrawn in place with the tally and the
 //   controllers in progress;
 // - otherwise one line per event (started, finished, left alone, a command that failed).
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,6 +22,10 @@ namespace ombrix::cli {
 // "2026-05-04T09:30:12.345Z".
 std::string IsoTime(std::chrono::system_clock::time_point at);
 // The record of a finished controller: SummaryToJson's fields and "finishedAt".
+// The outcome word of a record for a controller left mid-update when the station was stopped at
+// once: its flash may hold neither the old firmware nor the new.
+inline constexpr const char* kInterruptedOutcome = "interrupted";
+
 nlohmann::json StationRecord(const ControllerSummary& summary, std::chrono::system_clock::time_point finishedAt);
 
 struct ReportOptions {
@@ -38,17 +43,22 @@ class StationReport final : public StationEvents {
   void CommandFailed(const std::string& name, const std::string& text) override;
   void Finished(const ControllerSummary& summary, std::chrono::system_clock::time_point finishedAt) override;
 
+  // The record of a controller the station's second interrupt leaves mid-update: outcome
+  // kInterruptedOutcome, not succeeded, versions and figures not known (null, 0). Written as a
+  // finished one's is, to the log and to stdout under --json.
+  void Interrupted(const InProgress& controller);
+
   // On a terminal: redraws the line of the tally and of the controllers in progress.
   void Draw(const StationTally& tally, const std::vector<InProgress>& progress);
   // A line for a person (stdout, or stderr under --json), above the line drawn in place.
   void Say(const std::string& text);
-  // False once a record could not be written to the log.
-  bool LogIntact() const { return m_logIntact; }
+  // False once a record could not be written whole to the log, or to stdout under --json.
+  bool RecordsIntact() const { return m_recordsIntact; }
 
  private:
   Console& m_console;
   const ReportOptions m_options;
-  bool m_logIntact = true;
+  std::atomic<bool> m_recordsIntact{true};  // set by workers, read by the station's loop
 };
 
 }  // namespace ombrix::cli

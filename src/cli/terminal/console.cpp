@@ -1,7 +1,9 @@
 // The console: whole lines out, the redrawn bar line, the JSON document, and answers read.
 #include "cli/terminal/console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/terminal/line_fit.h"
@@ -12,11 +14,12 @@ namespace ombrix::cli {
 namespace {
 
 // Every text goes out as UTF-8: a name from outside with bad bytes is shown with them replaced.
-void Write(std::FILE* stream, std::string_view text, bool endLine) {
+// False when the stream did not take all of it (errno says why).
+bool Write(std::FILE* stream, std::string_view text, bool endLine) {
   const std::string valid = ValidUtf8(text);
-  std::fwrite(valid.data(), 1, valid.size(), stream);
-  if (endLine && (text.empty() || text.back() != '\n')) std::fputc('\n', stream);
-  std::fflush(stream);
+  bool whole = std::fwrite(valid.data(), 1, valid.size(), stream) == valid.size();
+  if (endLine && (text.empty() || text.back() != '\n')) whole = std::fputc('\n', stream) != EOF && whole;
+  return std::fflush(stream) == 0 && whole;
 }
 
 }  // namespace
@@ -35,6 +38,11 @@ void Console::Document(std::string_view json) {
   WriteLocked(Stream::Document, json);
 }
 
+std::optional<std::string> Console::DocumentFailure() const {
+  std::lock_guard lock(m_mutex);
+  return m_documentFailure;
+}
+
 void Console::Out(std::string_view text) {
   std::lock_guard lock(m_mutex);
   WriteLocked(Stream::Out, text);
@@ -51,7 +59,10 @@ void Console::WriteLocked(Stream stream, std::string_view text) {
     return;
   }
   EndBarLocked();
-  Write(stream == Stream::Err ? m_err : stream == Stream::Document ? m_out : PersonOut(), text, true);
+  errno = 0;
+  const bool written = Write(stream == Stream::Err ? m_err : stream == Stream::Document ? m_out : PersonOut(), text, true);
+  if (stream == Stream::Document && !written && !m_documentFailure)
+    m_documentFailure = errno != 0 ? std::strerror(errno) : "the stream refused it";
 }
 
 bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {

@@ -36,6 +36,9 @@ class Console {
   void KeepStdoutForDocument();
   // The JSON document: to stdout as it stands, plus a line feed.
   void Document(std::string_view json);
+  // Why a document (this one or one before) could not be written in full, in the system's
+  // words; nullopt while every one was. stdout then no longer carries whole documents.
+  std::optional<std::string> DocumentFailure() const;
 
   // `text` as it stands to stdout (stderr once stdout is kept for a document), plus a line
   // feed when it does not end with one.
@@ -61,12 +64,13 @@ class Console {
   std::FILE* PersonOut() const { return m_documentOnly ? m_err : m_out; }
   std::FILE* m_out = stdout;
   std::FILE* m_err = stderr;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   bool m_barOpen = false;
   std::size_t m_barLength = 0;
   bool m_held = false;
   std::atomic<bool> m_documentOnly = false;  // also read by Columns, outside the lock
   std::vector<std::pair<Stream, std::string>> m_heldLines;
+  std::optional<std::string> m_documentFailure;
 };
 
 }  // namespace ombrix::cli

@@ -1,12 +1,15 @@
 #pragma once
 // While the controller's flash is being rewritten, a stray Ctrl-C must not end the process:
 // an update broken off between erase and write leaves the controller without firmware. The
-// first interrupt only prints a warning; a second one ends the program as usual.
+// first interrupt only prints a warning; a second one ends the program with exit code 1 (the
+// update did not succeed; kStoppedMidUpdate is printed first).
 // A station (flash --watch) counts the interrupts instead (InterruptMode::Count): the first
-// stops it from starting more, the second ends it at once.
-// On Linux that is SIGINT or SIGTERM, and SIGHUP (the terminal or the ssh session went away)
-// is ignored: the update goes on (cli/linux/interrupt_guard.cpp). On Windows it is Ctrl-C or
-// Ctrl-Break; closing the console cannot be refused there (cli/win32/interrupt_guard.cpp).
+// stops it from starting more, the second makes it write a record for each controller left
+// mid-update and end (EndNow).
+// On Linux that is SIGINT or SIGTERM; SIGHUP (the terminal or the ssh session went away) is
+// ignored during a single update, which goes on, and stops a station as SIGTERM does
+// (cli/linux/interrupt_guard.cpp). On Windows it is Ctrl-C or Ctrl-Break; closing the console
+// cannot be refused there (cli/win32/interrupt_guard.cpp).
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
@@ -17,9 +20,13 @@ inline constexpr const char* kInterruptWarning =
     N_("\nThe controller is being updated: stopping now can leave it without working firmware.\n"
        "Press Ctrl-C again to stop anyway.\n");
 
+// What the second interrupt prints before it ends a single update, looked up the same way.
+inline constexpr const char* kStoppedMidUpdate =
+    N_("\nStopped with the update unfinished (exit code 1): update the controller again before you unplug it.\n");
+
 // What an interrupt does while the guard stands.
 enum class InterruptMode {
-  WarnThenEnd,  // the first prints kInterruptWarning, the second ends the program
+  WarnThenEnd,  // the first prints kInterruptWarning, the second kStoppedMidUpdate, and ends with 1
   Count,        // each is only counted; the program reads Interrupts() and decides
 };
 
@@ -33,8 +40,9 @@ class InterruptGuard {
 
   // The interrupts since the guard was installed (safe from any thread).
   static int Interrupts();
-  // Ends the program at once as the last interrupt would have without the guard.
-  [[noreturn]] static void EndAsInterrupted();
+  // Ends the program at once with `exitCode`, whatever its threads are doing: for a station
+  // stopped by its second interrupt, once it has written its records.
+  [[noreturn]] static void EndNow(int exitCode);
 };
 
 }  // namespace ombrix::cli

@@ -8,6 +8,7 @@
 
 #include "cli/terminal/utf8_path.h"
 #include "firmware/firmware_header.h"
+#include "firmware/image_bytes.h"
 #include "manifest/manifest_limits.h"
 #include "manifest/manifest_writer.h"
 
@@ -30,17 +31,26 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(image, error);
   if (error || size > kMaxManifestImageBytes || size < kFirmwareHeaderSize) {
-    result.failure = Utf8FromPath(image) + ": " + (error ? error.message() : std::string("not a firmware image"));
+    result.failure = ShownPath(image) + ": " + (error ? error.message() : std::string("not a firmware image"));
     return result;
   }
   bool ok = false;
   const std::string bytes = ReadAll(image, ok);
   if (!ok || bytes.size() < kFirmwareHeaderSize) {
-    result.failure = Utf8FromPath(image) + ": cannot be read";
+    result.failure = ShownPath(image) + ": cannot be read";
     return result;
   }
   FirmwareHeader header;
   std::memcpy(&header, bytes.data(), sizeof header);
+  // An entry is a promise that the file updates a controller: one that the update would refuse
+  // as incomplete (info says so too) is not put in.
+  if (const std::uint64_t needed = kFirmwareHeaderSize + std::uint64_t{header.imageSize};
+      needed > bytes.size() || needed > kLargestImageFile) {
+    result.failure = ShownPath(image) + ": not a complete image: its header announces " +
+                     std::to_string(header.imageSize) + " bytes of payload, the file holds " +
+                     std::to_string(bytes.size() - kFirmwareHeaderSize) + " (ombrix-update info tells more)";
+    return result;
+  }
 
   const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(manifest)).parent_path();
   const std::u8string relative =
@@ -58,16 +68,16 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   if (std::filesystem::exists(manifest, error)) {
     existing = ReadAll(manifest, ok);
     if (!ok) {
-      result.failure = Utf8FromPath(manifest) + ": cannot be read";
+      result.failure = ShownPath(manifest) + ": cannot be read";
       return result;
     }
   }
   const ManifestUpdate update = PutManifestEntry(existing, entry);
   if (update.error.Failed()) {
     result.failure = update.error.field == "file"
-                         ? Utf8FromPath(image) + ": must lie in the manifest's folder or below it (" +
+                         ? ShownPath(image) + ": must lie in the manifest's folder or below it (" +
                                update.error.ProblemText() + ")"
-                         : Utf8FromPath(manifest) + ": " + update.error.Text();
+                         : ShownPath(manifest) + ": " + update.error.Text();
     return result;
   }
   result.replaced = update.replaced;
@@ -80,14 +90,14 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);
-      result.failure = Utf8FromPath(temporary) + ": cannot be written";
+      result.failure = ShownPath(temporary) + ": cannot be written";
       return result;
     }
   }
   std::filesystem::rename(temporary, manifest, error);
   if (error) {
     std::filesystem::remove(temporary, error);
-    result.failure = Utf8FromPath(manifest) + ": cannot be written";
+    result.failure = ShownPath(manifest) + ": cannot be written";
   }
   return result;
 }

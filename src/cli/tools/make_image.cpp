@@ -9,6 +9,8 @@
 
 #include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/not_empty.h"
+#include "cli/files/run_files.h"
 #include "cli/terminal/program_environment.h"
 #include "cli/terminal/utf8_path.h"
 #include "cli/tools/image_manifest.h"
@@ -25,10 +27,10 @@ using namespace ombrix::cli;
 int PutInManifest(const std::string& manifest, const std::string& image, const std::string& notes) {
   const ManifestWrite written = PutImageInManifest(PathFromUtf8(manifest), PathFromUtf8(image), notes);
   if (!written.failure.empty()) {
-    std::fprintf(stderr, "%s\n", ValidUtf8(written.failure).c_str());
+    std::fprintf(stderr, "%s\n", ShownText(written.failure).c_str());
     return kExitUpdateFailed;
   }
-  std::printf("%s: %s the entry for %s\n", ValidUtf8(manifest).c_str(), written.replaced ? "replaced" : "added",
+  std::printf("%s: %s the entry for %s\n", ShownText(manifest).c_str(), written.replaced ? "replaced" : "added",
               ValidUtf8(written.entryFile).c_str());
   return kExitSuccess;
 }
@@ -45,29 +47,41 @@ int Run(ProgramEnvironment& environment) {
 
   CLI::App app{"Writes a sample firmware image: a 28-byte header, then the payload.", "ombrix-make-image"};
   app.set_version_flag("--version", VersionLine("ombrix-make-image"));
-  CLI::Option* outputOption = app.add_option("-o,--output", output, "The .dat file to write");
+  CLI::Option* outputOption = app.add_option("-o,--output", output, "The .dat file to write")->check(NotEmpty());
   CLI::Option* manifestOption =
       app.add_option("--manifest", manifest,
                      "Also put the image's entry, with its SHA-256, into this firmware manifest (created when missing)")
-          ->type_name("PATH");
-  app.add_option("--notes", notes, "The notes of the manifest entry")->needs(manifestOption);
+          ->type_name("PATH")
+          ->check(NotEmpty());
+  app.add_option("--notes", notes, "The notes of the manifest entry")->needs(manifestOption)->check(NotEmpty());
   CLI::Option* addOption = app.add_option("--add", existingImage,
                                           "Put this existing image into the manifest instead of writing one")
                                ->type_name("IMAGE")
                                ->needs(manifestOption)
-                               ->excludes(outputOption);
+                               ->excludes(outputOption)
+                               ->check(NotEmpty());
   app.callback([outputOption, addOption] {
     if (outputOption->count() == 0 && addOption->count() == 0) throw CLI::RequiredError("--output");
   });
-  app.add_option("--image-version", version, "Version, e.g. 2.31")->capture_default_str();
+  app.add_option("--image-version", version, "Version, e.g. 2.31")->capture_default_str()->check(NotEmpty());
   app.add_option("--beta", beta, "Beta number, 0 for a release")->check(CLI::Range(0, 65535))->capture_default_str();
   app.add_option("--size", size, "Payload bytes")->check(CLI::Range(0u, kMaxSampleImageSize))->capture_default_str();
-  app.add_option("--product-id", productId, "Product id the image is for (hex)")->capture_default_str();
+  app.add_option("--product-id", productId, "Product id the image is for (hex)")->capture_default_str()->check(NotEmpty());
   try {
     app.parse(environment.Argc(), environment.Argv());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitSuccess : kExitUsage;
+  }
+  // The image written is never the manifest, nor the manifest the image read or written.
+  const std::vector<RunFile> files = {
+      {PathFromUtf8(existingImage), FileAccess::Read, "the image (--add)"},
+      {PathFromUtf8(output), FileAccess::Write, "the image (--output)"},
+      {PathFromUtf8(manifest), FileAccess::Write, "the manifest (--manifest)"},
+  };
+  if (const std::optional<std::string> refusal = RefuseRunFiles(files)) {
+    std::fprintf(stderr, "ombrix-make-image: %s\n", refusal->c_str());
+    return kExitUsage;
   }
   if (!existingImage.empty()) return PutInManifest(manifest, existingImage, notes);
   const std::optional<std::uint16_t> hundredths = ParseVersion(version);
@@ -80,10 +94,10 @@ int Run(ProgramEnvironment& environment) {
   const ombrix::FirmwareHeader header =
       MakeSampleHeader(*hundredths, static_cast<std::uint16_t>(beta), size, *product);
   if (const std::string failure = WriteSampleImage(PathFromUtf8(output), header); !failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+    std::fprintf(stderr, "%s\n", ShownText(failure).c_str());
     return kExitUpdateFailed;
   }
-  std::printf("%s: version %s, %u bytes, product id %s\n", ValidUtf8(output).c_str(),
+  std::printf("%s: version %s, %u bytes, product id %s\n", ShownText(output).c_str(),
               FormatVersionWithBeta(*hundredths, static_cast<std::uint16_t>(beta)).c_str(), size,
               FormatId(*product).c_str());
   return manifest.empty() ? kExitSuccess : PutInManifest(manifest, output, notes);

@@ -1,6 +1,9 @@
 // --trace and --replay around one command.
 #include "cli/trace/trace_run.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "cli/commands/exit_codes.h"
 #include "cli/trace/trace_header.h"
 #include "cli/trace/traced_sources.h"
@@ -11,7 +14,7 @@
 namespace ombrix::cli {
 namespace {
 
-std::string PathText(const std::filesystem::path& path) { return Utf8FromPath(path); }
+std::string PathText(const std::filesystem::path& path) { return ShownPath(path); }
 
 }  // namespace
 
@@ -69,16 +72,13 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
   std::optional<trace::TraceWriter> writer;
   std::optional<TracedSource> traced;
   if (!options.trace.empty()) {
-    for (const std::filesystem::path& other : options.otherFiles) {
-      std::error_code error;
-      if (other.empty() || !std::filesystem::equivalent(options.trace, other, error) || error) continue;
-      console.Err(FormatText(_("ombrix-update: the trace %s would overwrite %s"), PathText(options.trace).c_str(),
-                             PathText(other).c_str()));
-      return kExitUsage;
-    }
+    // The file rule (cli/files/run_files.h) has made sure it is none of the run's other files.
+    errno = 0;
     file = trace::TraceFile::Create(options.trace);
     if (!file) {
-      console.Err(FormatText(_("ombrix-update: cannot create the trace %s"), PathText(options.trace).c_str()));
+      const std::string why = errno != 0 ? std::strerror(errno) : _("it cannot be created");
+      console.Err(FormatText(_("ombrix-update: cannot create the trace %s: %s"), PathText(options.trace).c_str(),
+                             why.c_str()));
       return kExitUsage;
     }
     writer.emplace(*file, MakeTraceHeader(options.arguments, options.image));

@@ -21,9 +21,6 @@ struct TraceOptions {
   std::filesystem::path replay;  // --replay: the trace to answer from; empty: no replay
   std::vector<std::string> arguments{};  // the command line without the program's name
   std::filesystem::path image{};          // the image the command names, when it names one
-  // Every other file the run reads or writes (the image, the replayed trace, a manifest, a
-  // log): the trace is never made over one of them.
-  std::vector<std::filesystem::path> otherFiles{};
 };
 
 // Runs `command` over `source` (the controllers it would otherwise use; null under --replay,

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "update/exit_codes.h"
+
 namespace ombrix::cli {
 namespace {
 
@@ -13,9 +15,10 @@ std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_counting{false};
 // The warning in the user's language, looked up before the handler can need it.
 const char* g_warning = kInterruptWarning;
+const char* g_stopped = kStoppedMidUpdate;
 
 // The system calls this on a thread of its own. Ctrl-C and Ctrl-Break: the first is only
-// warned about, the second goes on to the default handler, which ends the process. Closing
+// warned about, the second ends the process with exit code 1. Closing
 // the console window, logging off and shutting down cannot be refused (the system ends the
 // process soon after in any case), so those go on at once.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -24,8 +27,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     ++g_interrupts;
     return TRUE;
   }
-  if (g_interrupts.exchange(1) != 0) return FALSE;
   DWORD written = 0;
+  if (g_interrupts.exchange(1) != 0) {
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_stopped, static_cast<DWORD>(std::strlen(g_stopped)), &written,
+                nullptr);
+    ::ExitProcess(kExitUpdateFailed);
+  }
   ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_warning, static_cast<DWORD>(std::strlen(g_warning)), &written,
               nullptr);
   return TRUE;
@@ -37,6 +44,7 @@ InterruptGuard::InterruptGuard(InterruptMode mode) {
   g_interrupts = 0;
   g_counting = mode == InterruptMode::Count;
   g_warning = _(kInterruptWarning);
+  g_stopped = _(kStoppedMidUpdate);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
@@ -44,7 +52,6 @@ InterruptGuard::~InterruptGuard() { ::SetConsoleCtrlHandler(OnConsoleEvent, FALS
 
 int InterruptGuard::Interrupts() { return g_interrupts; }
 
-// As the default handler of Ctrl-C ends a console program.
-void InterruptGuard::EndAsInterrupted() { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
+void InterruptGuard::EndNow(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }
 
 }  // namespace ombrix::cli
