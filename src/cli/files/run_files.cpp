@@ -19,7 +19,7 @@ const char* KindText(FileKind kind) {
     case FileKind::Socket: return _("a socket");
     case FileKind::Other: break;
   }
-  return _("not a regular file");
+  return _("a special file");
 }
 
 }  // namespace
