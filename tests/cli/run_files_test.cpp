@@ -211,6 +211,27 @@ TEST_F(RunFilesTest, SpecialFilesAreRefusedAtOnce) {
   }
 }
 
+// A log that cannot be opened for want of rights says so, whether its folder or the file
+// itself is closed to the user (as root, the run is made as nobody; root may write anywhere).
+TEST_F(RunFilesTest, ALogThatMayNotBeWrittenSaysPermissionDenied) {
+  fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directories(Path("closed"));
+  fs::permissions(Path("closed"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  WriteFile(Path("read-only.log"), "{\"finishedAt\":\"2026-05-04T09:30:12.345Z\",\"outcome\":\"success\"}\n");
+  fs::permissions(Path("read-only.log"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const std::string& log : {Path("closed/bench.log"), Path("read-only.log")}) {
+    ChildOptions options;
+    if (::geteuid() == 0) options.args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    options.args.insert(options.args.end(), {OMBRIX_UPDATE_BIN, "--simulate", "flash", "--watch", "--count", "1",
+                                             "--yes", m_image.string(), "--log", log});
+    const ChildResult result = RunChild(options);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_TRUE(Contains(result.err, "cannot open the log " + log + ": Permission denied"));
+  }
+}
+
 // A station record the log does not take whole (a file-size limit, as a full disk) is cut off
 // again: the log still ends with its last whole line, the station says so and starts no
 // further controller, and the run does not pass for a success.

@@ -157,6 +157,33 @@ TEST_F(WinCliTest, ExitCodesAreTheOnesScriptsRelyOn) {
   }
 }
 
+// The station's log on Windows: two stations append whole records, each at the end; a log
+// that is the image under another spelling of its name (Windows ignores the case of letters)
+// is refused before anything is written.
+TEST_F(WinCliTest, TheStationsLogGrowsByWholeRecordsAndIsNeverTheImage) {
+  const std::string log = Utf8FromPath(m_folder / L"日志.jsonl");
+  for (int run = 0; run < 2; ++run) {
+    const WinChildResult station =
+        Update({"--simulate", "flash", "--watch", "--count", "1", "--yes", m_image, "--log", log});
+    ASSERT_EQ(station.exitCode, 0) << station.out << station.err;
+  }
+  std::ifstream in(PathFromUtf8(log), std::ios::binary);
+  int records = 0;
+  for (std::string line; std::getline(in, line); ++records)
+    EXPECT_EQ(json::parse(line, nullptr, false).value("outcome", ""), "success") << line;
+  EXPECT_EQ(records, 2);
+
+  std::ifstream image(PathFromUtf8(m_image), std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(image)), {});
+  std::string shouting = Utf8FromPath(m_folder / L"样本.DAT");
+  const WinChildResult refused =
+      Update({"--simulate", "flash", "--watch", "--count", "1", "--yes", m_image, "--log", shouting});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("is the same file as the image"), std::string::npos) << refused.err;
+  std::ifstream after(PathFromUtf8(m_image), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+}
+
 // Chinese exactly when the interface language is Chinese (PRC), as the dialog decides; the
 // child has the test's language, which CMake runs once per language (LC_ALL sets Wine's).
 TEST_F(WinCliTest, SpeaksTheInterfaceLanguage) {
