@@ -105,7 +105,8 @@ TEST_F(StationTest, ControllerThatDisappearsIsAFailureNeverRetried) {
 }
 
 // The first interrupt starts nothing new and waits for those in progress; the second ends at
-// once, naming them, with a record each in the log and on stdout, and exit code 1. SIGTERM
+// once, naming them, with a record each in the log and on stdout, the trace's outcome, and exit
+// code 1. SIGTERM
 // and SIGHUP (the console closed) are taken as Ctrl-C.
 TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
@@ -122,7 +123,10 @@ TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
       EXPECT_EQ(run.out.find("sim-3  started"), std::string::npos) << run.out;
     }
     {
-      ChildProcess child(Station({"--json", "--log", m_log.string()}, "arrivals", 8));
+      const std::filesystem::path trace = m_folder / "station.jsonl";
+      ChildOptions options = Station({"--json", "--log", m_log.string()}, "arrivals", 8);
+      options.args.insert(options.args.begin() + 1, {"--trace", trace.string()});
+      ChildProcess child(options);
       const auto deadline = std::chrono::steady_clock::now() + 20s;
       while (child.ErrSoFar().find("sim-1  started") == std::string::npos && !child.Ended() &&
              std::chrono::steady_clock::now() < deadline)
@@ -142,6 +146,10 @@ TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
       const std::vector<json> logged = JsonLines(ReadFile(m_log));
       ASSERT_FALSE(logged.empty());
       EXPECT_EQ(logged.back(), out[0]);
+      const std::vector<json> traced = JsonLines(ReadFile(trace));
+      ASSERT_FALSE(traced.empty());
+      EXPECT_EQ(traced.back().value("event", ""), "outcome") << "the trace ends with how the run ended";
+      EXPECT_EQ(traced.back().value("exitCode", -1), 1);
     }
   }
   // Stopped before any controller came: cancelled.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/translation/translate.h"
+#include "cli/terminal/last_words.h"
 #include "update/exit_codes.h"
 
 namespace ombrix::cli {
@@ -73,6 +74,9 @@ InterruptGuard::~InterruptGuard() {
 
 int InterruptGuard::Interrupts() { return g_interrupts; }
 
-void InterruptGuard::EndNow(int exitCode) { _exit(exitCode); }
+void InterruptGuard::EndNow(int exitCode) {
+  SayLastWords(exitCode);
+  _exit(exitCode);
+}
 
 }  // namespace ombrix::cli

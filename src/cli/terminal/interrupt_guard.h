@@ -41,7 +41,8 @@ class InterruptGuard {
   // The interrupts since the guard was installed (safe from any thread).
   static int Interrupts();
   // Ends the program at once with `exitCode`, whatever its threads are doing: for a station
-  // stopped by its second interrupt, once it has written its records.
+  // stopped by its second interrupt, once it has written its records. What is registered as
+  // last words (last_words.h: the trace's outcome) is written first.
   [[noreturn]] static void EndNow(int exitCode);
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/commands/exit_codes.h"
+#include "cli/terminal/last_words.h"
 #include "cli/trace/trace_header.h"
 #include "cli/trace/traced_sources.h"
 #include "cli/translation/translate.h"
@@ -85,16 +86,23 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     traced.emplace(controllers, *writer);
   }
 
-  int code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
-
-  if (traced) {
+  // The outcome, and a word when the trace could not be written whole: after the command, or
+  // when the command ends the program at once.
+  const auto endTrace = [&](int exitCode) {
     trace::TraceEvent outcome = trace::EventOf(trace::EventKind::Outcome);
-    outcome.exitCode = code;
-    outcome.word = ExitCodeWord(code);
+    outcome.exitCode = exitCode;
+    outcome.word = ExitCodeWord(exitCode);
     traced->Tap().Note(std::move(outcome));
     if (writer->Failed())
       console.Err(FormatText(_("ombrix-update: the trace %s could not be written in full"), PathText(options.trace).c_str()));
+  };
+  int code = 0;
+  {
+    std::optional<LastWords> lastWords;
+    if (traced) lastWords.emplace(endTrace);
+    code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
   }
+  if (traced) endTrace(code);
   if (script) {
     script->Finish();
     if (const std::optional<trace::Divergence> divergence = script->Diverged()) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "cli/terminal/last_words.h"
 #include "update/exit_codes.h"
 
 namespace ombrix::cli {
@@ -52,6 +53,9 @@ InterruptGuard::~InterruptGuard() { ::SetConsoleCtrlHandler(OnConsoleEvent, FALS
 
 int InterruptGuard::Interrupts() { return g_interrupts; }
 
-void InterruptGuard::EndNow(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }
+void InterruptGuard::EndNow(int exitCode) {
+  SayLastWords(exitCode);
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
 
 }  // namespace ombrix::cli
