@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string_view>
 
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/last_words.h"
@@ -16,6 +18,26 @@ namespace ombrix::cli {
 namespace {
 
 std::string PathText(const std::filesystem::path& path) { return ShownPath(path); }
+
+// The trace file, closed to every line after the outcome written as the program is ended at
+// once: the threads still at work until the process ends may not write past its end.
+class SealableLines final : public trace::LineOutput {
+ public:
+  explicit SealableLines(trace::LineOutput& file) : m_file(file) {}
+  bool WriteLine(std::string_view line) override {
+    const std::lock_guard lock(m_mutex);
+    return m_sealed || m_file.WriteLine(line);
+  }
+  void Seal() {
+    const std::lock_guard lock(m_mutex);
+    m_sealed = true;
+  }
+
+ private:
+  trace::LineOutput& m_file;
+  std::mutex m_mutex;
+  bool m_sealed = false;
+};
 
 }  // namespace
 
@@ -70,6 +92,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
 
   std::unique_ptr<trace::TraceFile> file;
+  std::optional<SealableLines> lines;
   std::optional<trace::TraceWriter> writer;
   std::optional<TracedSource> traced;
   if (!options.trace.empty()) {
@@ -82,7 +105,8 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
                              why.c_str()));
       return kExitUsage;
     }
-    writer.emplace(*file, MakeTraceHeader(options.arguments, options.image));
+    lines.emplace(*file);
+    writer.emplace(*lines, MakeTraceHeader(options.arguments, options.image));
     traced.emplace(controllers, *writer);
   }
 
@@ -99,7 +123,11 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
   int code = 0;
   {
     std::optional<LastWords> lastWords;
-    if (traced) lastWords.emplace(endTrace);
+    if (traced)
+      lastWords.emplace([&](int exitCode) {
+        endTrace(exitCode);
+        lines->Seal();
+      });
     code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
   }
   if (traced) endTrace(code);
