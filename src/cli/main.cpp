@@ -233,13 +233,11 @@ int main(int argc, char** argv) {
     const int code = Run(environment, console);
     // Under --json the document is the result: one that did not reach standard output in full
     // (a full disk, a closed pipe) is not a success, whatever the command did.
-    if (const std::optional<std::string> failure = console.DocumentFailure()) {
+    if (const std::optional<std::string> failure = console.DocumentFailure())
       console.Err(FormatText(_("ombrix-update: standard output cannot be written (%s): the JSON is missing or cut "
                                "short; write it to a file or a pipe that takes it."),
                              failure->c_str()));
-      return kExitUnexpected;
-    }
-    return code;
+    return ExitCodeAfterDocuments(console, code);
   } catch (const std::exception& error) {
     console.Err(FormatText(_("ombrix-update: stopped by an unexpected error: %s"), ombrix::ValidUtf8(error.what()).c_str()));
   } catch (...) {

@@ -265,6 +265,11 @@ TEST_F(RunFilesTest, JsonIntoAFullStandardOutputIsAnError) {
     EXPECT_EQ(result.exitCode, 5) << result.err;
     EXPECT_TRUE(Contains(result.err, "standard output cannot be written (No space left on device)"));
   }
+  // The trace's outcome is the code the run ends with.
+  ASSERT_EQ(Shell("exec >/dev/full;", {"--simulate", "--trace", Path("full.jsonl"), "list", "--json"}).exitCode, 5);
+  const std::string trace = ReadFile(Path("full.jsonl"));
+  const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+  EXPECT_EQ(json::parse(last, nullptr, false).value("exitCode", -1), 5) << last;
   const ChildResult station = Shell("exec >/dev/full;", {"--simulate", "--sim-scenario", "arrivals", "--sim-count",
                                                           "6", "flash", "--watch", "--count", "6", "--json", "--yes",
                                                           image});

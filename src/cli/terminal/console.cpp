@@ -9,6 +9,7 @@
 #include "cli/terminal/line_fit.h"
 #include "cli/terminal/terminal_facts.h"
 #include "firmware/utf8_text.h"
+#include "update/exit_codes.h"
 
 namespace ombrix::cli {
 namespace {
@@ -111,6 +112,10 @@ void Console::ReplayInto(Console& to) {
 std::optional<std::size_t> Console::Columns() const {
   if (PersonOut() != stdout) return std::nullopt;
   return TerminalColumns();
+}
+
+int ExitCodeAfterDocuments(const Console& console, int code) {
+  return console.DocumentFailure() ? kExitUnexpected : code;
 }
 
 void Console::EndBarLocked() {

@@ -73,4 +73,9 @@ class Console {
   std::optional<std::string> m_documentFailure;
 };
 
+// The exit code of a command that ended with `code`: kExitUnexpected once a JSON document could
+// not be written whole (under --json the document is the result, so the run did not succeed
+// whatever the command did), else `code`.
+int ExitCodeAfterDocuments(const Console& console, int code);
+
 }  // namespace ombrix::cli

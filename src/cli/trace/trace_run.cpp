@@ -130,7 +130,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
       });
     code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
   }
-  if (traced) endTrace(code);
+  if (traced) endTrace(ExitCodeAfterDocuments(console, code));
   if (script) {
     script->Finish();
     if (const std::optional<trace::Divergence> divergence = script->Diverged()) {
