@@ -79,6 +79,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
                  FormatText(_("What the simulated controller does: %s"), SimScenarioNames().c_str()))
+      ->check(NotEmpty())
       ->check([](const std::string& name) {
         return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), SimScenarioNames().c_str());
       })
@@ -87,6 +88,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
                  _("How many simulated controllers are attached (sim-1, sim-2, ...); a scenario other than "
                    "absent and late applies to sim-1"))
       ->type_name(_("N"))
+      ->check(NotEmpty())
       ->check(CLI::Range(1, kMaxSimulatedControllers))
       ->needs(simulate);
   app.add_flag("-v,--verbose", options.verbose, _("Also print the diagnostic lines (to stderr)"));
@@ -123,6 +125,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
   flash->add_flag("-q,--quiet", flashOptions.quiet, _("Print only the result: no progress and no final line"));
   flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
       ->type_name(_("SECONDS"))
+      ->check(NotEmpty())
       ->check(CLI::Range(0, 3600));
   CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))
                                  ->type_name(_("LOCATION|NODE"))
@@ -140,6 +143,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
   int count = 0;
   flash->add_option("--count", count, _("With --watch: end once N controllers have finished"))
       ->type_name(_("N"))
+      ->check(NotEmpty())
       ->check(CLI::Range(1, 1000000))
       ->needs(watch);
   AddPathOption(*flash, "--log", flashOptions.log,

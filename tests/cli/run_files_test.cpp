@@ -175,6 +175,7 @@ TEST_F(RunFilesTest, NoOptionTakesAnEmptyValue) {
       {"--manifest", {"--simulate", "list", "--manifest", ""}},
       {"--log", {"--simulate", "flash", "--watch", "--yes", image, "--log", ""}},
       {"IMAGE", {"info", ""}},
+      {"--wait", {"--simulate", "flash", "--yes", "--wait", "", image}},
   };
   for (const auto& [option, args] : cases) {
     const ChildResult result = Update(args);
