@@ -252,6 +252,16 @@ TEST_F(RunFilesTest, ALogRecordThatDoesNotFitIsCutBackAndTheStationStops) {
   EXPECT_EQ(ReadFile(Path("bench.log")), earlier);
 }
 
+// A trace that the disk stops taking is told at the end of the run, which goes on.
+TEST_F(RunFilesTest, ATraceThatCannotBeWrittenInFullSaysSo) {
+  const ChildResult result =
+      Shell("ulimit -f 4;", {"--simulate", "--trace", Path("cut.jsonl"), "flash", "--yes", m_image.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, " update success "));
+  EXPECT_TRUE(Contains(result.err, "the trace " + Path("cut.jsonl") + " could not be written in full"));
+  EXPECT_LE(fs::file_size(Path("cut.jsonl")), 4U * 512U);
+}
+
 // Under --json a standard output that takes nothing is an error, told on stderr, with exit 5;
 // a station stops starting controllers.
 TEST_F(RunFilesTest, JsonIntoAFullStandardOutputIsAnError) {
