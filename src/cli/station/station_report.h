@@ -21,11 +21,11 @@ namespace ombrix::cli {
 
 // "2026-05-04T09:30:12.345Z".
 std::string IsoTime(std::chrono::system_clock::time_point at);
-// The record of a finished controller: SummaryToJson's fields and "finishedAt".
 // The outcome word of a record for a controller left mid-update when the station was stopped at
 // once: its flash may hold neither the old firmware nor the new.
 inline constexpr const char* kInterruptedOutcome = "interrupted";
 
+// The record of a finished controller: SummaryToJson's fields and "finishedAt".
 nlohmann::json StationRecord(const ControllerSummary& summary, std::chrono::system_clock::time_point finishedAt);
 
 struct ReportOptions {

@@ -8,6 +8,7 @@
 
 #include "cli/terminal/line_fit.h"
 #include "cli/terminal/terminal_facts.h"
+#include "cli/translation/translate.h"
 #include "firmware/utf8_text.h"
 #include "update/exit_codes.h"
 
@@ -63,7 +64,7 @@ void Console::WriteLocked(Stream stream, std::string_view text) {
   errno = 0;
   const bool written = Write(stream == Stream::Err ? m_err : stream == Stream::Document ? m_out : PersonOut(), text, true);
   if (stream == Stream::Document && !written && !m_documentFailure)
-    m_documentFailure = errno != 0 ? std::strerror(errno) : "the stream refused it";
+    m_documentFailure = errno != 0 ? std::strerror(errno) : _("the stream did not take it");
 }
 
 bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
