@@ -297,6 +297,16 @@ TEST_F(RunFilesTest, NamesAreShownWithTheirControlCharactersEscaped) {
   EXPECT_TRUE(Contains(result.err, "\\x1b]0;owned\\x07\\x1b[2J\\u009b.jsonl"));
   EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(result.err.find('\x07'), std::string::npos);
+
+  // The JSON keeps the name as it is, in JSON's own escapes.
+  const std::string image = Path("pad\x1b[2J.dat");
+  fs::copy_file(m_image, image);
+  const ChildResult shown = Update({"info", image});
+  EXPECT_TRUE(Contains(shown.out, "pad\\x1b[2J.dat"));
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+  const ChildResult document = Update({"info", "--json", image});
+  EXPECT_TRUE(Contains(document.out, "pad\\u001b[2J.dat"));
+  EXPECT_EQ(json::parse(document.out, nullptr, false).value("path", ""), image);
 }
 
 }  // namespace
