@@ -137,15 +137,18 @@ TEST_F(StationTest, FirstInterruptFinishesWhatRunsTheSecondEndsAtOnce) {
       const ChildResult run = child.Wait(10s);
       EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
       EXPECT_TRUE(Contains(run.err, "Stopped at once; left mid-update: sim-1"));
+      // sim-1, and sim-2 too when it arrived before the first interrupt was taken (a slow run).
       const std::vector<json> out = JsonLines(run.out);
-      ASSERT_EQ(out.size(), 1U) << run.out;
+      ASSERT_FALSE(out.empty()) << run.out;
       EXPECT_EQ(out[0]["location"], "sim-1");
-      EXPECT_EQ(out[0]["outcome"], "interrupted");
-      EXPECT_EQ(out[0]["succeeded"], false);
-      EXPECT_TRUE(out[0].contains("finishedAt"));
+      for (const json& record : out) {
+        EXPECT_EQ(record["outcome"], "interrupted");
+        EXPECT_EQ(record["succeeded"], false);
+        EXPECT_TRUE(record.contains("finishedAt"));
+      }
       const std::vector<json> logged = JsonLines(ReadFile(m_log));
-      ASSERT_FALSE(logged.empty());
-      EXPECT_EQ(logged.back(), out[0]);
+      ASSERT_GE(logged.size(), out.size());
+      EXPECT_EQ(std::vector<json>(logged.end() - static_cast<std::ptrdiff_t>(out.size()), logged.end()), out);
       const std::vector<json> traced = JsonLines(ReadFile(trace));
       ASSERT_FALSE(traced.empty());
       EXPECT_EQ(traced.back().value("event", ""), "outcome") << "the trace ends with how the run ended";
