@@ -173,8 +173,18 @@ void TracingNotices::OnNoAnswer(const ExchangeNotice& notice) {
   // The exchange wrote its request on this thread just before: the notice is about its address.
   const std::optional<std::uint32_t> address = m_tap.LastRequestAddress();
   event.address = address.value_or(0);
-  event.text = "no answer to command " + event.command + (address ? " " + AddressText(*address) : std::string()) +
-               ", try " + std::to_string(notice.attempt) + " of " + std::to_string(notice.tries);
+  // Appended piece by piece: gcc 12 takes a literal joined to a temporary for an overlapping copy.
+  std::string text = "no answer to command ";
+  text += event.command;
+  if (address) {
+    text += ' ';
+    text += AddressText(*address);
+  }
+  text += ", try ";
+  text += std::to_string(notice.attempt);
+  text += " of ";
+  text += std::to_string(notice.tries);
+  event.text = std::move(text);
   m_tap.Note(std::move(event));
   m_inner.OnNoAnswer(notice);
 }

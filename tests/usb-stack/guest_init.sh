@@ -19,11 +19,19 @@ while read -r module; do
 done </modules/order
 options=trans=virtio,version=9p2000.L,msize=524288
 mount -t 9p -o "$options,cache=loose,ro" hostroot /newroot || fail "cannot mount the host's root over 9p"
+# The folders the guest writes to are made writable by an overlay on a tmpfs, not hidden under
+# one: the project may be cloned (and built) under any of them, /tmp or /root among them, and
+# the guest runs its programs from there.
+mkdir /rw
+mount -t tmpfs tmpfs /rw || fail "cannot mount the tmpfs for the writable folders"
 for folder in tmp run root var/tmp; do
-  mount -t tmpfs tmpfs "/newroot/$folder" || fail "cannot mount tmpfs on /$folder"
+  layer="/rw/$(echo "$folder" | tr / _)"
+  mkdir -p "$layer/upper" "$layer/work"
+  mount -t overlay overlay -o "lowerdir=/newroot/$folder,upperdir=$layer/upper,workdir=$layer/work" \
+    "/newroot/$folder" || fail "cannot make /$folder writable"
 done
 mount -t 9p -o "$options,ro" modules /newroot/usr/lib/modules || fail "cannot mount the kernel's modules"
-mkdir /newroot/tmp/work
+mkdir -p /newroot/tmp/work
 mount -t 9p -o "$options" work /newroot/tmp/work || fail "cannot mount the work folder"
 [ -f /newroot/tmp/work/start.sh ] || fail "the work folder has no start.sh"
 for fs in dev proc sys; do mount --move "/$fs" "/newroot/$fs"; done

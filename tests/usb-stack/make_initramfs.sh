@@ -17,7 +17,7 @@ cp "$here/guest_init.sh" "$staging/init"
 chmod +x "$staging/init"
 # In the order they depend on each other: guest_init.sh loads them as listed here.
 for module in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci netfs fscache 9pnet \
-  9pnet_virtio 9p; do
+  9pnet_virtio 9p overlay; do
   file=$(find "$modules/kernel" -name "$module.ko" -print -quit)
   if [ -z "$file" ]; then
     echo "usb-stack: the kernel package has no module $module" >&2
