@@ -59,7 +59,10 @@ export class Core {
 
   // How the pre-flight check and the update ended: { preflight, outcome } with the core's
   // outcome words ('started', 'other-product', ...; 'success', 'not-back', ...; outcome null
-  // when no update ran), or null when the core could not take the call.
+  // when no update ran), or null when the core could not take the call. When the update ran,
+  // its whole report beside them, with the keys of ombrix-update --json (fromVersion,
+  // toVersion, imageVersion, blocks, blocksRewritten, bytesRewritten, seconds, location,
+  // phase, address, notices: { noAnswer, commandsFailed }, succeeded).
   // The run is traced with the browser's user agent as its system (see trace()).
   async update(name) {
     const json = await this.waiting('ombrix_update', 'string', ['string', 'string'], [name, navigator.userAgent]);

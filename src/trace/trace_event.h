@@ -85,6 +85,9 @@ struct TraceEvent {
   std::string exchange{};       // Notice (command-failed): how its exchange ended
   std::uint16_t status = 0;     // Notice (command-failed, refused): the status word
   int exitCode = 0;             // Outcome
+  std::string updateReport{};   // Outcome: the update's report as a JSON object's text, when
+                                // one ran and the writer had it (empty else: older traces, the
+                                // pre-flight's end); the keys of ombrix-update --json
   HidError openError{};         // Open that failed (handle -1): why, the system's code and words
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,17 @@ class Fields {
     if (!value->is_string()) return Fail(key, "is not a string");
     if (value->get_ref<const std::string&>().size() > kLongestText) return Fail(key, "is too long");
     out = value->get<std::string>();
+    return true;
+  }
+
+  // A JSON object, kept as its text.
+  bool Object(const char* key, std::string& out) {
+    const json* value = Find(key);
+    if (value == nullptr) return false;
+    if (!value->is_object()) return Fail(key, "is not an object");
+    std::string text = value->dump();
+    if (text.size() > kLongestText) return Fail(key, "is too long");
+    out = std::move(text);
     return true;
   }
 
@@ -257,6 +269,7 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       line["exitCode"] = event.exitCode;
       line["result"] = event.word;
       if (!event.text.empty()) line["what"] = event.text;
+      if (json report = json::parse(event.updateReport, nullptr, false); report.is_object()) line["report"] = std::move(report);
       break;
   }
   return line;
@@ -368,7 +381,8 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
              fields.Optional("status", [&](const char* key) { return fields.Int(key, event.status, 0, 0xFFFF); });
     case EventKind::Outcome:
       return fields.Int("exitCode", event.exitCode, 0, 255) && fields.Text("result", event.word) &&
-             fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); });
+             fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); }) &&
+             fields.Optional("report", [&](const char* key) { return fields.Object(key, event.updateReport); });
   }
   return false;
 }

@@ -18,6 +18,7 @@
 #include "device/device_ids.h"
 #include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
+#include "shared/report_json.h"
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
 #include "update/outcome_meanings.h"
@@ -114,11 +115,12 @@ std::optional<UpdateOutcome> PressUpdate(Session& session, UpdateComponents& par
   return outcome;
 }
 
-// {"preflight":"<word>","outcome":"<word>"} (outcome null when no worker ran).
+// {"preflight":"<word>"} and the update's report (ReportJson), or "outcome":null when no
+// worker ran.
 std::string EndJson(const PreflightOutcome& preflight, const std::optional<UpdateOutcome>& outcome) {
-  return nlohmann::json{{"preflight", OutcomeWord(preflight.kind)},
-                        {"outcome", outcome ? nlohmann::json(OutcomeWord(outcome->kind)) : nlohmann::json()}}
-      .dump();
+  nlohmann::json end = outcome ? ReportJson(*outcome) : nlohmann::json{{"outcome", nullptr}};
+  end["preflight"] = OutcomeWord(preflight.kind);
+  return end.dump();
 }
 
 }  // namespace
@@ -165,8 +167,9 @@ EMSCRIPTEN_KEEPALIVE int ombrix_detect() {
 // The update button: the pre-flight check with image `name`, then, when it started the
 // worker, the whole update, as the dialog runs them (every box through ombrixPage), traced
 // with `userAgent` as the system (ombrix_trace gives the trace). Returns how they ended as
-// JSON: {"preflight":"started","outcome":"success"}, with the outcome words of
-// update_outcome.h (outcome null when no worker ran); empty when busy. Waits.
+// JSON: {"preflight":"started","outcome":"success", ...the rest of the update's report, with
+// the keys of ombrix-update's --json (shared/report_json.h)}, with the outcome words of
+// update_outcome.h (outcome null, and no report, when no worker ran); empty when busy. Waits.
 EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* userAgent) {
   const Busy busy;
   if (!busy) return Returned({});

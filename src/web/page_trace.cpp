@@ -7,6 +7,7 @@
 
 #include "shared/build_info.h"
 #include "trace/trace_image.h"
+#include "shared/report_json.h"
 #include "update/exit_codes.h"
 
 namespace ombrix::web {
@@ -53,6 +54,7 @@ std::string TracedRun::Finish(const PreflightOutcome& preflight, const std::opti
   end.exitCode = outcome ? ExitCodeFor(*outcome) : ExitCodeFor(preflight);
   end.word = ExitCodeWord(end.exitCode);
   end.text = outcome ? OutcomeWord(outcome->kind) : OutcomeWord(preflight.kind);
+  if (outcome) end.updateReport = ReportJson(*outcome).dump();
   m_tap.Note(std::move(end));
   return m_lines.TakeText();
 }

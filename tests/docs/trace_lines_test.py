@@ -58,6 +58,7 @@ def main(docs: pathlib.Path, traces: pathlib.Path) -> int:
         "a status no reader knows": (lambda: first("read"), "status", "late"),
         "an id of 3 digits": (lambda: first("attributes"), "vendorId", "e7a"),
         "a wait of a fraction": (lambda: first("wait"), "ms", 1.5),
+        "an update report that is no object": (lambda: first("outcome"), "report", "success"),
     }
     for name, (line, field, value) in refused.items():
         changed = dict(copy.deepcopy(line()), **{field: value})

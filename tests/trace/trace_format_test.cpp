@@ -46,6 +46,10 @@ std::vector<TraceEvent> OneOfEach() {
        .command = "write", .address = 0x102e, .attempt = 2, .attempts = 3, .exchange = "refused", .status = 5});
   add({.kind = EventKind::Close, .handle = 7});
   add({.kind = EventKind::Outcome, .word = "success", .text = "success", .exitCode = 0});
+  // The page's outcome, with the update's report (as nlohmann-json writes it, keys sorted).
+  TraceEvent reported{.kind = EventKind::Outcome, .word = "failed", .text = "block-failed", .exitCode = 1};
+  reported.updateReport = R"({"address":8192,"notices":{"commandsFailed":3,"noAnswer":0},"outcome":"block-failed"})";
+  add(reported);
   for (std::size_t i = 0; i < events.size(); ++i) {
     events[i].number = i + 1;
     events[i].time = static_cast<std::int64_t>(i * 10);
@@ -82,6 +86,7 @@ void ExpectSame(const TraceEvent& a, const TraceEvent& b) {
   EXPECT_EQ(a.exchange, b.exchange);
   EXPECT_EQ(a.status, b.status);
   EXPECT_EQ(a.exitCode, b.exitCode);
+  EXPECT_EQ(a.updateReport, b.updateReport);
 }
 
 std::string Written(const std::vector<TraceEvent>& events) {
@@ -221,6 +226,8 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
       {header + R"({"n":1,"t":5,"event":"wait","ms":5})" "\n" R"({"n":2,"t":4,"event":"wait","ms":5})", 3,
        "its time goes back"},
       {header + "\xff\xfe\n", 2, "not JSON"},
+      {header + R"({"n":1,"t":0,"event":"outcome","exitCode":0,"result":"success","report":"success"})", 2,
+       "\"report\" is not an object"},
   };
   for (const auto& c : cases) {
     const TraceReadResult read = ReadTrace(c.text);

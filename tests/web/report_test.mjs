@@ -111,6 +111,14 @@ describe('the report of an update', () => {
     const first = await saveReport(page);
     const events = first.text.trimEnd().split('\n').slice(1).map((line) => JSON.parse(line));
     assert.deepEqual(events.at(-1), { ...events.at(-1), event: 'outcome', exitCode: 0, result: 'success' });
+    // The whole report, with ombrix-update --json's keys: the sample 2.31 written.
+    const { report } = events.at(-1);
+    assert.deepEqual(report, {
+      ...report, outcome: 'success', succeeded: true, toVersion: '2.31', imageVersion: '2.31',
+      phase: 'done', address: 0, notices: { noAnswer: 0, commandsFailed: 0 },
+    });
+    assert.ok(report.blocksRewritten >= 1 && report.blocksRewritten <= report.blocks, JSON.stringify(report));
+    assert.ok(typeof report.fromVersion === 'string' && report.bytesRewritten > 0 && report.seconds > 0, JSON.stringify(report));
     // The controller restarted and was found again: the trace saw it leave and come back.
     assert.ok(events.some((event) => event.event === 'write' && event.what === 'restart'));
     assert.ok(events.filter((event) => event.event === 'list').length >= 2);
@@ -126,6 +134,7 @@ describe('the report of an update', () => {
     const lines = second.text.trimEnd().split('\n').map((line) => JSON.parse(line));
     assert.ok(!lines.some((line) => line.event === 'write' && line.what === 'restart'));
     assert.deepEqual(lines.at(-1), { ...lines.at(-1), event: 'outcome', exitCode: 4, result: 'cancelled' });
+    assert.equal(lines.at(-1).report, undefined, 'no update ran: no report');
   });
 
   // ombrix-update replays the page's report as the page ran: every call the recorded one, to the

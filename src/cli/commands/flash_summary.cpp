@@ -1,9 +1,9 @@
 // One controller's summary of flash or check, as a line of text or as a JSON object.
 #include "cli/commands/flash_summary.h"
 
-#include <cmath>
 #include <cstdio>
 
+#include "shared/report_json.h"
 #include "shared/version_text.h"
 #include "update/outcome_meanings.h"
 #include "update/outcome_texts.h"
@@ -33,10 +33,6 @@ std::string VersionOrUnknown(const std::optional<std::uint32_t>& version) {
   return version ? FormatVersionValue(*version) : std::string("?");
 }
 
-nlohmann::json VersionOrNull(const std::optional<std::uint32_t>& version) {
-  return version ? nlohmann::json(FormatVersionValue(*version)) : nlohmann::json(nullptr);
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> ControllerSummary::FromVersion() const {
@@ -46,9 +42,7 @@ std::optional<std::uint32_t> ControllerSummary::FromVersion() const {
 
 std::optional<std::uint32_t> ControllerSummary::ToVersion() const {
   if (!report) return std::nullopt;
-  if (report->kind != UpdateOutcomeKind::Success && report->kind != UpdateOutcomeKind::VersionMismatch)
-    return std::nullopt;
-  return report->versionAfter;
+  return VersionAfter(*report);
 }
 
 const char* ControllerSummary::Word() const { return report ? OutcomeWord(report->kind) : OutcomeWord(checked.kind); }
@@ -81,18 +75,21 @@ std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set) {
 }
 
 nlohmann::json SummaryToJson(const ControllerSummary& summary) {
-  return {
-      {"location", summary.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(summary.location)},
-      {"path", summary.path},
-      {"succeeded", summary.Succeeded()},
-      {"outcome", summary.Word()},
-      {"text", summary.text},
-      {"fromVersion", VersionOrNull(summary.FromVersion())},
-      {"toVersion", VersionOrNull(summary.ToVersion())},
-      {"imageVersion", FormatVersionValue(summary.ImageVersion())},
-      {"blocksRewritten", summary.BlocksRewritten()},
-      {"seconds", std::round(summary.Seconds() * 1000.0) / 1000.0},
-  };
+  // The update's report, when it ran, with its own keys; the check's outcome else.
+  nlohmann::json json = summary.report ? ReportJson(*summary.report)
+                                       : nlohmann::json{
+                                             {"succeeded", false},
+                                             {"outcome", summary.Word()},
+                                             {"fromVersion", nullptr},
+                                             {"toVersion", nullptr},
+                                             {"imageVersion", FormatVersionValue(summary.ImageVersion())},
+                                             {"blocksRewritten", 0},
+                                             {"seconds", 0.0},
+                                         };
+  json["location"] = summary.location.empty() ? nlohmann::json(nullptr) : nlohmann::json(summary.location);
+  json["path"] = summary.path;
+  json["text"] = summary.text;
+  return json;
 }
 
 nlohmann::json SummariesToJson(const std::vector<ControllerSummary>& summaries) {

@@ -46,6 +46,7 @@ std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set = Te
 
 // {"location", "path", "outcome", "text", "fromVersion", "toVersion", "imageVersion",
 //  "blocksRewritten", "seconds", "succeeded"}: versions as "2.31" ("2.31 beta 3"), or null.
+// When the update ran, every key of its report (ReportJson) besides.
 nlohmann::json SummaryToJson(const ControllerSummary& summary);
 nlohmann::json SummariesToJson(const std::vector<ControllerSummary>& summaries);
 
