@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "device/flash_commands.h"
+#include "firmware/firmware_image.h"
 #include "sim/virtual_clock.h"
 #include "support/fake_ports.h"
 #include "update/firmware_selection.h"
@@ -102,13 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parts.link.SendCommand(device, 0xC3, 0, 0, 0, nullptr, answer);
     parts.link.GetDevicePid(device);
     parts.link.GetDeviceVersion(device);
-    parts.commands.CompareBlockCrc(device, 4096, 904);
+    FirmwareImage served(parts.state.m_image);
+    FlashCommands(parts.link, served).CompareBlockCrc(device, 4096, 904);
   }
   parts.session.DetectDevice();
   if (backend.openHandles != 0) std::abort();
 
   // The worker owns the job's device and must close it, and every device of its probes.
-  parts.procedure.UpdateWorker(UpdateJob{.device = backend.Open("job").device, .image = parts.state.m_image});
+  parts.UpdateWorker(UpdateJob{.device = backend.Open("job").device, .image = parts.state.m_image});
   if (backend.openHandles != 0) std::abort();
   return 0;
 }

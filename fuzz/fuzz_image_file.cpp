@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   side.chooser.choice = "/fuzz/image.dat";
   UpdateComponents parts(side.PortsFor(backend, imageFile, clock));
   FirmwareSelection selection(parts, side.chooser, side.worker);
-  side.worker.start = [&parts](UpdateJob job) { parts.procedure.UpdateWorker(std::move(job)); };
+  side.worker.start = [&parts](UpdateJob job) { parts.UpdateWorker(std::move(job)); };
   parts.session.DetectDevice();
   selection.OnUsbUpdate();
   if (side.worker.starts > 0) parts.session.OnUpdateEnded();
