@@ -2,21 +2,21 @@
 // the same the Windows dialog runs; this file only reads the command line.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
-#include "cli/commands/commands.h"
+#include "cli/commands/command.h"
 #include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
-#include "cli/commands/manifest_choice.h"
 #include "cli/commands/not_empty.h"
-#include "cli/files/manifest_files.h"
 #include "cli/files/run_files.h"
-#include "cli/files/station_log.h"
-#include "cli/terminal/utf8_path.h"
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
@@ -38,17 +38,12 @@ constexpr const char* kDescription = N_(
     "that differ, verifies every block, restarts the controller and checks the version it\n"
     "comes back with. Texts follow the locale (zh_CN: Chinese).");
 
-constexpr const char* kDeviceHelp =
-    N_("The controller to use: its location as list shows it (1-3.2), or its node (/dev/hidraw3)");
-
 // The options before the command, which every command may take.
 struct GlobalOptions {
   bool simulate = false;
   std::string scenario = "ready";
   int simCount = 1;
   bool verbose = false;
-  // list's, check's or flash's --manifest (one command runs).
-  std::filesystem::path manifest;
   // --trace FILE, --replay TRACE.
   std::filesystem::path trace;
   std::filesystem::path replay;
@@ -64,11 +59,6 @@ std::unique_ptr<DeviceSource> MakeSource(const GlobalOptions& options) {
 int Run(ProgramEnvironment& environment, Console& console) {
   const ombrix::TextSet language = StartTranslation(TextSetFromEnvironment());
   GlobalOptions options;
-  ListOptions listOptions;
-  InfoOptions infoOptions;
-  CheckOptions checkOptions;
-  FlashOptions flashOptions;
-  int waitSeconds = 0;
   CLI::App app{_(kDescription), "ombrix-update"};
   app.set_version_flag("--version", VersionLine("ombrix-update"));
   app.require_subcommand(1);
@@ -102,54 +92,14 @@ int Run(ProgramEnvironment& environment, Console& console) {
       ->type_name(_("TRACE"))
       ->excludes(simulate);
 
-  CLI::App* list = app.add_subcommand("list", _("List the controllers in boot mode"));
-  list->add_flag("--json", listOptions.json, _("Print JSON"));
-  AddListManifest(*list, options.manifest);
-
-  CLI::App* info = app.add_subcommand("info", _("Show an image's header and whether the file is complete"));
-  AddImageArgument(*info, infoOptions.image)->required();
-  info->add_flag("--json", infoOptions.json, _("Print JSON"));
-
-  CLI::App* check = app.add_subcommand("check", _("Compare the controller's flash with an image by CRC; writes nothing"));
-  AddImageOrManifest(*check, checkOptions.image, options.manifest);
-  check->add_flag("--json", checkOptions.json, _("Print JSON"));
-  CLI::Option* checkDevice = check->add_option("--device", checkOptions.device, _(kDeviceHelp))
-                                 ->type_name(_("LOCATION|NODE"))
-                                 ->check(NotEmpty());
-  check->add_flag("--all", checkOptions.all, _("Compare every controller attached, all at once"))
-      ->excludes(checkDevice);
-
-  CLI::App* flash = app.add_subcommand("flash", _("Update the controller with an image"));
-  AddImageOrManifest(*flash, flashOptions.image, options.manifest);
-  flash->add_flag("-y,--yes", flashOptions.assumeYes, _("Update without asking for confirmation"));
-  flash->add_flag("-q,--quiet", flashOptions.quiet, _("Print only the result: no progress and no final line"));
-  flash->add_option("--wait", waitSeconds, _("Wait up to SECONDS for a controller to be plugged in"))
-      ->type_name(_("SECONDS"))
-      ->check(NotEmpty())
-      ->check(CLI::Range(0, 3600));
-  CLI::Option* flashDevice = flash->add_option("--device", flashOptions.device, _(kDeviceHelp))
-                                 ->type_name(_("LOCATION|NODE"))
-                                 ->check(NotEmpty());
-  flash->add_flag("--all", flashOptions.all,
-                  _("Update every controller attached, all at once (one confirmation; a summary line each)"))
-      ->excludes(flashDevice);
-  flash->add_flag("--json", flashOptions.json, _("Print the summary as JSON (one object per controller)"));
-  CLI::Option* watch =
-      flash->add_flag("--watch", flashOptions.watch,
-                      _("A station: update every controller in boot mode as it is plugged in, until Ctrl-C"))
-          ->excludes(flashDevice)
-          ->excludes("--all")
-          ->excludes("--wait");
-  int count = 0;
-  flash->add_option("--count", count, _("With --watch: end once N controllers have finished"))
-      ->type_name(_("N"))
-      ->check(NotEmpty())
-      ->check(CLI::Range(1, 1000000))
-      ->needs(watch);
-  AddPathOption(*flash, "--log", flashOptions.log,
-                _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
-      ->type_name(_("FILE"))
-      ->needs(watch);
+  // Each command declares its own options; the one given is the one that runs.
+  std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
+  for (const CommandEntry& entry : Commands()) {
+    CLI::App* subcommand = app.add_subcommand(entry.name, _(entry.help));
+    std::unique_ptr<Command> command = entry.make();
+    command->Declare(*subcommand);
+    commands.emplace_back(subcommand, std::move(command));
+  }
 
   TranslateHelpLabels(app);
   TranslateParseErrors(app, language);
@@ -160,70 +110,35 @@ int Run(ProgramEnvironment& environment, Console& console) {
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
+  const auto given = std::ranges::find_if(commands, [](const auto& command) { return command.first->parsed(); });
+  if (given == commands.end()) return kExitUsage;  // require_subcommand(1) leaves none out
+  Command& command = *given->second;
+
   // Under --json, stdout is the document's alone: every line for a person goes to stderr.
-  if (listOptions.json || infoOptions.json || checkOptions.json || flashOptions.json) console.KeepStdoutForDocument();
+  if (command.PrintsDocument()) console.KeepStdoutForDocument();
   const CommandContext context{console, language, options.verbose};
-  const std::filesystem::path& image = info->parsed()    ? infoOptions.image
-                                       : check->parsed() ? checkOptions.image
-                                                         : flashOptions.image;
   // Every file the run reads or writes, known before anything is opened for writing or sent.
-  std::vector<RunFile> files = {
-      {image, FileAccess::Read, N_("the image")},
-      {options.manifest, FileAccess::Read, N_("the manifest")},
-      {options.replay, FileAccess::Read, N_("the replayed trace (--replay)")},
-      {flashOptions.log, FileAccess::Write, N_("the log (--log)")},
-      {options.trace, FileAccess::Write, N_("the trace (--trace)")},
-  };
-  for (std::filesystem::path& listed : ManifestImagePaths(options.manifest))
-    files.push_back({std::move(listed), FileAccess::Read, N_("the manifest's image")});
+  CommandFiles commandFiles = command.Files();
+  std::vector<RunFile> files = std::move(commandFiles.named);
+  files.push_back({options.replay, FileAccess::Read, N_("the replayed trace (--replay)")});
+  files.insert(files.end(), commandFiles.written.begin(), commandFiles.written.end());
+  files.push_back({options.trace, FileAccess::Write, N_("the trace (--trace)")});
+  files.insert(files.end(), commandFiles.listed.begin(), commandFiles.listed.end());
   if (const std::optional<std::string> refusal = RefuseRunFiles(files)) {
     console.Err(FormatText(_("ombrix-update: %s"), refusal->c_str()));
     return kExitUsage;
   }
-  if (!flashOptions.log.empty() && !TakesStationRecords(flashOptions.log)) {
-    console.Err(FormatText(_("ombrix-update: the log (--log) %s is there and is no station's log (its last line is "
-                             "not a station record): nothing was done; give a new file, or a log a station wrote."),
-                           ShownPath(flashOptions.log).c_str()));
-    return kExitUsage;
-  }
-  // info touches no controller; with --trace its trace holds the image and the outcome, and
-  // under --replay the trace is read and the run checked against it as for any command.
-  if (info->parsed() && options.trace.empty() && options.replay.empty()) return RunInfo(context, infoOptions);
+  if (const int code = command.CheckFiles(context)) return code;
+  if (options.trace.empty() && options.replay.empty())
+    if (const std::optional<int> code = command.RunAlone(context)) return *code;
   TraceOptions traceOptions{.trace = options.trace, .replay = options.replay,
                             .arguments = std::vector<std::string>(environment.Argv() + 1,
                                                                   environment.Argv() + environment.Argc()),
-                            .image = image};
+                            .image = command.Image()};
   // Under --replay the trace stands in for the controllers.
   std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
-  return RunTraced(console, traceOptions, std::move(system), [&](DeviceSource& source) -> int {
-    if (info->parsed()) return RunInfo(context, infoOptions);
-    if (list->parsed()) return RunListWithManifest(context, source, listOptions, options.manifest);
-    flashOptions.wait = std::chrono::seconds{waitSeconds};
-    if (count > 0) flashOptions.count = count;
-    if (flashOptions.watch) {
-      // Each controller is given its own entry as it arrives.
-      std::optional<ombrix::FirmwareManifest> manifest;
-      if (!options.manifest.empty()) {
-        manifest = LoadManifest(context, options.manifest);
-        if (!manifest) return kExitUsage;
-        flashOptions.manifest = &*manifest;
-        flashOptions.manifestPath = options.manifest;
-      }
-      return RunStation(context, source, flashOptions);
-    }
-    if (!options.manifest.empty()) {
-      const bool checking = check->parsed();
-      if (const int code = TakeImageFromManifest(context, source, options.manifest,
-                                                 checking ? checkOptions.device : flashOptions.device,
-                                                 checking ? checkOptions.all : flashOptions.all, !checking,
-                                                 checking ? std::chrono::seconds{0} : flashOptions.wait,
-                                                 checking ? checkOptions.image : flashOptions.image,
-                                                 checking ? checkOptions.checkedImage : flashOptions.checkedImage))
-        return code;
-    }
-    if (check->parsed()) return RunCheck(context, source, checkOptions);
-    return RunFlash(context, source, flashOptions);
-  });
+  return RunTraced(console, traceOptions, std::move(system),
+                   [&](DeviceSource& source) -> int { return command.Run(context, source); });
 }
 
 }  // namespace

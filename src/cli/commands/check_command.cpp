@@ -10,7 +10,8 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
-#include "cli/commands/commands.h"
+#include "cli/commands/command.h"
+#include "cli/commands/manifest_option.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/preflight_notes.h"
 #include "cli/commands/run_image.h"
@@ -206,5 +207,37 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   if (exitCode == kExitSuccess) options.json ? context.console.Document(one.result) : context.console.Out(one.result);
   return exitCode;
 }
+
+namespace {
+
+class CheckCommand final : public Command {
+ public:
+  void Declare(CLI::App& command) override {
+    AddImageOrManifest(command, options_.image, manifest_);
+    command.add_flag("--json", options_.json, _("Print JSON"));
+    CLI::Option* device = AddDeviceOption(command, options_.device);
+    command.add_flag("--all", options_.all, _("Compare every controller attached, all at once"))->excludes(device);
+  }
+  bool PrintsDocument() const override { return options_.json; }
+  std::filesystem::path Image() const override { return options_.image; }
+  CommandFiles Files() const override { return ImageAndManifestFiles(options_.image, manifest_); }
+  int Run(const CommandContext& context, DeviceSource& source) override {
+    if (!manifest_.empty()) {
+      if (const int code = TakeImageFromManifest(context, source, manifest_, options_.device, options_.all,
+                                                 /*updating=*/false, std::chrono::seconds{0}, options_.image,
+                                                 options_.checkedImage))
+        return code;
+    }
+    return RunCheck(context, source, options_);
+  }
+
+ private:
+  CheckOptions options_;
+  std::filesystem::path manifest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCheckCommand() { return std::make_unique<CheckCommand>(); }
 
 }  // namespace ombrix::cli

@@ -4,7 +4,12 @@
 // from the check's outcome or from the update's report.
 #include <optional>
 
-#include "cli/commands/commands.h"
+#include "cli/commands/command.h"
+#include "cli/commands/manifest_choice.h"
+#include "cli/commands/manifest_option.h"
+#include "cli/commands/not_empty.h"
+#include "cli/files/station_log.h"
+#include "cli/terminal/utf8_path.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/flash_summary.h"
 #include "cli/commands/preflight_notes.h"
@@ -104,5 +109,90 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     WriteJsonDocument(console, SummariesToJson({controller.Summary(chosen->location, chosen->path, texts)}));
   return report ? ExitCodeFor(*report) : ExitCodeFor(checked);
 }
+
+namespace {
+
+// flash, flash --all and flash --watch (the station).
+class FlashCommand final : public Command {
+ public:
+  void Declare(CLI::App& command) override {
+    AddImageOrManifest(command, options_.image, manifest_);
+    command.add_flag("-y,--yes", options_.assumeYes, _("Update without asking for confirmation"));
+    command.add_flag("-q,--quiet", options_.quiet, _("Print only the result: no progress and no final line"));
+    command.add_option("--wait", waitSeconds_, _("Wait up to SECONDS for a controller to be plugged in"))
+        ->type_name(_("SECONDS"))
+        ->check(NotEmpty())
+        ->check(CLI::Range(0, 3600));
+    CLI::Option* device = AddDeviceOption(command, options_.device);
+    command
+        .add_flag("--all", options_.all,
+                  _("Update every controller attached, all at once (one confirmation; a summary line each)"))
+        ->excludes(device);
+    command.add_flag("--json", options_.json, _("Print the summary as JSON (one object per controller)"));
+    CLI::Option* watch =
+        command
+            .add_flag("--watch", options_.watch,
+                      _("A station: update every controller in boot mode as it is plugged in, until Ctrl-C"))
+            ->excludes(device)
+            ->excludes("--all")
+            ->excludes("--wait");
+    command.add_option("--count", count_, _("With --watch: end once N controllers have finished"))
+        ->type_name(_("N"))
+        ->check(NotEmpty())
+        ->check(CLI::Range(1, 1000000))
+        ->needs(watch);
+    AddPathOption(command, "--log", options_.log,
+                  _("With --watch: append one JSON line per finished controller to FILE, each synced to the disk"))
+        ->type_name(_("FILE"))
+        ->needs(watch);
+  }
+  bool PrintsDocument() const override { return options_.json; }
+  std::filesystem::path Image() const override { return options_.image; }
+  CommandFiles Files() const override {
+    CommandFiles files = ImageAndManifestFiles(options_.image, manifest_);
+    files.written.push_back({options_.log, FileAccess::Write, N_("the log (--log)")});
+    return files;
+  }
+  int CheckFiles(const CommandContext& context) const override {
+    if (options_.log.empty() || TakesStationRecords(options_.log)) return kExitSuccess;
+    context.console.Err(FormatText(_("ombrix-update: the log (--log) %s is there and is no station's log (its last "
+                                     "line is not a station record): nothing was done; give a new file, or a log a "
+                                     "station wrote."),
+                                   ShownPath(options_.log).c_str()));
+    return kExitUsage;
+  }
+  int Run(const CommandContext& context, DeviceSource& source) override {
+    options_.wait = std::chrono::seconds{waitSeconds_};
+    if (count_ > 0) options_.count = count_;
+    if (options_.watch) {
+      // Each controller is given its own entry as it arrives.
+      std::optional<FirmwareManifest> manifest;
+      if (!manifest_.empty()) {
+        manifest = LoadManifest(context, manifest_);
+        if (!manifest) return kExitUsage;
+        options_.manifest = &*manifest;
+        options_.manifestPath = manifest_;
+      }
+      return RunStation(context, source, options_);
+    }
+    if (!manifest_.empty()) {
+      if (const int code = TakeImageFromManifest(context, source, manifest_, options_.device, options_.all,
+                                                 /*updating=*/true, options_.wait, options_.image,
+                                                 options_.checkedImage))
+        return code;
+    }
+    return RunFlash(context, source, options_);
+  }
+
+ private:
+  FlashOptions options_;
+  std::filesystem::path manifest_;
+  int waitSeconds_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeFlashCommand() { return std::make_unique<FlashCommand>(); }
 
 }  // namespace ombrix::cli

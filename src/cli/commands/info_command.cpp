@@ -2,7 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/json_output.h"
-#include "cli/commands/commands.h"
+#include "cli/commands/command.h"
+#include "cli/commands/manifest_option.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/commands/open_failure.h"
 #include "cli/terminal/utf8_path.h"
@@ -64,5 +65,29 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
   }
   return summary.Complete() ? kExitSuccess : kExitUsage;
 }
+
+namespace {
+
+// info touches no controller; with --trace its trace holds the image and the outcome, and
+// under --replay the trace is read and the run checked against it as for any command.
+class InfoCommand final : public Command {
+ public:
+  void Declare(CLI::App& command) override {
+    AddImageArgument(command, options_.image)->required();
+    command.add_flag("--json", options_.json, _("Print JSON"));
+  }
+  bool PrintsDocument() const override { return options_.json; }
+  std::filesystem::path Image() const override { return options_.image; }
+  CommandFiles Files() const override { return ImageAndManifestFiles(options_.image, {}); }
+  std::optional<int> RunAlone(const CommandContext& context) override { return RunInfo(context, options_); }
+  int Run(const CommandContext& context, DeviceSource& /*source*/) override { return RunInfo(context, options_); }
+
+ private:
+  InfoOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeInfoCommand() { return std::make_unique<InfoCommand>(); }
 
 }  // namespace ombrix::cli

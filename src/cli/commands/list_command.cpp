@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/json_output.h"
-#include "cli/commands/commands.h"
+#include "cli/commands/command.h"
+#include "cli/commands/manifest_option.h"
 #include "cli/commands/exit_codes.h"
 #include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
@@ -135,5 +136,29 @@ int RunList(const CommandContext& context, DeviceSource& source, const ListOptio
   }
   return kExitSuccess;
 }
+
+
+namespace {
+
+class ListCommand final : public Command {
+ public:
+  void Declare(CLI::App& command) override {
+    command.add_flag("--json", options_.json, _("Print JSON"));
+    AddListManifest(command, manifest_);
+  }
+  bool PrintsDocument() const override { return options_.json; }
+  CommandFiles Files() const override { return ImageAndManifestFiles({}, manifest_); }
+  int Run(const CommandContext& context, DeviceSource& source) override {
+    return RunListWithManifest(context, source, options_, manifest_);
+  }
+
+ private:
+  ListOptions options_;
+  std::filesystem::path manifest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace ombrix::cli
