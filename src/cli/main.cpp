@@ -22,8 +22,7 @@
 #include "cli/terminal/program_environment.h"
 #include "cli/trace/trace_run.h"
 #include "cli/controllers/simulated_source.h"
-#include "cli/translation/help_labels.h"
-#include "cli/translation/parse_errors.h"
+#include "cli/translation/parser_words.h"
 #include "cli/translation/translate.h"
 #include "firmware/utf8_text.h"
 

@@ -19,7 +19,7 @@ trace::TraceHeader MakeTraceHeader(const std::vector<std::string>& arguments, co
 std::optional<trace::TraceImage> DescribeImage(const std::filesystem::path& path);
 
 // What the system is: "Linux 6.1.0-18-amd64 x86_64", "Windows 10.0.19045". One per system
-// (cli/linux/system_name.cpp, cli/win32/system_name.cpp).
+// (cli/linux/system_facts.cpp, cli/win32/system_facts.cpp).
 std::string SystemName();
 
 }  // namespace ombrix::cli

@@ -4,12 +4,26 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include "cli/translation/catalog_folder.h"
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
 namespace {
+
+constexpr char kMessageDomain[] = "ombrix-update";
+
+// Where the tool's message catalogs are: <folder of the program>/../share/locale, which is
+// /usr/share/locale for /usr/bin/ombrix-update, and the folder the build stages them in for
+// the program in the build tree. So a build runs in its language from any path, uninstalled.
+// Empty when the program's own path cannot be read.
+std::filesystem::path CatalogFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return {};
+  return (program.parent_path() / ".." / "share" / "locale").lexically_normal();
+}
 
 // Set once, before any other thread starts, and only read afterwards.
 bool g_translating = false;

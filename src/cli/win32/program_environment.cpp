@@ -34,7 +34,7 @@ ProgramEnvironment::ProgramEnvironment(int argc, char** argv) {
   if (m_previousOutputCodePage != 0) ::SetConsoleOutputCP(CP_UTF8);
 
   // The progress lines are redrawn in place with virtual terminal sequences. A console that
-  // will not take them (before Windows 10) gets one line per step instead (terminal_facts.cpp
+  // will not take them (before Windows 10) gets one line per step instead (system_facts.cpp
   // asks the mode again).
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
