@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include <pthread.h>
+
 #include "trace/report_words.h"
 
 namespace ombrix::trace {
@@ -22,9 +24,9 @@ namespace {
 // workers to have ended, and a recorded call whose thread has ended will never be taken. A
 // thread's number may come again for a later thread, which then starts afresh.
 struct ThreadEnd {
+  std::thread::id self = std::this_thread::get_id();
   std::vector<std::weak_ptr<ThreadEndLink>> links;
   ~ThreadEnd() {
-    const std::thread::id self = std::this_thread::get_id();
     for (const std::weak_ptr<ThreadEndLink>& weak : links)
       if (const std::shared_ptr<ThreadEndLink> link = weak.lock()) {
         const std::lock_guard lock(link->mutex);
@@ -32,7 +34,41 @@ struct ThreadEnd {
       }
   }
 };
-thread_local ThreadEnd t_threadEnd;
+
+// A thread's ThreadEnd lives on the heap under a thread key whose destructor ends it as the
+// thread ends. Not a thread_local object: MinGW runs the destructors of those after the
+// thread's storage is gone, where they read freed memory.
+class ThreadEndKey {
+ public:
+  ThreadEndKey() { m_ready = pthread_key_create(&m_key, [](void* end) { delete static_cast<ThreadEnd*>(end); }) == 0; }
+  ThreadEndKey(const ThreadEndKey&) = delete;
+  ThreadEndKey& operator=(const ThreadEndKey&) = delete;
+  // Kept for the life of the program: a thread may end after static objects are gone.
+  ~ThreadEndKey() = default;
+
+  // The calling thread's, made on its first call; null when the system has no key to give.
+  ThreadEnd* Mine() {
+    if (!m_ready) return nullptr;
+    auto* end = static_cast<ThreadEnd*>(pthread_getspecific(m_key));
+    if (end == nullptr) {
+      end = new ThreadEnd;
+      if (pthread_setspecific(m_key, end) != 0) {
+        delete end;
+        return nullptr;
+      }
+    }
+    return end;
+  }
+
+ private:
+  pthread_key_t m_key{};
+  bool m_ready = false;
+};
+
+ThreadEnd* MyThreadEnd() {
+  static ThreadEndKey* const key = new ThreadEndKey;  // never destroyed, see above
+  return key->Mine();
+}
 
 constexpr std::size_t kNoThread = std::numeric_limits<std::size_t>::max();
 
@@ -112,8 +148,10 @@ ReplayScript::RunThread& ReplayScript::Caller() {
   if (!slot) {
     slot = std::make_unique<RunThread>();
     slot->now = m_now;  // a thread comes in at the time the run has reached
-    std::erase_if(t_threadEnd.links, [](const std::weak_ptr<ThreadEndLink>& link) { return link.expired(); });
-    t_threadEnd.links.push_back(m_endLink);
+    if (ThreadEnd* const end = MyThreadEnd()) {
+      std::erase_if(end->links, [](const std::weak_ptr<ThreadEndLink>& link) { return link.expired(); });
+      end->links.push_back(m_endLink);
+    }
   }
   return *slot;
 }

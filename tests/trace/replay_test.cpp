@@ -206,12 +206,6 @@ TEST(Replay, EachThreadFollowsItsRecordedThreadInTheRecordedOrder) {
 // recorded walk, and the threads change places once their calls differ. However the threads
 // start and run, each ends with its own controller's calls, in the recorded order.
 TEST(Replay, WorkersThatWalkOneListEachFindTheirOwnRecordedThread) {
-#ifdef _WIN32
-  // Under Wine one run in three ends with std::system_error (EINVAL) thrown on a worker of this
-  // test; not yet known whether from Wine's threads or the replay's. Until it is, the Linux
-  // builds (plain, ASan+UBSan, TSan) carry this case.
-  GTEST_SKIP() << "sporadic EINVAL on a worker thread under Wine";
-#endif
   constexpr int kWorkers = 6;
   const auto lookup = [](std::uint32_t thread, std::uint32_t index) {
     TraceEvent event{.kind = EventKind::Interface, .thread = thread, .path = "sim-" + std::to_string(index) + "/if2"};
