@@ -190,7 +190,9 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"flash", "--yes", m_image.string()}, std::vector<std::string>{"list"},
         std::vector<std::string>{"check", m_image.string(), "--all"},
-        std::vector<std::string>{"flash", "--yes", "--device", "/dev/hidraw0", m_image.string()}}) {
+        std::vector<std::string>{"flash", "--yes", "--device", "/dev/hidraw0", m_image.string()},
+        // waiting does not make it one that opens: said at once, not at the wait's bound
+        std::vector<std::string>{"flash", "--yes", "--wait", "3600", m_image.string()}}) {
     ChildOptions options;
     options.args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", OMBRIX_UPDATE_BIN};
     options.args.insert(options.args.end(), command.begin(), command.end());

@@ -7,8 +7,12 @@
 namespace ombrix::cli {
 namespace {
 
+// A controller in boot mode is there, or one that cannot be opened: waiting longer does not
+// change that (udev tells of a node once its rules have set who may open it), and the update
+// says why it cannot open it.
 bool ControllerPresent(HidBackend& hid) {
-  return FindDevice(hid, kBootVendorId, g_bootProductIds[0]).found.has_value();  // closed again at once
+  const DeviceSearch search = FindDevice(hid, kBootVendorId, g_bootProductIds[0]);  // closed again at once
+  return search.found.has_value() || !search.unopened.empty();
 }
 
 }  // namespace
