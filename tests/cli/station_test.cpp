@@ -14,6 +14,7 @@
 #include "cli/station/station.h"
 #include "cli/terminal/terminal_ports.h"
 #include "cli_runner.h"
+#include "ports/forwarding_backend.h"
 #include "shared/sample_firmware.h"
 #include "shared/simulated_controllers.h"
 #include "sim/sim_bus.h"
@@ -194,14 +195,15 @@ TEST_F(StationTest, WatchRefusesOptionsThatTakeControllersOtherwise) {
 class Recorder final : public cli::StationEvents {
  public:
   void Started(const cli::AttachedController& controller) override { started.push_back(controller.location); }
-  void Refused(const cli::AttachedController& controller, const std::string&) override {
+  void Refused(const cli::AttachedController& controller, const std::string& why) override {
     refused.push_back(cli::DisplayName(controller));
+    reasons.push_back(why);
   }
   void CommandFailed(const std::string&, const std::string&) override {}
   void Finished(const cli::ControllerSummary& summary, std::chrono::system_clock::time_point) override {
     finished.push_back(summary.location + (summary.Succeeded() ? " ok" : " failed"));
   }
-  std::vector<std::string> started, refused, finished;
+  std::vector<std::string> started, refused, reasons, finished;
 };
 
 class StationIdentity : public ::testing::Test {
@@ -278,6 +280,47 @@ TEST_F(StationIdentity, ControllerWithoutALocationIsRefusedOnceAndNeverTouched) 
   EXPECT_TRUE(m_events.started.empty());
   EXPECT_EQ(unplaced.BeginCount(), 0);
   EXPECT_TRUE(m_station.Idle());
+}
+
+// A controller the station may not open is told once while it stays, with the reason, and is
+// never started; plugged in again, it is told again.
+TEST_F(StationIdentity, ControllerThatCannotBeOpenedIsToldOnceWithWhy) {
+  class Denying final : public ForwardingBackend {
+   public:
+    using ForwardingBackend::ForwardingBackend;
+
+   protected:
+    // Refused as Linux refuses a node without the udev rule: the ids are told all the same.
+    DeviceHandle OpenPath(const std::string& path, HidError& error) override {
+      const DeviceHandle opened = ForwardingBackend::OpenPath(path, error);
+      if (opened == kNoDevice) return kNoDevice;
+      UsbIds ids;
+      const bool known = GetAttributes(opened, ids.vendorId, ids.productId);
+      Close(opened);
+      error = HidError{.kind = HidError::Kind::AccessDenied, .systemCode = 13, .message = "Permission denied"};
+      if (known) error.ids = ids;
+      return kNoDevice;
+    }
+  } denying(m_bus.Backend());
+  Recorder events;
+  cli::Station station(denying, m_clock, m_texts, events,
+                       [this](HidBackend&, const cli::AttachedController&) {
+                         return cli::ImageChoice{.image = m_image, .bytes = m_bytes};
+                       },
+                       std::nullopt);
+  sim::SimController& controller = m_bus.At(0);
+  controller.Plug();
+  for (int look = 0; look < 3; ++look) station.Look();
+  ASSERT_EQ(events.refused, (std::vector<std::string>{"1-1"}));
+  EXPECT_NE(events.reasons[0].find("permission denied"), std::string::npos) << events.reasons[0];
+  EXPECT_TRUE(events.started.empty());
+  EXPECT_EQ(controller.BeginCount(), 0);
+  EXPECT_TRUE(station.Idle());
+  controller.Unplug();
+  station.Look();
+  controller.Plug();
+  station.Look();
+  EXPECT_EQ(events.refused.size(), 2U);
 }
 
 TEST_F(StationIdentity, StopStartsNothingMore) {

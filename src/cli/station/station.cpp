@@ -8,6 +8,7 @@
 #include "cli/commands/flash_summary.h"
 #include "cli/progress/line_tracker.h"
 #include "cli/controllers/controller_update.h"
+#include "cli/controllers/device_source.h"
 #include "cli/translation/translate.h"
 #include "device/command_texts.h"
 #include "device/device_ids.h"
@@ -75,18 +76,30 @@ void Station::Look() {
     }
     for (Worker* worker : ended) worker->thread.join();  // it has told its end: it returns now
   }
-  std::vector<AttachedController> attached = ListAttachedControllers(m_hid).controllers;
+  AttachedControllers looked = ListAttachedControllers(m_hid);
+  std::vector<AttachedController> attached = std::move(looked.controllers);
   std::erase_if(attached, [](const AttachedController& c) { return c.productId != g_bootProductIds[0]; });
   const std::lock_guard lock(m_mutex);
-  const auto present = [&attached](const std::string& key) {
+  const auto present = [&attached, &looked](const std::string& key) {
     return std::any_of(attached.begin(), attached.end(),
-                       [&key](const AttachedController& c) { return c.location == key || (c.location.empty() && c.path == key); });
+                       [&key](const AttachedController& c) { return c.location == key || (c.location.empty() && c.path == key); }) ||
+           std::any_of(looked.unopened.begin(), looked.unopened.end(),
+                       [&key](const UnopenedInterface& u) { return u.location == key || (u.location.empty() && u.path == key); });
   };
   // A finished controller that left its location is forgotten: what comes there next is new.
   // One still in progress is off the bus during its restart, and stays known.
   std::erase_if(m_known, [&present](const auto& entry) { return entry.second->ended && !present(entry.first); });
   std::erase_if(m_refused, [&present](const std::string& key) { return !present(key); });
 
+  // A controller this user or program may not open is told once while it stays, with why and
+  // what to do; one of ours is open in its worker and never counts (the system may refuse a
+  // second open of it).
+  for (const UnopenedInterface& interface : looked.unopened) {
+    const std::string& key = interface.location.empty() ? interface.path : interface.location;
+    if (m_known.contains(key) || !m_refused.insert(key).second) continue;
+    m_events.Refused(AttachedController{.path = interface.path, .location = interface.location},
+                     UnopenedAdvice({interface}));
+  }
   for (const AttachedController& controller : attached) {
     if (controller.location.empty()) {
       if (m_refused.insert(controller.path).second)
