@@ -129,7 +129,7 @@ const chineseLabels = {
   resultLabel: '结果：',
   saveReport: '保存报告',
   saveReportOnRequest: '保存本次升级的报告',
-  reportNote: '报告记录了与手柄之间收发的全部数据，其中包括写入的固件数据。页面不会发送任何内容：除非自行发送，此文件不会离开这台电脑。',
+  reportNote: '报告包含与手柄之间收发的全部数据，其中包括写入的固件数据。页面不会发送任何内容：除非自行发送，此文件不会离开这台电脑。',
   noAnswer: '手柄无应答，正在重试（第 {attempt}/{tries} 次）。',
   commandFailed: {
     'product-id': '无法读取手柄的产品 ID',
