@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -30,7 +31,9 @@ std::string IdText(std::uint16_t id) {
 // Reads the keys of one object, remembering the first that is wrong.
 class Fields {
  public:
-  Fields(const json& object, std::string& why) : m_object(object), m_why(why) {}
+  // `prefix` goes before each key named in a problem ("image." inside the image).
+  Fields(const json& object, std::optional<TraceProblem>& problem, std::string prefix = {})
+      : m_object(object), m_problem(problem), m_prefix(std::move(prefix)) {}
 
   bool Has(const char* key) const { return m_object.contains(key); }
 
@@ -38,17 +41,17 @@ class Fields {
   bool Int(const char* key, T& out, std::int64_t least, std::int64_t most) {
     const json* value = Find(key);
     if (value == nullptr) return false;
-    if (!value->is_number_integer()) return Fail(key, "is not a whole number");
+    if (!value->is_number_integer()) return Fail(key, TraceFault::KeyNotWholeNumber);
     std::int64_t number = 0;
     if (value->is_number_unsigned()) {
       const auto unsignedNumber = value->get<std::uint64_t>();
       if (unsignedNumber > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return Fail(key, "is out of range");
+        return Fail(key, TraceFault::KeyOutOfRange);
       number = static_cast<std::int64_t>(unsignedNumber);
     } else {
       number = value->get<std::int64_t>();
     }
-    if (number < least || number > most) return Fail(key, "is out of range");
+    if (number < least || number > most) return Fail(key, TraceFault::KeyOutOfRange);
     out = static_cast<T>(number);
     return true;
   }
@@ -56,8 +59,8 @@ class Fields {
   bool Text(const char* key, std::string& out) {
     const json* value = Find(key);
     if (value == nullptr) return false;
-    if (!value->is_string()) return Fail(key, "is not a string");
-    if (value->get_ref<const std::string&>().size() > kLongestText) return Fail(key, "is too long");
+    if (!value->is_string()) return Fail(key, TraceFault::KeyNotText);
+    if (value->get_ref<const std::string&>().size() > kLongestText) return Fail(key, TraceFault::KeyTooLong);
     out = value->get<std::string>();
     return true;
   }
@@ -66,9 +69,9 @@ class Fields {
   bool Object(const char* key, std::string& out) {
     const json* value = Find(key);
     if (value == nullptr) return false;
-    if (!value->is_object()) return Fail(key, "is not an object");
+    if (!value->is_object()) return Fail(key, TraceFault::KeyNotObject);
     std::string text = value->dump();
-    if (text.size() > kLongestText) return Fail(key, "is too long");
+    if (text.size() > kLongestText) return Fail(key, TraceFault::KeyTooLong);
     out = std::move(text);
     return true;
   }
@@ -76,7 +79,7 @@ class Fields {
   bool Bool(const char* key, bool& out) {
     const json* value = Find(key);
     if (value == nullptr) return false;
-    if (!value->is_boolean()) return Fail(key, "is not true or false");
+    if (!value->is_boolean()) return Fail(key, TraceFault::KeyNotTrueOrFalse);
     out = value->get<bool>();
     return true;
   }
@@ -85,7 +88,7 @@ class Fields {
     std::string text;
     if (!Text(key, text)) return false;
     std::vector<std::uint8_t> bytes;
-    if (text.size() != 4 || !FromHex(text, bytes)) return Fail(key, "is not 4 hex digits");
+    if (text.size() != 4 || !FromHex(text, bytes)) return Fail(key, TraceFault::KeyNotHexId, 4);
     out = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
     return true;
   }
@@ -93,7 +96,7 @@ class Fields {
   bool Hex(const char* key, std::vector<std::uint8_t>& out) {
     std::string text;
     if (!Text(key, text)) return false;
-    if (text.size() > 2 * kLongestReport || !FromHex(text, out)) return Fail(key, "is not a report in hex");
+    if (text.size() > 2 * kLongestReport || !FromHex(text, out)) return Fail(key, TraceFault::KeyNotReport);
     return true;
   }
 
@@ -103,8 +106,8 @@ class Fields {
     return !Has(key) || read(key);
   }
 
-  bool Fail(const char* key, const char* what) {
-    if (m_why.empty()) m_why = std::string("\"") + key + "\" " + what;
+  bool Fail(const char* key, TraceFault fault, std::int64_t number = 0, std::int64_t expected = 0) {
+    if (!m_problem) m_problem = TraceProblem{.fault = fault, .key = m_prefix + key, .number = number, .expected = expected};
     return false;
   }
 
@@ -112,14 +115,15 @@ class Fields {
   const json* Find(const char* key) {
     const auto found = m_object.find(key);
     if (found == m_object.end()) {
-      Fail(key, "is missing");
+      Fail(key, TraceFault::KeyMissing);
       return nullptr;
     }
     return &*found;
   }
 
   const json& m_object;
-  std::string& m_why;
+  std::optional<TraceProblem>& m_problem;
+  std::string m_prefix;
 };
 
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
@@ -275,30 +279,31 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
   return line;
 }
 
-bool HeaderFromJson(const json& line, TraceHeader& header, std::string& why) {
-  if (!line.is_object()) return why = "the first line is no JSON object", false;
-  Fields fields(line, why);
+bool HeaderFromJson(const json& line, TraceHeader& header, std::optional<TraceProblem>& problem) {
+  if (!line.is_object()) return problem = TraceProblem{.fault = TraceFault::NotObject}, false;
+  Fields fields(line, problem);
   std::string format;
   int version = 0;
   if (!fields.Text("format", format)) return false;
-  if (format != kFormatName) return why = "this is no trace (\"format\" is not \"" + std::string(kFormatName) + "\")", false;
+  if (format != kFormatName) return problem = TraceProblem{.fault = TraceFault::NotTrace, .key = "format"}, false;
   if (!fields.Int("formatVersion", version, 0, 1000000)) return false;
-  if (version != kFormatVersion) return why = "format version " + std::to_string(version) + " is not known here", false;
+  if (version != kFormatVersion)
+    return problem = TraceProblem{.fault = TraceFault::UnknownFormatVersion, .key = "formatVersion", .number = version}, false;
   if (!fields.Text("program", header.program) || !fields.Text("version", header.version) ||
       !fields.Text("revision", header.revision) || !fields.Text("system", header.system))
     return false;
   const auto command = line.find("command");
-  if (command == line.end() || !command->is_array()) return fields.Fail("command", "is not a list of strings");
+  if (command == line.end() || !command->is_array()) return fields.Fail("command", TraceFault::KeyNotTextList);
   // An argument is as long as the system lets it be (a long Windows path): only the line's own
   // bound holds it.
   for (const json& part : *command) {
-    if (!part.is_string()) return fields.Fail("command", "is not a list of strings");
+    if (!part.is_string()) return fields.Fail("command", TraceFault::KeyNotTextList);
     header.command.push_back(part.get<std::string>());
   }
   const auto image = line.find("image");
   if (image == line.end()) return true;
-  if (!image->is_object()) return fields.Fail("image", "is not an object");
-  Fields described(*image, why);
+  if (!image->is_object()) return fields.Fail("image", TraceFault::KeyNotObject);
+  Fields described(*image, problem, "image.");
   TraceImage read;
   std::string productId;
   if (!described.Text("name", read.name) || !described.Int("size", read.size, 0, kI64Max) ||
@@ -308,20 +313,20 @@ bool HeaderFromJson(const json& line, TraceHeader& header, std::string& why) {
         // As FormatHexId writes it: lowercase, at least 4 digits, no "0x".
         const bool written = productId.size() >= 4 && productId.find_first_not_of("0123456789abcdef") == std::string::npos;
         if (written) read.productId = ParseHexId(productId);
-        return read.productId ? true : described.Fail(key, "is not 4 to 8 hex digits");
+        return read.productId ? true : described.Fail(key, TraceFault::KeyNotHexId, 4, 8);
       }) ||
       !described.Optional("version", [&](const char* key) { return described.Int(key, read.version.emplace(), 0, 0xFFFF); }) ||
       !described.Optional("beta", [&](const char* key) { return described.Int(key, read.beta.emplace(), 0, 0xFFFF); }) ||
       !described.Optional("imageSize",
                           [&](const char* key) { return described.Int(key, read.imageSize.emplace(), 0, 0xFFFFFFFF); }))
-    return why = "image: " + why, false;
+    return false;
   header.image = std::move(read);
   return true;
 }
 
-bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
-  if (!line.is_object()) return why = "the line is no JSON object", false;
-  Fields fields(line, why);
+bool EventFromJson(const json& line, TraceEvent& event, std::optional<TraceProblem>& problem) {
+  if (!line.is_object()) return problem = TraceProblem{.fault = TraceFault::NotObject}, false;
+  Fields fields(line, problem);
   std::string word;
   if (!fields.Optional("thread", [&](const char* key) { return fields.Int(key, event.thread, 1, kMostThreads); }))
     return false;
@@ -329,7 +334,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       !fields.Text("event", word))
     return false;
   const std::optional<EventKind> kind = EventKindFromWord(word);
-  if (!kind) return fields.Fail("event", "is no event this reader knows");
+  if (!kind) return fields.Fail("event", TraceFault::KeyUnknownWord);
   event.kind = *kind;
   const auto handle = [&] { return fields.Int("handle", event.handle, kI64Min, kI64Max); };
   switch (event.kind) {
@@ -337,7 +342,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       return fields.Bool("available", event.ok);
     case EventKind::Interface: {
       if (!fields.Int("index", event.index, 0, 0xFFFFFFFF) || !fields.Text("entry", word)) return false;
-      if (!EntryFromWord(word, event.entry)) return fields.Fail("entry", "is no list entry this reader knows");
+      if (!EntryFromWord(word, event.entry)) return fields.Fail("entry", TraceFault::KeyUnknownWord);
       if (event.entry != InterfaceList::Entry::Ok) return true;
       return fields.Text("path", event.path) && fields.Text("location", event.location) &&
              fields.Optional("interface", [&](const char* key) { return fields.Int(key, event.interfaceNumber.emplace(), 0, 255); }) &&
@@ -350,7 +355,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       // Traces written before a failed open told why have only the handle.
       return fields.Optional("error", [&](const char* key) {
                return fields.Text(key, word) &&
-                      (OpenErrorFromWord(word, event.openError.kind) || fields.Fail(key, "is no open error this reader knows"));
+                      (OpenErrorFromWord(word, event.openError.kind) || fields.Fail(key, TraceFault::KeyUnknownWord));
              }) &&
              fields.Optional("code", [&](const char* key) { return fields.Int(key, event.openError.systemCode, kI32Min, kI32Max); }) &&
              fields.Optional("message", [&](const char* key) { return fields.Text(key, event.openError.message); });
@@ -360,7 +365,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
     case EventKind::Write:
     case EventKind::Read:
       if (!handle() || !fields.Int("timeout", event.millis, 0, kLongestMillis) || !fields.Text("status", word)) return false;
-      if (!IoFromWord(word, event.io)) return fields.Fail("status", "is not done, timed-out or gone");
+      if (!IoFromWord(word, event.io)) return fields.Fail("status", TraceFault::KeyUnknownWord);
       if (event.kind == EventKind::Read && event.io != IoStatus::Done) return true;
       return fields.Hex("hex", event.report) && fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); });
     case EventKind::Discard:
@@ -372,7 +377,7 @@ bool EventFromJson(const json& line, TraceEvent& event, std::string& why) {
       if (!fields.Int("bound", event.millis, 0, kLongestMillis) || !fields.Text("result", event.word)) return false;
       for (const auto& known : kChangeWords)
         if (event.word == known.second) return true;
-      return fields.Fail("result", "is not changed, timed-out or failed");
+      return fields.Fail("result", TraceFault::KeyUnknownWord);
     case EventKind::Notice:
       return fields.Text("notice", event.word) && fields.Text("command", event.command) &&
              fields.Text("what", event.text) && fields.Int("attempt", event.attempt, 0, 1000000) &&

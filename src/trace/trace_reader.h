@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "trace/trace_event.h"
+#include "trace/trace_problem.h"
 
 namespace ombrix::trace {
 
@@ -28,7 +29,7 @@ struct TraceCut {
 struct TraceReadResult {
   std::optional<Trace> trace;  // set when the text is a trace (up to its cut, when it was cut)
   std::size_t line = 0;        // otherwise the line (from 1) that is not right; 0: the file itself
-  std::string why;             // and what is wrong with it
+  TraceProblem problem{};      // and what is wrong with it
   std::optional<TraceCut> cut{};  // a trace whose last line was cut short: read up to the line before
 };
 

@@ -132,9 +132,34 @@ TEST_F(CliTest, ATraceThatIsNoneIsRefusedWithItsLine) {
   const ChildResult refused = Update({"--replay", bad, "list"});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_TRUE(Contains(refused.err, "bad.jsonl: line 2: \"handle\" is missing"));
+  // The same reasons in Chinese: the reader's reason is a value, worded by the program.
+  const std::map<std::string, std::string> chinese = {{"LC_ALL", "zh_CN.UTF-8"}};
+  const std::string header = text.str().substr(0, text.str().find('\n') + 1);
+  const struct {
+    std::string text;
+    const char* english;
+    const char* said;
+  } reasons[] = {
+      {header + "{\"n\":1,\"t\":0,\"event\":\"write\"}\n", "line 2: \"handle\" is missing", "第 2 行：缺少“handle”"},
+      {"nope\n", "line 1: the line is not JSON", "第 1 行：该行不是 JSON"},
+      {"{\"format\":\"other\"}\n", "line 1: this is not a trace of this program", "第 1 行：这不是本程序的跟踪文件"},
+      {header + "{\"n\":2,\"t\":0,\"event\":\"wait\",\"ms\":5}\n", "line 2: event 2 stands where event 1 belongs",
+       "第 2 行：此处应为第 1 个事件，实际为第 2 个事件"},
+      {"", "line 1: the trace is empty", "第 1 行：跟踪文件为空"},
+  };
+  for (const auto& reason : reasons) {
+    std::ofstream(bad, std::ios::binary | std::ios::trunc) << reason.text;
+    const ChildResult english = Update({"--replay", bad, "list"});
+    const ChildResult said = Update({"--replay", bad, "list"}, chinese);
+    EXPECT_EQ(said.exitCode, 2);
+    EXPECT_TRUE(Contains(english.err, reason.english)) << english.err;
+    EXPECT_TRUE(Contains(said.err, reason.said)) << said.err;
+  }
+  const ChildResult unopened = Update({"--replay", (m_folder / "none.jsonl").string(), "list"}, chinese);
+  EXPECT_TRUE(Contains(unopened.err, "none.jsonl：无法打开")) << unopened.err;
   const ChildResult missing = Update({"--replay", (m_folder / "none.jsonl").string(), "list"});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_TRUE(Contains(missing.err, "none.jsonl: cannot be opened"));
+  EXPECT_TRUE(Contains(missing.err, "none.jsonl: it cannot be opened"));
   const ChildResult uncreatable = Update({"--simulate", "--trace", (m_folder / "no" / "t.jsonl").string(), "list"});
   EXPECT_EQ(uncreatable.exitCode, 2);
   EXPECT_TRUE(Contains(uncreatable.err, "cannot create the trace"));
@@ -180,7 +205,7 @@ TEST_F(CliTest, InfoUnderReplayReadsAndChecksTheTrace) {
   EXPECT_EQ(Update({"--replay", info, "info", image.string()}).exitCode, 0);
   const ChildResult missing = Update({"--replay", (m_folder / "none.jsonl").string(), "info", image.string()});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_TRUE(Contains(missing.err, "none.jsonl: cannot be opened"));
+  EXPECT_TRUE(Contains(missing.err, "none.jsonl: it cannot be opened"));
   const ChildResult other = Update({"--replay", flash, "info", image.string()});
   EXPECT_EQ(other.exitCode, 6);
   EXPECT_TRUE(Contains(other.err, "left the trace at event 1:")) << other.err;

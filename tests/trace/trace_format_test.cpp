@@ -99,7 +99,7 @@ std::string Written(const std::vector<TraceEvent>& events) {
 TEST(TraceFormat, EveryKindReadsBackAsWritten) {
   const std::vector<TraceEvent> events = OneOfEach();
   const TraceReadResult read = ReadTrace(Written(events));
-  ASSERT_TRUE(read.trace) << read.line << ": " << read.why;
+  ASSERT_TRUE(read.trace) << read.line << ": " << static_cast<int>(read.problem.fault) << " " << read.problem.key;
   EXPECT_EQ(read.trace->header.command, Header().command);
   EXPECT_EQ(read.trace->header.image->sha256, Header().image->sha256);
   EXPECT_EQ(read.trace->header.image->productId, 0xc3beu);
@@ -122,7 +122,7 @@ TEST(TraceFormat, AHeaderReadsBackWholeWithAWideProductIdAndALongArgument) {
   TraceWriter writer(lines, header);
   EXPECT_NE(lines.Text().find(R"("productId":"1c3be")"), std::string::npos) << lines.Text();
   const TraceReadResult read = ReadTrace(lines.Text());
-  ASSERT_TRUE(read.trace) << read.why;
+  ASSERT_TRUE(read.trace) << static_cast<int>(read.problem.fault) << " " << read.problem.key;
   EXPECT_EQ(read.trace->header.image->productId, 0x0001c3beu);
   EXPECT_EQ(read.trace->header.command, header.command);
   EXPECT_GT(lines.Text().size(), kLongestLine);
@@ -139,7 +139,7 @@ TEST(TraceFormat, MemoryLinesStopAtTheirBound) {
   const std::string text = lines.TakeText();
   EXPECT_EQ(text.size(), headerLine + 2 * waitLine);
   const TraceReadResult read = ReadTrace(text);
-  ASSERT_TRUE(read.trace) << read.why;
+  ASSERT_TRUE(read.trace) << static_cast<int>(read.problem.fault) << " " << read.problem.key;
   EXPECT_EQ(read.trace->events.size(), 2u);
   EXPECT_EQ(lines.Text(), "");
 }
@@ -153,7 +153,7 @@ TEST(TraceFormat, EachLineIsInTheFileOnceRecorded) {
     writer.Record({.kind = EventKind::Wait, .millis = 500});
     // Read while the writer still holds the file open, as after a crash at this moment.
     const TraceReadResult read = ReadTraceFile(path);
-    ASSERT_TRUE(read.trace) << read.why;
+    ASSERT_TRUE(read.trace) << static_cast<int>(read.problem.fault) << " " << read.problem.key;
     ASSERT_EQ(read.trace->events.size(), 1u);
     EXPECT_EQ(read.trace->events[0].millis, 500);
     EXPECT_FALSE(writer.Failed());
@@ -171,7 +171,7 @@ TEST(TraceFormat, ATraceCutMidLineReadsUpToItsLastWholeLine) {
   for (const std::size_t kept : {std::size_t{1}, std::size_t{20}, whole.size() - lastLine - 2}) {
     SCOPED_TRACE(kept);
     const TraceReadResult read = ReadTrace(whole.substr(0, lastLine + kept));
-    ASSERT_TRUE(read.trace) << read.line << ": " << read.why;
+    ASSERT_TRUE(read.trace) << read.line << ": " << static_cast<int>(read.problem.fault) << " " << read.problem.key;
     EXPECT_EQ(read.trace->events.size(), OneOfEach().size() - 1);
     ASSERT_TRUE(read.cut);
     EXPECT_EQ(read.cut->line, OneOfEach().size() + 1);
@@ -185,7 +185,7 @@ TEST(TraceFormat, ATraceCutMidLineReadsUpToItsLastWholeLine) {
   const TraceReadResult header = ReadTrace(whole.substr(0, 40));
   EXPECT_FALSE(header.trace);
   EXPECT_EQ(header.line, 1u);
-  EXPECT_EQ(header.why, "not JSON (the line is cut short)");
+  EXPECT_EQ(header.problem.fault, TraceFault::NotJsonCutShort);
 }
 
 TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
@@ -194,46 +194,61 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
   const struct {
     std::string text;
     std::size_t line;
-    const char* why;
+    TraceFault fault;
+    const char* key;
+    std::int64_t number = 0;
+    std::int64_t expected = 0;
   } cases[] = {
-      {"", 1, "the trace is empty"},
-      {"[]\n", 1, "the first line is no JSON object"},
-      {R"({"format":"other"})", 1, "this is no trace (\"format\" is not \"ombrix-trace\")"},
-      {R"({"format":"ombrix-trace","formatVersion":2})", 1, "format version 2 is not known here"},
-      {R"({"format":"ombrix-trace","formatVersion":1,"program":7})", 1, "\"program\" is not a string"},
-      {header + "{\n", 2, "not JSON"},
-      {header + "{\n" + good, 2, "not JSON"},  // only the last line may be cut short
-      {header + std::string(100000, '['), 2, "the line is too long"},
-      {header + std::string(60000, '[') + std::string(60000, ']'), 2, "the line is too long"},
-      {header + std::string(30000, '[') + std::string(30000, ']'), 2, "the line is no JSON object"},
-      {header + R"({"n":1,"t":0,"event":"dance"})", 2, "\"event\" is no event this reader knows"},
-      {header + R"({"n":2,"t":0,"event":"wait","ms":5})", 2, "event 2 where event 1 belongs"},
-      {header + R"({"n":1,"t":-1,"event":"wait","ms":5})", 2, "\"t\" is out of range"},
-      {header + R"({"n":1,"t":0,"event":"wait","ms":1.5})", 2, "\"ms\" is not a whole number"},
-      {header + R"({"n":1,"t":0,"event":"wait","ms":18446744073709551615})", 2, "\"ms\" is out of range"},
+      {"", 1, TraceFault::Empty, ""},
+      {"[]\n", 1, TraceFault::NotObject, ""},
+      {R"({"format":"other"})", 1, TraceFault::NotTrace, "format"},
+      {R"({"format":"ombrix-trace","formatVersion":2})", 1, TraceFault::UnknownFormatVersion, "formatVersion", 2},
+      {R"({"format":"ombrix-trace","formatVersion":1,"program":7})", 1, TraceFault::KeyNotText, "program"},
+      {header + "{\n", 2, TraceFault::NotJson, ""},
+      {header + "{\n" + good, 2, TraceFault::NotJson, ""},  // only the last line may be cut short
+      {header + std::string(100000, '['), 2, TraceFault::LineTooLong, ""},
+      {header + std::string(60000, '[') + std::string(60000, ']'), 2, TraceFault::LineTooLong, ""},
+      {header + std::string(30000, '[') + std::string(30000, ']'), 2, TraceFault::NotObject, ""},
+      {header + R"({"n":1,"t":0,"event":"dance"})", 2, TraceFault::KeyUnknownWord, "event"},
+      {header + R"({"n":2,"t":0,"event":"wait","ms":5})", 2, TraceFault::OutOfOrder, "", 2, 1},
+      {header + R"({"n":1,"t":-1,"event":"wait","ms":5})", 2, TraceFault::KeyOutOfRange, "t"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":1.5})", 2, TraceFault::KeyNotWholeNumber, "ms"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":18446744073709551615})", 2, TraceFault::KeyOutOfRange, "ms"},
       // Times that would carry a replay's timeline past what it can count.
-      {header + R"({"n":1,"t":9223372036854775807,"event":"wait","ms":5})", 2, "\"t\" is out of range"},
-      {header + R"({"n":1,"t":0,"event":"wait","ms":9007199254740993})", 2, "\"ms\" is out of range"},
+      {header + R"({"n":1,"t":9223372036854775807,"event":"wait","ms":5})", 2, TraceFault::KeyOutOfRange, "t"},
+      {header + R"({"n":1,"t":0,"event":"wait","ms":9007199254740993})", 2, TraceFault::KeyOutOfRange, "ms"},
       {header + good + "\n" + R"({"n":2,"t":0,"event":"read","handle":3,"timeout":10,"status":"done","hex":"8"})", 3,
-       "\"hex\" is not a report in hex"},
+       TraceFault::KeyNotReport, "hex"},
       {header + R"({"n":1,"t":0,"event":"read","handle":3,"timeout":10,"status":"late"})", 2,
-       "\"status\" is not done, timed-out or gone"},
-      {header + R"({"n":1,"t":0,"event":"change","bound":100,"result":"maybe"})", 2,
-       "\"result\" is not changed, timed-out or failed"},
+       TraceFault::KeyUnknownWord, "status"},
+      {header + R"({"n":1,"t":0,"event":"change","bound":100,"result":"maybe"})", 2, TraceFault::KeyUnknownWord,
+       "result"},
       {header + R"({"n":1,"t":0,"event":"attributes","handle":3,"ok":true,"vendorId":"e7a3","productId":"xyz1"})", 2,
-       "\"productId\" is not 4 hex digits"},
-      {header + R"({"n":1,"t":0,"event":"interface","index":0,"entry":"ok","location":""})", 2, "\"path\" is missing"},
+       TraceFault::KeyNotHexId, "productId", 4},
+      {header + R"({"n":1,"t":0,"event":"interface","index":0,"entry":"ok","location":""})", 2, TraceFault::KeyMissing,
+       "path"},
       {header + R"({"n":1,"t":5,"event":"wait","ms":5})" "\n" R"({"n":2,"t":4,"event":"wait","ms":5})", 3,
-       "its time goes back"},
-      {header + "\xff\xfe\n", 2, "not JSON"},
+       TraceFault::TimeGoesBack, ""},
+      {header + "\xff\xfe\n", 2, TraceFault::NotJson, ""},
       {header + R"({"n":1,"t":0,"event":"outcome","exitCode":0,"result":"success","report":"success"})", 2,
-       "\"report\" is not an object"},
+       TraceFault::KeyNotObject, "report"},
+      // A key inside the first line's image is named with the image's.
+      {R"({"format":"ombrix-trace","formatVersion":1,"program":"p","version":"v","revision":"r","system":"s",)"
+       R"("command":[],"image":{"name":"fw.dat","size":-1,"sha256":""}})",
+       1, TraceFault::KeyOutOfRange, "image.size"},
+      {R"({"format":"ombrix-trace","formatVersion":1,"program":"p","version":"v","revision":"r","system":"s",)"
+       R"("command":[],"image":{"name":"fw.dat","size":1,"sha256":"","productId":"C3BE"}})",
+       1, TraceFault::KeyNotHexId, "image.productId", 4, 8},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
     const TraceReadResult read = ReadTrace(c.text);
-    EXPECT_FALSE(read.trace) << c.why;
-    EXPECT_EQ(read.line, c.line) << c.why;
-    EXPECT_EQ(read.why, c.why);
+    EXPECT_FALSE(read.trace);
+    EXPECT_EQ(read.line, c.line);
+    EXPECT_EQ(read.problem.fault, c.fault);
+    EXPECT_EQ(read.problem.key, c.key);
+    EXPECT_EQ(read.problem.number, c.number);
+    EXPECT_EQ(read.problem.expected, c.expected);
   }
   EXPECT_TRUE(ReadTrace(header + good).trace) << "a last line without its newline is taken";
 }

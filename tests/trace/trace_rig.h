@@ -43,7 +43,9 @@ struct Recording {
     outcome = core.Update(image);
     tap.Note({.kind = EventKind::Outcome, .word = OutcomeWord(outcome.kind), .exitCode = outcome.Succeeded() ? 0 : 1});
     const TraceReadResult read = ReadTrace(lines.Text());
-    if (!read.trace) readProblem = std::to_string(read.line) + ": " + read.why;
+    if (!read.trace)
+      readProblem = std::to_string(read.line) + ": fault " + std::to_string(static_cast<int>(read.problem.fault)) + " " +
+                    read.problem.key;
     return read.trace.value_or(Trace{});
   }
   sim::VirtualClock clock;

@@ -9,6 +9,7 @@
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/last_words.h"
 #include "cli/trace/trace_header.h"
+#include "cli/trace/trace_problem_text.h"
 #include "cli/trace/traced_sources.h"
 #include "cli/translation/translate.h"
 #include "cli/terminal/utf8_path.h"
@@ -68,10 +69,11 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     trace::TraceReadResult read = trace::ReadTraceFile(options.replay);
     if (!read.trace) {
       if (read.line == 0)
-        console.Err(FormatText(_("ombrix-update: %s: %s"), PathText(options.replay).c_str(), read.why.c_str()));
+        console.Err(FormatText(_("ombrix-update: %s: %s"), PathText(options.replay).c_str(),
+                               TraceProblemText(read.problem).c_str()));
       else
         console.Err(FormatText(_("ombrix-update: %s: line %zu: %s"), PathText(options.replay).c_str(), read.line,
-                               read.why.c_str()));
+                               TraceProblemText(read.problem).c_str()));
       return kExitUsage;
     }
     const std::size_t lines = read.trace->events.size() + 1;
