@@ -12,6 +12,8 @@
 namespace ombrix::cli {
 namespace {
 
+// The positional's name, shown in the language started (help_layout.h).
+constexpr const char* kImageName = N_("IMAGE");
 constexpr const char* kImageHelp = N_("Firmware image (.dat)");
 constexpr const char* kManifestHelp =
     N_("Take the newest image for the controller's product id from this firmware manifest (JSON), checked "
@@ -24,7 +26,7 @@ constexpr char kOneOfThem[] = "IMAGE or --manifest";
 
 CLI::Option* AddImageArgument(CLI::App& command, std::filesystem::path& image) {
   return command.add_option_function<std::string>(
-      "IMAGE", [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp))
+      kImageName, [&image](const std::string& utf8) { image = PathFromUtf8(utf8); }, _(kImageHelp))
       ->check(NotEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include "cli/terminal/interrupt_guard.h"
 #include "cli/terminal/terminal_ports.h"
 #include "cli/translation/translate.h"
+#include "cli/translation/word_list.h"
 #include "shared/version_text.h"
 
 namespace ombrix::cli {
@@ -25,9 +26,9 @@ namespace {
 constexpr std::chrono::milliseconds kTick{100};
 
 std::string Names(const std::vector<InProgress>& progress) {
-  std::string names;
-  for (const InProgress& one : progress) names += (names.empty() ? "" : ", ") + one.name;
-  return names;
+  std::vector<std::string> names;
+  for (const InProgress& one : progress) names.push_back(one.name);
+  return JoinedList(names);
 }
 
 }  // namespace

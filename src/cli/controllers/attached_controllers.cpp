@@ -4,6 +4,7 @@
 #include "cli/terminal/shown_text.h"
 
 #include "cli/translation/translate.h"
+#include "cli/translation/word_list.h"
 
 namespace ombrix::cli {
 
@@ -39,16 +40,15 @@ std::string DisplayName(const AttachedController& controller) {
 std::string DescribeMissing(std::string_view asked, const std::vector<AttachedController>& attached) {
   const std::string where = ShownText(asked);
   if (attached.empty()) return FormatText(_("No controller in boot mode at %s. Attached: none."), where.c_str());
-  std::string text;
-  for (std::size_t i = 0; i < attached.size(); ++i) {
-    if (i != 0) text += _(", ");
-    text += DisplayName(attached[i]);
+  std::vector<std::string> names;
+  for (const AttachedController& controller : attached) {
+    names.push_back(DisplayName(controller));
     // The path too, when it tells more than the location (a device node, not a name made of
     // the location).
-    if (!attached[i].location.empty() && !attached[i].path.starts_with(attached[i].location))
-      text += " (" + attached[i].path + ")";
+    if (!controller.location.empty() && !controller.path.starts_with(controller.location))
+      names.back() += " (" + controller.path + ")";
   }
-  return FormatText(_("No controller in boot mode at %1$s. Attached: %2$s."), where.c_str(), text.c_str());
+  return FormatText(_("No controller in boot mode at %1$s. Attached: %2$s."), where.c_str(), JoinedList(names).c_str());
 }
 
 }  // namespace ombrix::cli

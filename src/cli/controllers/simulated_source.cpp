@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/translation/word_list.h"
 #include "shared/simulated_controllers.h"
 #include "sim/sim_boot_loader.h"
 
@@ -24,9 +25,9 @@ sim::SimConfig SimulatedConfig(int index, SimScenario scenario) {
 }  // namespace
 
 std::string SimScenarioNames() {
-  std::string names;
-  for (const auto& [name, scenario] : kSimScenarios) names += (names.empty() ? "" : ", ") + std::string(name);
-  return names;
+  std::vector<std::string> names;
+  for (const auto& [name, scenario] : kSimScenarios) names.emplace_back(name);
+  return JoinedList(names);
 }
 
 std::optional<SimScenario> SimScenarioFromName(const std::string& name) {

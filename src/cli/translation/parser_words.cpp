@@ -6,13 +6,18 @@
 #include <regex>
 #include <string>
 
+#include "cli/translation/chinese_typography.h"
+#include "cli/translation/help_layout.h"
 #include "cli/translation/translate.h"
+#include "cli/translation/word_list.h"
 
 namespace ombrix::cli {
 namespace {
 
-// The headings the library groups options and commands under, by default.
+// The headings the library groups options and commands under, by default, and the names it
+// gives the types of values.
 [[maybe_unused]] constexpr const char* kGroups[] = {N_("Options"), N_("Subcommands")};
+[[maybe_unused]] constexpr const char* kTypes[] = {N_("INT"), N_("UINT")};
 
 // The library describes a range as "INT in [1 - 16]"; the same, in the language started.
 void TranslateRange(CLI::Validator& validator) {
@@ -20,15 +25,17 @@ void TranslateRange(CLI::Validator& validator) {
   const std::string description = validator.get_description();
   std::smatch parts;
   if (!std::regex_match(description, parts, kRange)) return;
-  validator.description(FormatText(_("%1$s in [%2$s - %3$s]"), parts.str(1).c_str(), parts.str(2).c_str(),
+  validator.description(FormatText(_("%1$s in [%2$s - %3$s]"), _(parts.str(1).c_str()), parts.str(2).c_str(),
                                    parts.str(3).c_str()));
 }
 
 // A group's name in the language started; an empty one hides its options and stays empty.
 std::string GroupName(const std::string& group) { return group.empty() ? group : std::string(_(group.c_str())); }
 
-void TranslateOne(CLI::App& app) {
-  const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+void TranslateOne(CLI::App& app, const std::shared_ptr<HelpLayout>& layout) {
+  // The program's help may have a layout of its own (program_help.h): one built on ours.
+  std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+  if (std::dynamic_pointer_cast<HelpLayout>(formatter) == nullptr) app.formatter(formatter = layout);
   for (const char* label : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("REQUIRED"),
                             N_("Positionals"), N_("Needs"), N_("Excludes")})
     formatter->label(label, _(label));
@@ -53,7 +60,7 @@ void TranslateOne(CLI::App& app) {
 }
 
 struct Form {
-  const char* error;    // the library's class name, as get_name() gives it
+  CLI::ExitCodes error;  // the library's kind of error (its name may be the command's instead)
   const char* pattern;  // its sentence, the figures as groups
   const char* groups;   // which groups fill our sentence's %s, in order: "21"
   const char* text;     // ours
@@ -61,46 +68,67 @@ struct Form {
 
 // Every sentence the library builds for the options this program has.
 constexpr Form kForms[] = {
-    {"RequiredError", R"(^A subcommand is required$)", "", N_("A command is required: list, info, check or flash.")},
-    {"RequiredError", R"(^(.+) is required$)", "1", N_("%s is required.")},
-    {"ExtrasError", R"(^(?:.+: )?The following arguments? (?:was|were) not expected: (.+)$)", "1",
+    {CLI::ExitCodes::RequiredError, R"(^A subcommand is required$)", "", N_("A command is required: list, info, check or flash.")},
+    {CLI::ExitCodes::RequiredError, R"(^(.+) is required$)", "1", N_("%s is required.")},
+    {CLI::ExitCodes::ExtrasError, R"(^(?:.+: )?The following arguments? (?:was|were) not expected: (.+)$)", "1",
      N_("Unexpected arguments: %s.")},
-    {"ValidationError", R"(^(.+): Value (.+) not in range (.+) to (.+)$)", "1234", N_("%s: %s is not from %s to %s.")},
-    {"ValidationError", R"(^(.+): (.+)$)", "12", N_("%s: %s.")},
-    {"ConversionError", R"(^Could not convert: (.+) = (.+)$)", "12", N_("%s: the value %s cannot be used.")},
-    {"ConversionError", R"(^The value (.+) is not an allowed value for (.+)$)", "21",
+    {CLI::ExitCodes::ValidationError, R"(^(.+): Value (.+) not in range (.+) to (.+)$)", "1234", N_("%s: %s is not from %s to %s.")},
+    {CLI::ExitCodes::ValidationError, R"(^(.+): (.+)$)", "12", N_("%s: %s.")},
+    {CLI::ExitCodes::ConversionError, R"(^Could not convert: (.+) = (.+)$)", "12", N_("%s: the value %s cannot be used.")},
+    {CLI::ExitCodes::ConversionError, R"(^The value (.+) is not an allowed value for (.+)$)", "21",
      N_("%s: the value %s cannot be used.")},
-    {"ArgumentMismatch", R"(^(.+): \d+ required .* missing$)", "1", N_("%s needs a value.")},
-    {"ArgumentMismatch", R"(^Expected .* arguments to (.+), got \d+$)", "1", N_("%s needs a value.")},
-    {"RequiresError", R"(^(.+) requires (.+)$)", "12", N_("%s can only be used with %s.")},
-    {"ExcludesError", R"(^(.+) excludes (.+)$)", "12", N_("%s cannot be used with %s.")},
+    {CLI::ExitCodes::ArgumentMismatch, R"(^(.+): \d+ required .* missing$)", "1", N_("%s needs a value.")},
+    {CLI::ExitCodes::ArgumentMismatch, R"(^Expected .* arguments to (.+), got \d+$)", "1", N_("%s needs a value.")},
+    {CLI::ExitCodes::RequiresError, R"(^(.+) requires (.+)$)", "12", N_("%s can only be used with %s.")},
+    {CLI::ExitCodes::ExcludesError, R"(^(.+) excludes (.+)$)", "12", N_("%s cannot be used with %s.")},
 };
 
-// Our sentence for the library's, in the language started.
-std::string Sentence(const CLI::Error& error) {
+// A figure of the library's sentence as the reader knows it: a positional by its shown name
+// (IMAGE: 升级文件, as --help shows it), "IMAGE or --manifest" with both named so.
+std::string Figure(const CLI::App& app, const std::string& figure) {
+  static const std::regex kEither(R"(^(\S+) or (\S+)$)");
+  std::smatch parts;
+  if (std::regex_match(figure, parts, kEither))
+    return FormatText(_("%s or %s"), Figure(app, parts.str(1)).c_str(), Figure(app, parts.str(2)).c_str());
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    for (const CLI::Option* option : command->get_options([](const CLI::Option* o) { return o->get_positional(); }))
+      if (option->get_name() == figure) return _(figure.c_str());
+  return figure;
+}
+
+// The arguments left over, in the order given, as a list.
+std::string Extras(const CLI::App& app) { return JoinedList(app.remaining(true)); }
+
+// Our sentence for the library's, in the language started: every one names what it is about.
+std::string Sentence(const CLI::App& app, const CLI::Error& error) {
   const std::string what = error.what();
   for (const Form& form : kForms) {
     std::smatch parts;
-    if (error.get_name() != form.error || !std::regex_match(what, parts, std::regex(form.pattern))) continue;
+    if (error.get_exit_code() != static_cast<int>(form.error) || !std::regex_match(what, parts, std::regex(form.pattern)))
+      continue;
     std::string figures[4];
     for (std::size_t i = 0; form.groups[i] != '\0' && i < std::size(figures); ++i)
-      figures[i] = parts.str(static_cast<std::size_t>(form.groups[i] - '0'));
-    return FormatText(_(form.text), figures[0].c_str(), figures[1].c_str(), figures[2].c_str(), figures[3].c_str());
+      figures[i] = Figure(app, parts.str(static_cast<std::size_t>(form.groups[i] - '0')));
+    if (form.error == CLI::ExitCodes::ExtrasError) figures[0] = Extras(app);
+    return WithoutSpacesBetweenWide(
+        FormatText(_(form.text), figures[0].c_str(), figures[1].c_str(), figures[2].c_str(), figures[3].c_str()));
   }
+  // A sentence the table does not know: the library's English has no place in another language.
   return _("The command line cannot be used.");
 }
 
 }  // namespace
 
 void TranslateHelpLabels(CLI::App& app) {
-  TranslateOne(app);
-  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) TranslateOne(*command);
+  const auto layout = std::make_shared<HelpLayout>();
+  TranslateOne(app, layout);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) TranslateOne(*command, layout);
 }
 
 void TranslateParseErrors(CLI::App& app, TextSet language) {
   if (language == TextSet::English) return;  // the library's own words
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return Sentence(error) + "\n" + _("Run with --help for more information.") + "\n";
+  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+    return Sentence(*failed, error) + "\n" + _("Run with --help for more information.") + "\n";
   });
 }
 

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "cli/translation/help_layout.h"
+
 namespace ombrix::cli {
 
 // manual_text.cpp and chinese_manual_text.cpp, made at build time (each ends in 0).
@@ -11,12 +13,12 @@ extern const unsigned char kChineseManualText[];
 
 namespace {
 
-class ManualFormatter final : public CLI::Formatter {
+class ManualFormatter final : public HelpLayout {
  public:
   explicit ManualFormatter(const unsigned char* manual) : m_manual(manual) {}
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     if (app->get_parent() == nullptr) return reinterpret_cast<const char*>(m_manual);
-    return CLI::Formatter::make_help(app, std::move(name), mode);
+    return HelpLayout::make_help(app, std::move(name), mode);
   }
 
  private:
