@@ -84,6 +84,40 @@ TEST_F(CliTest, AChineseRunOfEveryErrorPathPrintsNoEnglishSentence) {
   }
 }
 
+// Every refusal of the command line names the argument it is about, in Chinese as in English;
+// lists are joined as each language joins them.
+TEST_F(CliTest, EveryBadArgumentIsNamedInEitherLanguage) {
+  const std::string image = MakeImage("fw.dat").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {{"info"}, "IMAGE is required", "缺少升级文件。"},
+      {{"check"}, "IMAGE or --manifest is required", "缺少升级文件或 --manifest。"},
+      {{"info", image, "extra"}, "not expected: extra", "多余的参数：extra。"},
+      {{"list", "--bogus", "more"}, "not expected: more --bogus", "多余的参数：--bogus、more。"},
+      {{"info", ""}, "IMAGE: an empty value", "升级文件：不能使用空值"},
+      {{"flash", "--wait", "9999", image}, "--wait: Value 9999 not in range 0 to 3600", "--wait：9999 不在 0 至 3600 的范围内。"},
+      {{"flash", "--wait"}, "--wait: 1 required", "--wait 需要一个值。"},
+      {{"flash", "--all", "--device", "1-1", image}, "--device excludes --all", "--device 不能与 --all 同时使用。"},
+      {{"--sim-scenario", "absent", "list"}, "--sim-scenario requires --simulate", "--sim-scenario 只能与 --simulate 一起使用。"},
+      {{"--simulate", "--sim-scenario", "nonsense", "list"}, "one of ready, absent, late,", "只能是 ready、absent、late、"},
+      {{"--simulate", "--sim-count", "3", "flash", "--yes", "--device", "9-9", image},
+       "Attached: sim-1, sim-2, sim-3.", "已连接：sim-1、sim-2、sim-3。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ChildResult english = Update(c.args, {{"LC_ALL", "C"}});
+    const ChildResult chinese = Update(c.args, kChinese);
+    EXPECT_NE(chinese.exitCode, 0);
+    EXPECT_EQ(chinese.exitCode, english.exitCode);
+    EXPECT_TRUE(Contains(english.err, c.english)) << english.err;
+    EXPECT_TRUE(Contains(chinese.err, c.chinese)) << chinese.err;
+    EXPECT_FALSE(Contains(chinese.err, "命令行参数有误")) << "a sentence of the library that is not in the table";
+  }
+}
+
 // Beside the fixed results, their meaning; the fixed text and the JSON stay as they are.
 TEST_F(CliTest, AChineseRunSaysWhatTheFixedResultsMean) {
   const std::string image = MakeImage("fw.dat").string();

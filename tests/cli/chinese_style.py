@@ -2,7 +2,8 @@
 """Checks the Chinese of the texts we own against the style of docs/translation.md.
 
 Usage: chinese_style.py FILE...  (a .po catalog, web/page_texts.js, a C++ file of texts, a
-read-me, a man page). Prints one line per fault and exits 1 when there is any.
+read-me, a man page, or a .help file: what a program's --help printed). Prints one line per
+fault and exits 1 when there is any.
 
 The dialog's own texts (src/texts/localized_texts.cpp) are the product's and are not checked;
 where one of our texts quotes one of them, the quotation is left out before checking.
@@ -11,6 +12,7 @@ import ast
 import pathlib
 import re
 import sys
+import unicodedata
 
 HAN = r'[\u3400-\u9fff]'
 # Half-width punctuation touching a Chinese character: it should be full-width.
@@ -18,6 +20,12 @@ HALF_WIDTH = re.compile(rf'{HAN}[,:;()?!]|[,;()?!]{HAN}|:{HAN}|{HAN}\.(?!\w)|{HA
                         r'|[,:;()?!][，。：；、）]|[（，。：；、][,:;()?!]')
 # An English sentence: three or more words of letters in a row, inside a Chinese text.
 ENGLISH = re.compile(r"(?<![\w./-])[A-Za-z][a-z']+(?: [A-Za-z][a-z']*){2,}(?![\w/-])")
+# One English word left in a Chinese sentence ("缺少 IMAGE or --manifest"): the small words an
+# untranslated piece leaves behind. A {placeholder} and an option's or a value's name are no words.
+ENGLISH_WORD = re.compile(r"(?<![\w./'{-])(?:or|and|of|the|is|are|not|in|to|with|from|for|by|at|on|was)(?![\w/'}-])")
+# A placeholder of the command line left in English in a Chinese line (IMAGE, INT): the reader's
+# word belongs there, as the Chinese manual has it.
+PLACEHOLDER = re.compile(r'(?<![\w-])(?:IMAGE|INT|UINT|TEXT|PATH|FILE|SECONDS|LOCATION|NODE|TRACE)(?![\w-])')
 RULES = [
     (HALF_WIDTH, 'half-width punctuation next to a Chinese character'),
     (re.compile('更新'), '更新 where our texts say 升级'),
@@ -25,6 +33,8 @@ RULES = [
     (re.compile(r'KiB/秒'), 'KiB/秒 where the command line writes KiB/s'),
     (re.compile(r'Ctrl-'), 'Ctrl- where keys are written Ctrl+'),
     (ENGLISH, 'an English sentence inside a Chinese text'),
+    (ENGLISH_WORD, 'an English word inside a Chinese text'),
+    (PLACEHOLDER, 'an English placeholder inside a Chinese text'),
 ]
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -80,8 +90,37 @@ def prose_lines(text):
     return lines
 
 
+def columns(char):
+    """The columns a character takes on a terminal, as the command line counts them."""
+    return 2 if unicodedata.east_asian_width(char) in 'WF' else 1
+
+
+def misaligned_rows(text):
+    """The rows of a help whose second column starts elsewhere than the other rows' of its
+    table (the lines between two blank ones): a name padded by its bytes and not by the columns
+    it takes. A description below a long name begins where that column is."""
+    faults = []
+    for table in re.split(r'\n\s*\n', text):
+        starts = []
+        for line in table.splitlines():
+            row = re.match(r'^(  \S.*?)( {2,})(\S.*)$', line)
+            below = re.match(r'^( {4,})\S', line)
+            if row:
+                starts.append((sum(map(columns, row.group(1) + row.group(2))), line))
+            elif below:
+                starts.append((len(below.group(1)), None))
+        if not starts:
+            continue
+        found = [column for column, _ in starts]
+        column = max(set(found), key=found.count)
+        faults += [line for at, line in starts if line is not None and at != column]
+    return faults
+
+
 def texts_of(path):
     text = path.read_text(encoding='utf-8-sig')
+    if path.suffix == '.help':
+        return [text]
     if path.suffix in ('.po', '.pot'):
         return po_texts(text)
     if path.suffix == '.js':
@@ -96,6 +135,10 @@ def main(paths):
     faults = 0
     for name in paths:
         path = pathlib.Path(name)
+        if path.suffix == '.help':
+            for line in misaligned_rows(path.read_text(encoding='utf-8')):
+                print(f'{path}: a column padded by bytes, not by display width: {line!r}')
+                faults += 1
         for text in texts_of(path):
             for fixed in quoted:
                 text = text.replace(fixed, '“”')

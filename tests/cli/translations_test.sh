@@ -3,9 +3,10 @@
 # extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
 # missing, empty or fuzzy); the template in po/ must hold them all; and no sentence may reach
 # the console without passing through the catalog.
-# Usage: translations_test.sh SOURCE_ROOT
+# Usage: translations_test.sh SOURCE_ROOT OMBRIX_UPDATE
 set -uo pipefail
 root=$1
+program=$2
 source "$root/scripts/lib/messages.sh"
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -44,10 +45,12 @@ fi
 # space before %, KiB/s, Ctrl+, and no English sentence inside a Chinese one. The checker must
 # find each fault of its fixture (and let the quotation of the dialog pass) to be trusted.
 style=$root/tests/cli/chinese_style.py
-python3 "$style" "$root/tests/cli/chinese_style_faults.po" >"$work/faults.txt"
-for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 where' 'Ctrl- where' 'an English sentence'; do
+python3 "$style" "$root/tests/cli/chinese_style_faults.po" "$root/tests/cli/chinese_style_faults.help" >"$work/faults.txt"
+for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 where' 'Ctrl- where' 'an English sentence' \
+  'an English word' 'an English placeholder' 'padded by bytes'; do
   grep -qF "$rule" "$work/faults.txt" || fail "the Chinese style check no longer finds: $rule"
 done
+grep -qF '.help: half-width punctuation' "$work/faults.txt" || fail "the Chinese style check no longer finds a help's half-width colon"
 if grep -qF 'BOOT 模式”' "$work/faults.txt"; then fail "the Chinese style check refuses a quotation of the dialog"; fi
 shopt -s nullglob
 python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/windows/README.txt" \
@@ -55,6 +58,16 @@ python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/wind
   "$root"/docs/man/*/*.1 >"$work/style.txt" 2>&1 ||
   fail "Chinese that breaks docs/translation.md:
 $(cat "$work/style.txt")"
+
+# The help as a Chinese run prints it, the library's layout included: the same rules, and its
+# columns aligned by display width.
+for command in "" list info check flash; do
+  LC_ALL=zh_CN.UTF-8 "$program" $command --help >"$work/help${command:+-$command}.help" 2>&1 ||
+    fail "ombrix-update $command --help failed"
+done
+python3 "$style" "$work"/*.help >"$work/help-style.txt" 2>&1 ||
+  fail "the Chinese help breaks docs/translation.md:
+$(cat "$work/help-style.txt")"
 
 [ "$failed" -eq 0 ] && echo "every one of $count texts translated in: ${languages[*]}"
 exit "$failed"
