@@ -51,6 +51,7 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
 
   int resends = 0;
   bool write = true;
+  bool toldNoAnswer = false;  // a try brought nothing and was told of: its answer is news too
   while (result.tries < kSendCommandTries) {
     // Whether the write ended in time decides nothing: the answer is what counts.
     if (write) WriteReport(device, report, pending);
@@ -61,7 +62,10 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
       ++result.tries;
       result.kind = read == IoStatus::Gone ? ExchangeEnd::Gone : ExchangeEnd::NoAnswer;
       // Only a read that waited out its time is news: a device that is gone fails at once.
-      if (read == IoStatus::TimedOut && tries != nullptr) tries->OnNoAnswer({command, result.tries, kSendCommandTries});
+      if (read == IoStatus::TimedOut && tries != nullptr) {
+        tries->OnNoAnswer({command, result.tries, kSendCommandTries});
+        toldNoAnswer = true;
+      }
       continue;
     }
     if (!IsAcceptedResponse(received, command)) {
@@ -83,6 +87,7 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
     if (answer != nullptr) CopyResponseData(received, answer);
     ++result.tries;
     result.kind = ExchangeEnd::Answered;
+    if (toldNoAnswer) tries->OnAnswered({command, result.tries, kSendCommandTries});
     return result;
   }
   return result;

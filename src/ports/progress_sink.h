@@ -48,11 +48,15 @@ class ProgressSink {
   virtual void OnProgress(const ProgressEvent& /*event*/) {}
 };
 
-// Where an exchange reports a try that brought no answer. Called on the thread of the exchange.
+// Where an exchange reports a try that brought no answer, and the answer that came after such
+// a try (the request was sent again and answered: the exchange is no longer waiting). Called
+// on the thread of the exchange. Whoever passes notices on passes on both.
 class ExchangeNotices {
  public:
   virtual ~ExchangeNotices() = default;
   virtual void OnNoAnswer(const ExchangeNotice& notice) = 0;
+  // `notice.attempt`: the try that brought the answer, after at least one OnNoAnswer.
+  virtual void OnAnswered(const ExchangeNotice& /*notice*/) {}
 };
 
 }  // namespace ombrix

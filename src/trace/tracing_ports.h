@@ -83,6 +83,8 @@ class TracingNotices final : public DeviceNotices {
  public:
   TracingNotices(DeviceNotices& inner, TraceTap& tap) : m_inner(inner), m_tap(tap) {}
   void OnNoAnswer(const ExchangeNotice& notice) override;
+  // Passed on, not recorded: the answer itself is in the trace.
+  void OnAnswered(const ExchangeNotice& notice) override { m_inner.OnAnswered(notice); }
   void OnCommandFailed(const CommandFailure& failure) override;
 
  private:

@@ -21,6 +21,7 @@ class CountedNotices final : public DeviceNotices {
     ++tally.noAnswer;
     m_inner.OnNoAnswer(notice);
   }
+  void OnAnswered(const ExchangeNotice& notice) override { m_inner.OnAnswered(notice); }
   void OnCommandFailed(const CommandFailure& failure) override {
     ++tally.commandsFailed;
     m_inner.OnCommandFailed(failure);

@@ -22,6 +22,7 @@
 #include "cli/terminal/json_output.h"
 #include "cli/terminal/terminal_ports.h"
 #include "device/device_detection.h"
+#include "shared/version_text.h"
 #include "update/outcome_meanings.h"
 #include "update/outcome_texts.h"
 
@@ -101,6 +102,9 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
       const std::string meaning = OutcomeMeaning(*report, TextSet::Chinese);
       if (!meaning.empty()) PrintText(console, toStderr, meaning);
     }
+    // What the controller runs now, from the version it answered; --quiet ends with the result.
+    if (report->Succeeded() && !options.quiet)
+      PrintText(console, toStderr, FormatText(_("updated to %s"), FormatVersionValue(report->versionAfter).c_str()));
   } else {
     ExplainPreflight(context, checked, options.image);
   }

@@ -41,6 +41,18 @@ std::string Confirmation(const std::vector<AttachedController>& controllers,
   return text;
 }
 
+// "2 updated, 1 failed, 1 not updated.": the end of the summary, counted from the same values.
+std::string Tally(const std::vector<ControllerSummary>& summaries, const std::vector<PreflightOutcome>& checked) {
+  int updated = 0;
+  int failed = 0;
+  int notUpdated = 0;
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    if (checked[i].kind != PreflightOutcomeKind::Passed) ++notUpdated;
+    else ++(summaries[i].Succeeded() ? updated : failed);
+  }
+  return FormatText(_("%d updated, %d failed, %d not updated."), updated, failed, notUpdated);
+}
+
 }  // namespace
 
 int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const FlashOptions& options) {
@@ -119,7 +131,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   } else {
     std::string text;
     for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary, context.texts) + "\n";
-    console.Out(text);
+    console.Out(text + Tally(summaries, checked));
   }
   // None could be updated: the code a single flash gives for why (the first one's reason).
   if (!anyPassed) return ExitCodeFor(checked.front());

@@ -77,9 +77,11 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
                           what.c_str())))
     return kExitCancelled;
 
-  StationReport report(console, ReportOptions{.json = options.json,
-                                              .terminal = !options.json && !options.quiet && Console::StdoutIsTerminal(),
-                                              .log = log ? &*log : nullptr});
+  const bool terminal = !options.json && !options.quiet && Console::StdoutIsTerminal();
+  StationReport report(console, ReportOptions{.json = options.json, .terminal = terminal, .log = log ? &*log : nullptr});
+  // Each record is printed over the status line, which is drawn again below it: no old tally
+  // stays above the records.
+  if (terminal) console.ClearBarBeforeLines();
   InterruptGuard guard(InterruptMode::Count);
   Station station(source.Hid(), source.Time(), texts, report, chooser, options.count);
   report.Say(options.count ? FormatText(_("Station: waiting for %d controllers in boot mode (Ctrl-C to stop)."),
@@ -99,6 +101,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
         report.Interrupted(controller);
         left.push_back(controller);
       });
+      console.ClearBar();
       if (!left.empty()) {
         console.Err(FormatText(_("Stopped at once; left mid-update: %s."), Names(left).c_str()));
         InterruptGuard::EndNow(kExitUpdateFailed);
@@ -141,6 +144,7 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
   }
 
   const StationTally tally = station.Tally();
+  console.ClearBar();  // the last tally is the line below
   report.Say(FormatText(_("Station stopped: %d updated, %d failed."), tally.updated, tally.failed));
   if (tally.updated + tally.failed == 0) return interruptsSeen > 0 ? kExitCancelled : kExitSuccess;
   return tally.failed == 0 && report.RecordsIntact() ? kExitSuccess : kExitUpdateFailed;

@@ -39,6 +39,7 @@ void OnInterrupt(int) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_warning, g_warningLength);
     return;
   }
+  RestoreTypedKeys();
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_stopped, g_stoppedLength);
   _exit(kExitUpdateFailed);
 }
@@ -76,6 +77,7 @@ int InterruptGuard::Interrupts() { return g_interrupts; }
 
 void InterruptGuard::EndNow(int exitCode) {
   SayLastWords(exitCode);
+  RestoreTypedKeys();
   _exit(exitCode);
 }
 

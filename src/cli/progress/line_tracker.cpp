@@ -31,6 +31,7 @@ void ProgressTracker::Begin() {
   m_view = ProgressView{};
   m_lastLinePercent = -1;
   m_ended = false;
+  m_flashChanged = false;
 }
 
 bool ProgressTracker::SetProgress(int position, const ProgressDetail& detail) {
@@ -49,6 +50,7 @@ bool ProgressTracker::OnProgress(const ProgressEvent& event) {
     m_ended = true;
     return false;
   }
+  if (event.phase == UpdatePhase::Erasing) m_flashChanged = true;
   const std::optional<UpdatePhase> phase = ShownPhase(event.phase);
   if (!phase) return false;
   // A step after a request left unanswered is a new one on the line, as is any other step.
@@ -57,7 +59,11 @@ bool ProgressTracker::OnProgress(const ProgressEvent& event) {
   m_view.notAnswering = false;
   m_view.blocks = BlockCount(event.imageSize);
   m_view.block = AtBlock(*phase) ? std::optional<std::uint32_t>(event.block + 1) : std::nullopt;
-  m_view.attempt = event.probe;
+  m_view.attempt = m_probe = event.probe;
+  m_view.probes = event.probes;
+  // Once a block was erased the flash holds no whole firmware until the pass is over.
+  m_view.doNotUnplug = *phase == UpdatePhase::Writing || *phase == UpdatePhase::Restarting ||
+                       (*phase == UpdatePhase::Comparing && m_flashChanged);
   if (!AtBlock(*phase) || *phase == UpdatePhase::Verifying) m_view.timeLeft.reset();
   // The programming pass has its percents; each later step gets a line.
   const bool programming = *phase == UpdatePhase::Comparing || *phase == UpdatePhase::Writing;
@@ -68,6 +74,15 @@ bool ProgressTracker::OnNoAnswer(const ExchangeNotice& notice) {
   m_view.notAnswering = true;
   m_view.attempt = notice.attempt;
   m_view.tries = notice.tries;
+  return true;
+}
+
+bool ProgressTracker::OnAnswered() {
+  if (!m_view.notAnswering) return false;
+  // The step goes on; what the line showed of it before the silence comes back.
+  m_view.notAnswering = false;
+  m_view.attempt = m_probe;
+  m_view.tries = 0;
   return true;
 }
 

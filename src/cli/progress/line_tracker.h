@@ -28,10 +28,12 @@ class ProgressTracker {
 
   // Each returns whether a plain line is due: a new percent of the programming pass, a later
   // step that begins (verifying, restarting, each probe, checking the version), a request left
-  // unanswered.
+  // unanswered, and the answer that ends the silence (the line shows the step again: "not
+  // answering" is shown only while a request is being sent again).
   bool SetProgress(int position, const ProgressDetail& detail);
   bool OnProgress(const ProgressEvent& event);
   bool OnNoAnswer(const ExchangeNotice& notice);
+  bool OnAnswered();
 
   const ProgressView& View() const { return m_view; }
   // The step the worker reported last was the end of the update (Done).
@@ -47,6 +49,8 @@ class ProgressTracker {
   ProgressView m_view;
   int m_lastLinePercent = -1;
   bool m_ended = false;
+  bool m_flashChanged = false;  // a block was erased in this update
+  int m_probe = 0;              // the probe of the step shown (0 outside the wait)
 };
 
 }  // namespace ombrix::cli

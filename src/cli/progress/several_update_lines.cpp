@@ -29,6 +29,8 @@ class SharedView {
     m_blocks.store(view.blocks, std::memory_order_relaxed);
     m_attempt.store(view.attempt, std::memory_order_relaxed);
     m_tries.store(view.tries, std::memory_order_relaxed);
+    m_probes.store(view.probes, std::memory_order_relaxed);
+    m_doNotUnplug.store(view.doNotUnplug, std::memory_order_relaxed);
     m_speed.store(view.bytesPerSecond.value_or(-1.0), std::memory_order_relaxed);
     m_leftMs.store(view.timeLeft ? view.timeLeft->count() : -1, std::memory_order_relaxed);
     m_percent.store(std::clamp(view.percent, 0, 100), std::memory_order_release);
@@ -42,6 +44,8 @@ class SharedView {
     view.blocks = m_blocks.load(std::memory_order_relaxed);
     view.attempt = m_attempt.load(std::memory_order_relaxed);
     view.tries = m_tries.load(std::memory_order_relaxed);
+    view.probes = m_probes.load(std::memory_order_relaxed);
+    view.doNotUnplug = m_doNotUnplug.load(std::memory_order_relaxed);
     if (const double speed = m_speed.load(std::memory_order_relaxed); speed >= 0) view.bytesPerSecond = speed;
     if (const auto left = m_leftMs.load(std::memory_order_relaxed); left >= 0)
       view.timeLeft = std::chrono::milliseconds{left};
@@ -56,6 +60,8 @@ class SharedView {
   std::atomic<std::uint32_t> m_blocks{0};
   std::atomic<int> m_attempt{0};
   std::atomic<int> m_tries{0};
+  std::atomic<int> m_probes{0};
+  std::atomic<bool> m_doNotUnplug{false};
   std::atomic<double> m_speed{-1.0};
   std::atomic<std::chrono::milliseconds::rep> m_leftMs{-1};
 };
@@ -89,6 +95,7 @@ class ParallelProgress::Slot final : public ProgressSink, public DeviceNotices {
     Publish(lineDue);
   }
   void OnNoAnswer(const ExchangeNotice& notice) override { Publish(m_tracker.OnNoAnswer(notice)); }
+  void OnAnswered(const ExchangeNotice&) override { Publish(m_tracker.OnAnswered()); }
   // Kept for the drawing thread, which takes them in the order they came. The lock is held
   // only to append or to take the list, never while anything is written.
   void OnCommandFailed(const CommandFailure& failure) override {
@@ -200,11 +207,11 @@ void ParallelProgress::Draw() {
       (m_terminal ? notes : text) += (m_terminal ? "\r\x1b[2K" : "") + prefix + note + "\n";
     const std::optional<std::string> final = slot->Final();
     if (m_terminal) {
-      std::string line = prefix;
-      if (!slot->skipped.empty()) line += slot->skipped;
-      else if (final) line += *final;
-      else if (slot->Waiting()) line += _("waiting");
-      else line += BarLine(slot->Current());
+      std::string line;
+      if (!slot->skipped.empty()) line = prefix + slot->skipped;
+      else if (final) line = prefix + *final;
+      else if (slot->Waiting()) line = prefix + _("waiting");
+      else line = BarLine(slot->Current(), columns, prefix);
       // Back to the first of our lines (below), then each one cleared and written again.
       text += "\r\x1b[2K" + FitToColumns(line, columns) + "\n";
       continue;

@@ -29,8 +29,13 @@ void ProgressDisplay::OnNoAnswer(const ExchangeNotice& notice) {
   Show(m_tracker.OnNoAnswer(notice));
 }
 
+void ProgressDisplay::OnAnswered(const ExchangeNotice&) {
+  std::lock_guard lock(m_mutex);
+  Show(m_tracker.OnAnswered());
+}
+
 void ProgressDisplay::Show(bool lineDue) {
-  if (m_mode == ProgressMode::Bar) m_console.Bar(BarLine(m_tracker.View()));
+  if (m_mode == ProgressMode::Bar) m_console.Bar(BarLine(m_tracker.View(), m_console.Columns()));
   if (m_mode == ProgressMode::Plain && lineDue) m_console.Out(PlainLine(m_tracker.View()));
   if (m_mode == ProgressMode::PlainToStderr && lineDue) m_console.Err(PlainLine(m_tracker.View()));
 }

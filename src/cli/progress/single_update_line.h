@@ -31,6 +31,7 @@ class ProgressDisplay final : public ProgressSink, public ExchangeNotices {
   void SetProgress(int position, const ProgressDetail& detail) override;
   void OnProgress(const ProgressEvent& event) override;
   void OnNoAnswer(const ExchangeNotice& notice) override;
+  void OnAnswered(const ExchangeNotice& notice) override;
 
  private:
   // The bar redrawn, or a plain line when `lineDue`; nothing when quiet.

@@ -36,7 +36,12 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
 
   void SetProgress(int position, const ProgressDetail&) override { percent = position; }
   void OnProgress(const ProgressEvent& event) override {
-    if (const std::optional<UpdatePhase> shown = ShownPhase(event.phase)) phase = *shown;
+    const std::optional<UpdatePhase> shown = ShownPhase(event.phase);
+    if (!shown) return;
+    // The probe first: the drawing never sees the wait without its count.
+    probe = event.probe;
+    probes = event.probes;
+    phase = *shown;
   }
   void OnNoAnswer(const ExchangeNotice&) override {}
   void OnCommandFailed(const CommandFailure& failure) override {
@@ -50,6 +55,8 @@ struct Station::Worker final : ProgressSink, DeviceNotices {
   ControllerUpdate update;  // its sinks are this worker's own
   std::atomic<int> percent{0};
   std::atomic<UpdatePhase> phase{UpdatePhase::Comparing};
+  std::atomic<int> probe{0};
+  std::atomic<int> probes{0};
   bool ended = false;    // under the station's lock
   bool refused = false;  // under the station's lock: it never started its update
   std::jthread thread;   // last: started once everything above is built, joined first
@@ -181,8 +188,8 @@ std::vector<InProgress> Station::ProgressLocked() const {
   std::vector<InProgress> shown;
   for (const auto& worker : m_workers)
     if (!worker->ended)
-      shown.push_back({worker->name, worker->phase.load(), worker->percent.load(), worker->controller.location,
-                       worker->controller.path});
+      shown.push_back({worker->name, worker->phase.load(), worker->percent.load(), worker->probe.load(),
+                       worker->probes.load(), worker->controller.location, worker->controller.path});
   return shown;
 }
 

@@ -61,6 +61,8 @@ struct InProgress {
   std::string name;
   UpdatePhase phase = UpdatePhase::Comparing;  // the last step its progress line showed
   int percent = 0;  // the programming pass's position, 0..100
+  int probe = 0;    // WaitingForController: the probe, of `probes`
+  int probes = 0;
   std::string location{};
   std::string path{};
 };

@@ -103,6 +103,8 @@ void StationReport::Draw(const StationTally& tally, const std::vector<InProgress
   for (const InProgress& one : progress) {
     ProgressView view;
     view.phase = one.phase;
+    view.attempt = one.probe;
+    view.probes = one.probes;
     line += "  " + one.name + " " + std::to_string(one.percent) + "% " + PhaseText(view);
   }
   if (progress.empty()) line += "  " + std::string(_("waiting for controllers (Ctrl-C to stop)"));

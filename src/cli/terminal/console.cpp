@@ -60,11 +60,35 @@ void Console::WriteLocked(Stream stream, std::string_view text) {
     m_heldLines.emplace_back(stream, text);
     return;
   }
-  EndBarLocked();
+  // The JSON document never carries the bar's redrawing; it goes elsewhere, or the bar is off.
+  const bool barBelow = m_barOpen && m_clearBarBeforeLines && stream != Stream::Document;
+  if (barBelow) ClearBarLocked();
+  else EndBarLocked();
   errno = 0;
   const bool written = Write(stream == Stream::Err ? m_err : stream == Stream::Document ? m_out : PersonOut(), text, true);
   if (stream == Stream::Document && !written && !m_documentFailure)
     m_documentFailure = errno != 0 ? std::strerror(errno) : _("the stream did not take it");
+  if (barBelow) {
+    Write(PersonOut(), m_barText, false);
+    m_barOpen = true;
+  }
+}
+
+void Console::ClearBarBeforeLines() {
+  std::lock_guard lock(m_mutex);
+  m_clearBarBeforeLines = true;
+}
+
+void Console::ClearBar() {
+  std::lock_guard lock(m_mutex);
+  ClearBarLocked();
+}
+
+void Console::ClearBarLocked() {
+  if (!m_barOpen) return;
+  // To the line's start, and the whole line erased (ECMA-48 EL 2).
+  Write(PersonOut(), "\r\x1b[2K", false);
+  m_barOpen = false;
 }
 
 bool Console::Ask(std::string_view text, std::string& answer, bool toStderr) {
@@ -96,6 +120,7 @@ void Console::Bar(std::string_view line) {
   Write(PersonOut(), text, false);
   m_barOpen = true;
   m_barLength = columns;
+  m_barText = "\r" + fitted;
 }
 
 void Console::ReplayInto(Console& to) {

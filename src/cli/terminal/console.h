@@ -52,6 +52,13 @@ class Console {
   bool Ask(std::string_view text, std::string& answer, bool toStderr = false);
   // Redraws the bar line: carriage return, `line` (cut to the terminal's width), left open.
   void Bar(std::string_view line);
+  // From now on a line written while the bar line is open takes the bar's place instead of
+  // ending it: the bar line is cleared, the line written, and the bar drawn again below it
+  // (a status line under a list of events, as the station draws it). Without it, the bar line
+  // is ended and stays above what follows (the last state of one update's progress).
+  void ClearBarBeforeLines();
+  // Clears the bar line, if one is open, and leaves the cursor at its start: nothing of it stays.
+  void ClearBar();
   // The width of the terminal on stdout, asked anew each time (the window may have changed);
   // nullopt when stdout is no terminal, its width is unknown, or the lines go to other streams.
   std::optional<std::size_t> Columns() const;
@@ -60,6 +67,7 @@ class Console {
   enum class Stream { Out, Err, Document };
   void WriteLocked(Stream stream, std::string_view text);
   void EndBarLocked();
+  void ClearBarLocked();
   // Where the lines for a person go that would go to stdout.
   std::FILE* PersonOut() const { return m_documentOnly ? m_err : m_out; }
   std::FILE* m_out = stdout;
@@ -67,6 +75,8 @@ class Console {
   mutable std::mutex m_mutex;
   bool m_barOpen = false;
   std::size_t m_barLength = 0;
+  bool m_clearBarBeforeLines = false;
+  std::string m_barText;  // the bar line as last drawn, fitted
   bool m_held = false;
   std::atomic<bool> m_documentOnly = false;  // also read by Columns, outside the lock
   std::vector<std::pair<Stream, std::string>> m_heldLines;

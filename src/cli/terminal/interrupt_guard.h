@@ -10,6 +10,9 @@
 // ignored during a single update, which goes on, and stops a station as SIGTERM does
 // (cli/linux/interrupt_guard.cpp). On Windows it is Ctrl-C or Ctrl-Break; closing the console
 // cannot be refused there (cli/win32/interrupt_guard.cpp).
+// While the guard stands an update runs: keys typed are not echoed (typed_keys.h), and the
+// terminal is put back however the program ends, the second interrupt and EndNow included.
+#include "cli/terminal/typed_keys.h"
 #include "cli/translation/translate.h"
 
 namespace ombrix::cli {
@@ -44,6 +47,9 @@ class InterruptGuard {
   // stopped by its second interrupt, once it has written its records. What is registered as
   // last words (last_words.h: the trace's outcome) is written first.
   [[noreturn]] static void EndNow(int exitCode);
+
+ private:
+  TypedKeysHidden m_keys;  // before the handlers, and put back after them
 };
 
 }  // namespace ombrix::cli

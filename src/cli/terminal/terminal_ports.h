@@ -40,6 +40,9 @@ class TerminalNotices final : public DeviceNotices {
   void OnNoAnswer(const ExchangeNotice& notice) override {
     if (m_tries != nullptr) m_tries->OnNoAnswer(notice);
   }
+  void OnAnswered(const ExchangeNotice& notice) override {
+    if (m_tries != nullptr) m_tries->OnAnswered(notice);
+  }
   void OnCommandFailed(const CommandFailure& failure) override;
 
  private:

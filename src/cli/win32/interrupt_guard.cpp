@@ -30,6 +30,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
   DWORD written = 0;
   if (g_interrupts.exchange(1) != 0) {
+    RestoreTypedKeys();
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_stopped, static_cast<DWORD>(std::strlen(g_stopped)), &written,
                 nullptr);
     ::ExitProcess(kExitUpdateFailed);
@@ -55,6 +56,7 @@ int InterruptGuard::Interrupts() { return g_interrupts; }
 
 void InterruptGuard::EndNow(int exitCode) {
   SayLastWords(exitCode);
+  RestoreTypedKeys();
   ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
