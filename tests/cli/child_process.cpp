@@ -66,6 +66,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     cfmakeraw(&settings);
     // Line input with echo off, as a shell leaves it for a program; output kept as written.
     settings.c_lflag |= ICANON;
+    if (options.echo) settings.c_lflag |= ECHO | ISIG;
     winsize size{};
     size.ws_row = 24;
     size.ws_col = options.columns;
@@ -89,6 +90,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   m_errFd = errPipe[0];
   if (options.terminal) {
     close(slave);
+    m_terminal = true;
     m_outFd = master;
     m_inFd = master;
   } else {
@@ -154,6 +156,18 @@ bool ChildProcess::Ended() {
 
 void ChildProcess::Signal(int signalNumber) {
   if (m_pid > 0 && !Ended()) kill(m_pid, signalNumber);
+}
+
+void ChildProcess::Type(const std::string& keys) {
+  if (m_terminal) WriteAll(m_inFd, keys);
+}
+
+std::optional<termios> ChildProcess::TerminalSettings() const {
+  // The master side reads the settings of the terminal the child has (Linux's pty pair keeps
+  // them while the master is open).
+  termios settings{};
+  if (!m_terminal || tcgetattr(m_outFd, &settings) != 0) return std::nullopt;
+  return settings;
 }
 
 ChildResult ChildProcess::Wait(std::chrono::milliseconds bound) {

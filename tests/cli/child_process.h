@@ -2,6 +2,7 @@
 // Runs a program of ours as a child process, as a user's shell would: arguments, a controlled
 // locale, stdin from a pipe or a pseudo-terminal, stdout and stderr captured apart.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <map>
@@ -27,6 +28,7 @@ struct ChildOptions {
   std::string input;      // written to stdin, which is then closed (a pipe) or left open (a terminal)
   bool terminal = false;  // stdin and stdout on a pseudo-terminal
   unsigned short columns = 0;  // the pseudo-terminal's width; 0: none set (the system tells none)
+  bool echo = false;           // the terminal echoes what is typed, as a shell leaves it
 };
 
 class ChildProcess {
@@ -45,6 +47,10 @@ class ChildProcess {
   bool Ended();
   // Sends it a signal (nothing once it has ended).
   void Signal(int signalNumber);
+  // With a terminal: types `keys` on it, and its settings as the child has left them (also
+  // once it has ended); nullopt without one.
+  void Type(const std::string& keys);
+  std::optional<termios> TerminalSettings() const;
   // Waits at most `bound` for it to end, kills it otherwise; then collects all it wrote.
   ChildResult Wait(std::chrono::milliseconds bound);
 
@@ -54,6 +60,7 @@ class ChildProcess {
   int m_outFd = -1;
   int m_errFd = -1;
   int m_inFd = -1;
+  bool m_terminal = false;
   std::optional<int> m_status;
   mutable std::mutex m_mutex;
   std::string m_out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -108,6 +109,7 @@ TEST_F(SeveralTest, AllUpdatesEveryControllerAndSummarisesEach) {
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  rewrote 3 of 16 blocks, 12288 bytes, in "));
     EXPECT_TRUE(Contains(run.out, std::string(location) + "  success  2.30 -> 2.31  3 blocks rewritten  "));
   }
+  EXPECT_TRUE(run.out.ends_with("\n3 updated, 0 failed, 0 not updated.\n")) << run.out;
   // --quiet: the summary lines alone.
   const ChildResult quiet = Update({"--simulate", "--sim-count", "2", "flash", "--all", "--yes", "--quiet", m_image});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
@@ -136,6 +138,11 @@ TEST_F(SeveralTest, OneFailingIsReportedForItselfWhileTheOthersSucceed) {
   EXPECT_EQ(summary[0]["text"], " update error :e6 -- e7 \n");
   EXPECT_EQ(summary[0]["toVersion"], "2.30");
   for (int i = 1; i < 3; ++i) EXPECT_EQ(summary[i]["outcome"], "success") << i;
+  // For a person the summary ends with the tally, counted from the same reports.
+  const ChildResult run =
+      Update({"--simulate", "--sim-count", "3", "--sim-scenario", "old-version", "flash", "--all", "-y", m_image});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.ends_with("\n2 updated, 1 failed, 0 not updated.\n")) << run.out;
 }
 
 // sim-1 leaves the comparison of its third block unanswered once: under its location, the line
@@ -147,6 +154,10 @@ TEST_F(SeveralTest, AllSaysWhichControllerIsNotAnsweringAsASingleFlashDoes) {
   EXPECT_TRUE(Contains(run.out, "\nsim-1  progress 12% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"))
       << run.out;
   EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering")) << run.out;
+  // Its answer ends the state at once, before the next percent.
+  EXPECT_TRUE(Contains(run.out.substr(run.out.find("phase=not-answering")),
+                       "\nsim-1  progress 12% phase=comparing block=3/16 speed=- left=-\n"))
+      << run.out;
   EXPECT_TRUE(Contains(run.out, "sim-2  success  2.30 -> 2.31  3 blocks rewritten  ")) << run.out;
 }
 
@@ -240,7 +251,8 @@ TEST_F(SeveralTest, LinesRedrawnInPlaceAreCutToTheTerminalsWidth) {
     bool barSeen = false;
     for (const std::string& piece : pieces) {
       EXPECT_LT(piece.size(), kColumns) << piece;
-      barSeen = barSeen || Contains(piece, "[####");
+      // So narrow, the bar has given way to the percent and the step.
+      barSeen = barSeen || std::regex_search(piece, std::regex("\\d+%  (comparing|writing)"));
     }
     EXPECT_TRUE(barSeen) << run.out;
   }

@@ -194,7 +194,8 @@ TEST_F(CliTest, FlashUpdatesTheSimulatedController) {
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()) &&
               std::adjacent_find(percents.begin(), percents.end()) == percents.end())
       << ::testing::PrintToString(percents);
-  const std::string ending = " update success \n";
+  // The result, then the version now on the controller, from the version it answered.
+  const std::string ending = " update success \nupdated to 2.31\n";
   ASSERT_GE(run.out.size(), ending.size());
   EXPECT_EQ(run.out.substr(run.out.size() - ending.size()), ending);
   EXPECT_TRUE(Contains(run.out, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
@@ -203,7 +204,7 @@ TEST_F(CliTest, FlashUpdatesTheSimulatedController) {
   // --quiet: the result alone.
   const ChildResult quiet = Update({"--simulate", "flash", "--yes", "--quiet", image.string()});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-  EXPECT_EQ(quiet.out, ending);
+  EXPECT_EQ(quiet.out, " update success \n");
 }
 
 struct FlashCase {
@@ -333,7 +334,13 @@ TEST_F(CliTest, OnATerminalItAsksAndDrawsABar) {
   EXPECT_TRUE(Contains(accepted.out, "\r[##############################] 100%  comparing block 16/16  "));
   EXPECT_TRUE(Contains(accepted.out, "  writing block 3/16"));
   EXPECT_TRUE(Contains(accepted.out, " KiB/s  0:0"));  // the speed, then the time left
-  EXPECT_TRUE(Contains(accepted.out, "waiting for the controller, probe 1"));
+  // After the programming pass the step alone, no bar that looks finished; the warning while
+  // the flash changes and the controller restarts.
+  EXPECT_TRUE(Contains(accepted.out, "\r100%  verifying block 1/16"));
+  EXPECT_TRUE(Contains(accepted.out, "\r100%  restarting  do not unplug"));
+  EXPECT_TRUE(Contains(accepted.out, "\r100%  waiting for the controller 1 of 20"));
+  EXPECT_TRUE(Contains(accepted.out, "  writing block 3/16  do not unplug"));
+  EXPECT_EQ(accepted.out.find("] 100%  verifying"), std::string::npos);
   // The bar's line ended before the final line and the result.
   EXPECT_TRUE(Contains(accepted.out, "\nrewrote 3 of 16 blocks, 12288 bytes, in "));
   EXPECT_TRUE(Contains(accepted.out, "\n update success \n"));
@@ -370,12 +377,16 @@ TEST_F(CliTest, ProgressLineSaysWhileTheControllerIsNotAnswering) {
       EXPECT_EQ(line, "[###" + std::string(27, '-') + "]  12%  " + kNote) << run.out;
       EXPECT_EQ(run.out.find(kNote), run.out.rfind(kNote));  // one try brought nothing
     } else {
-      EXPECT_TRUE(Contains(run.out, "\nprogress 12% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"));
+      // Shown only while the request is sent again: its answer gives the step back at once.
+      EXPECT_TRUE(Contains(run.out, "\nprogress 12% phase=not-answering block=3/16 attempt=1 tries=3 speed=- left=-\n"
+                                    "progress 12% phase=comparing block=3/16 speed=- left=-\n"));
       EXPECT_EQ(run.out.find("phase=not-answering"), run.out.rfind("phase=not-answering"));
     }
     EXPECT_EQ(run.out.find("after 3 attempts"), std::string::npos);
     if (terminal) {
       EXPECT_TRUE(Contains(run.out.substr(run.out.find(kNote)), "\r[#####"));
+      EXPECT_TRUE(run.out.substr(run.out.find(kNote) + sizeof kNote - 1).starts_with("\r[###" + std::string(27, '-') + "]  12%  comparing block 3/16"))
+          << run.out;
     }
   }
 }

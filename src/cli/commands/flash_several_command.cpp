@@ -131,7 +131,8 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   } else {
     std::string text;
     for (const ControllerSummary& summary : summaries) text += FormatSummaryLine(summary, context.texts) + "\n";
-    console.Out(text + Tally(summaries, checked));
+    // --quiet: the summary lines alone.
+    console.Out(options.quiet ? text : text + Tally(summaries, checked));
   }
   // None could be updated: the code a single flash gives for why (the first one's reason).
   if (!anyPassed) return ExitCodeFor(checked.front());
