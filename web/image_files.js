@@ -18,7 +18,7 @@ async function readBounded(blob) {
 }
 
 export class ImageFiles {
-  // status: the module's numbers for a read's result ({ ok, unreadable, short, tooLarge }).
+  // status: the module's numbers for a read's result ({ ok, unreadable, short }).
   constructor(status) {
     this.status = status;
     this.files = new Map();

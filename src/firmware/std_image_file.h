@@ -7,7 +7,7 @@ namespace ombrix {
 
 class StdImageFile final : public ImageFile {
  public:
-  ImageRead Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
+  ImageProblem Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  std::uint64_t* fileSize) override;
 };
 

@@ -64,18 +64,21 @@ std::string ManifestError::Text(TextSet set) const {
   return field.empty() ? ProblemText(set) : field + ": " + ProblemText(set);
 }
 
-std::string_view ImageMatchText(ImageMatch match, TextSet set) {
+std::string_view ImageProblemText(ImageProblem problem, TextSet set) {
   const auto texts = [&]() -> TextPair {
-    switch (match) {
-      case ImageMatch::Matches: return {"it matches the manifest", "文件与固件清单相符"};
-      case ImageMatch::TooLarge: return {"it is larger than any firmware image", "文件超过了升级文件的最大长度"};
-      case ImageMatch::OtherSize: return {"its length is not the one the manifest gives", "文件长度与固件清单不符"};
-      case ImageMatch::OtherDigest:
+    switch (problem) {
+      case ImageProblem::None: return {"it matches the manifest", "文件与固件清单相符"};
+      case ImageProblem::TooLarge: return {"it is larger than any firmware image", "文件超过了升级文件的最大长度"};
+      case ImageProblem::OtherSize: return {"its length is not the one the manifest gives", "文件长度与固件清单不符"};
+      case ImageProblem::OtherDigest:
         return {"its SHA-256 is not the one the manifest gives", "文件与固件清单所列的不同（SHA-256 不符）"};
-      case ImageMatch::TooShort: return {"it is shorter than an image header", "文件比升级文件头还短"};
-      case ImageMatch::OtherProduct:
+      case ImageProblem::TooShort: return {"it is shorter than an image header", "文件比升级文件头还短"};
+      case ImageProblem::Incomplete: return {"it is shorter than its header announces", "文件比文件头标明的长度短"};
+      case ImageProblem::NotOpened: return {"it cannot be opened", "无法打开文件"};
+      case ImageProblem::Unreadable: return {"it could not be read in full", "无法完整读取文件"};
+      case ImageProblem::OtherProduct:
         return {"its header names another product id than the manifest", "文件头中的产品 ID 与固件清单不符"};
-      case ImageMatch::OtherVersion:
+      case ImageProblem::OtherVersion:
         return {"its header names another version than the manifest", "文件头中的版本与固件清单不符"};
     }
     return {"it does not match the manifest", "文件与固件清单不符"};

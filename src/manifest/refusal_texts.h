@@ -9,6 +9,8 @@
 
 namespace ombrix {
 
-std::string_view ImageMatchText(ImageMatch match, TextSet set);
+// Why an image is refused, as a clause: the kinds CheckImage and ImageForEntry give, and the
+// file's own (not opened, not read in full).
+std::string_view ImageProblemText(ImageProblem problem, TextSet set);
 
 }  // namespace ombrix

@@ -10,7 +10,7 @@ ImageDescription DescribeImage(ImageFile& imageFile, const std::filesystem::path
   ImageDescription description;
   std::array<std::uint8_t, kFirmwareHeaderSize> bytes{};
   description.read = imageFile.Read(path, 0, bytes, &description.fileSize);
-  if (description.read == ImageRead::Ok) std::memcpy(&description.header, bytes.data(), bytes.size());
+  if (description.read == ImageProblem::None) std::memcpy(&description.header, bytes.data(), bytes.size());
   return description;
 }
 

@@ -14,7 +14,7 @@
 namespace ombrix {
 
 struct ImageDescription {
-  ImageRead read = ImageRead::OpenFailed;  // Short: the file is shorter than the header
+  ImageProblem read = ImageProblem::NotOpened;  // the header's read: TooShort, shorter than the header
   FirmwareHeader header{};                 // as read; to rely on when read is Ok
   std::uint64_t fileSize = 0;              // unless read is OpenFailed
 
@@ -27,16 +27,16 @@ struct ImageDescription {
   // The header and every payload byte it announces are in the file: otherwise the worker would
   // program bytes the file does not have, and the update refuses it.
   bool Complete() const {
-    return read == ImageRead::Ok && fileSize >= NeededSize() && NeededSize() <= kLargestImageFile;
+    return read == ImageProblem::None && fileSize >= NeededSize() && NeededSize() <= kLargestImageFile;
   }
-  // Why the update refuses it: None when complete, TooShort when not even the header could be
-  // read (a file that could not be opened at all included: callers tell that apart by `read`),
-  // Incomplete when the payload falls short.
-  // TooLarge when the header announces more than any image holds: its payload is never read.
-  ImageRefusal Refusal() const {
-    if (read == ImageRead::Ok && NeededSize() > kLargestImageFile) return ImageRefusal::TooLarge;
-    if (Complete()) return ImageRefusal::None;
-    return read == ImageRead::Ok ? ImageRefusal::Incomplete : ImageRefusal::TooShort;
+  // What is wrong with it for an update: None when complete; NotOpened when it could not be
+  // opened; TooShort when not even the header could be read; Incomplete when the payload falls
+  // short; TooLarge when the header announces more than any image holds (its payload is never
+  // read).
+  ImageProblem Problem() const {
+    if (read != ImageProblem::None) return read == ImageProblem::NotOpened ? read : ImageProblem::TooShort;
+    if (NeededSize() > kLargestImageFile) return ImageProblem::TooLarge;
+    return Complete() ? ImageProblem::None : ImageProblem::Incomplete;
   }
 };
 

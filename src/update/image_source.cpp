@@ -11,14 +11,14 @@ ImageLoad ImageSource::Load(const std::filesystem::path& path) {
   if (m_held && m_held->first == path) {
     load.image = m_held->second;
     load.description = ImageDescription{
-        .read = ImageRead::Ok, .header = load.image.Header(), .fileSize = load.image.File().size()};
+        .read = ImageProblem::None, .header = load.image.Header(), .fileSize = load.image.File().size()};
     return load;
   }
   load.description = DescribeImage(m_file, path);
-  if (load.description.read == ImageRead::OpenFailed || load.description.Refusal() != ImageRefusal::None) return load;
+  if (load.description.Problem() != ImageProblem::None) return load;
 
   std::vector<std::uint8_t> file(static_cast<std::size_t>(load.description.NeededSize()));
-  const bool read = m_file.Read(path, 0, file) == ImageRead::Ok;
+  const bool read = m_file.Read(path, 0, file) == ImageProblem::None;
   // A file replaced or rewritten between the two opens could announce another payload than the
   // one just read: only bytes that agree with the header judged are taken.
   const bool same = read && std::memcmp(file.data(), &load.description.header, kFirmwareHeaderSize) == 0;

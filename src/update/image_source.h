@@ -15,7 +15,7 @@ namespace ombrix {
 
 struct ImageLoad {
   // The header and the file's length as read. description.read is OpenFailed when the file
-  // could not be opened; description.Refusal() tells an image that is refused.
+  // could not be opened; description.Problem() tells an image that is refused.
   ImageDescription description;
   // The file opened and its header promised a usable image, but the image could not be read
   // in full: a read error, or the file changed while it was read.
@@ -32,7 +32,7 @@ class ImageSource {
   explicit ImageSource(ImageFile& file) : m_file(file) {}
 
   // The image at `path`: the one held for it (Hold), or else read now, bounded: its header and
-  // length through one open, then (unless it is refused by ImageDescription::Refusal, at most
+  // length through one open, then (unless it is refused by ImageDescription::Problem, at most
   // kLargestImageFile bytes) the header and the imageSize bytes behind it through a second
   // one, whose header must be the first one's. Nothing behind the payload is read.
   ImageLoad Load(const std::filesystem::path& path);

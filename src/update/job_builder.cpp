@@ -14,7 +14,8 @@ JobBuild BuildUpdateJob(BootLoaderPort& link, HidDevice controller, std::string 
   outcome.location = std::move(location);
   // Nothing the worker could compare or write.
   if (image.Empty()) {
-    outcome.kind = PreflightOutcomeKind::FileUnreadable;
+    outcome.problem = ImageProblem::Unreadable;
+    outcome.kind = PreflightKindFor(outcome.problem);
     return built;
   }
   // Confirming an update with nothing to update would start a worker that silently does
@@ -27,7 +28,8 @@ JobBuild BuildUpdateJob(BootLoaderPort& link, HidDevice controller, std::string 
   // A query that failed has told its notice and answers 0, which is compared like any id.
   outcome.controllerProductId = link.GetDevicePid(controller).productId;
   if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{outcome.header.productId}) {
-    outcome.kind = PreflightOutcomeKind::OtherProduct;
+    outcome.problem = ImageProblem::OtherProduct;
+    outcome.kind = PreflightKindFor(outcome.problem);
     return built;
   }
 

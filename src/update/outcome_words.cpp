@@ -36,14 +36,20 @@ const char* OutcomeWord(PreflightOutcomeKind kind) {
   return "unknown";
 }
 
-const char* RefusalWord(ImageRefusal refusal) {
-  switch (refusal) {
-    case ImageRefusal::None: return "none";
-    case ImageRefusal::TooShort: return "too-short";
-    case ImageRefusal::Incomplete: return "incomplete";
-    case ImageRefusal::TooLarge: return "too-large";
+PreflightOutcomeKind PreflightKindFor(ImageProblem problem) {
+  switch (problem) {
+    case ImageProblem::None: return PreflightOutcomeKind::Passed;
+    case ImageProblem::NotOpened: return PreflightOutcomeKind::FileNotOpened;
+    case ImageProblem::Unreadable: return PreflightOutcomeKind::FileUnreadable;
+    case ImageProblem::OtherProduct: return PreflightOutcomeKind::OtherProduct;
+    case ImageProblem::TooShort:
+    case ImageProblem::Incomplete:
+    case ImageProblem::TooLarge:
+    case ImageProblem::OtherSize:
+    case ImageProblem::OtherDigest:
+    case ImageProblem::OtherVersion: return PreflightOutcomeKind::ImageRefused;
   }
-  return "unknown";
+  return PreflightOutcomeKind::ImageRefused;
 }
 
 const char* PhaseWord(UpdatePhase phase) {

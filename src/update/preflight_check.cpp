@@ -9,17 +9,15 @@ namespace ombrix {
 
 PreflightOutcome ExamineImage(const std::filesystem::path& path, const ImageLoad& load) {
   PreflightOutcome outcome{.kind = PreflightOutcomeKind::Passed, .image = path};
-  // Held open elsewhere or gone: silently, as ever.
-  if (load.description.read == ImageRead::OpenFailed) {
-    outcome.kind = PreflightOutcomeKind::FileNotOpened;
-    return outcome;
+  // Held open elsewhere or gone: silently, as ever. Otherwise the worker would program bytes
+  // the file does not have, or the file changed between its reads.
+  outcome.problem = load.description.Problem();
+  if (outcome.problem == ImageProblem::None && !load.Loaded()) outcome.problem = ImageProblem::Unreadable;
+  if (outcome.problem != ImageProblem::NotOpened) {
+    outcome.header = load.description.header;
+    outcome.fileSize = load.description.fileSize;
   }
-  outcome.header = load.description.header;
-  outcome.fileSize = load.description.fileSize;
-  // The worker would otherwise program bytes the file does not have.
-  outcome.refusal = load.description.Refusal();
-  if (outcome.refusal != ImageRefusal::None) outcome.kind = PreflightOutcomeKind::ImageRefused;
-  else if (!load.Loaded()) outcome.kind = PreflightOutcomeKind::FileUnreadable;
+  outcome.kind = PreflightKindFor(outcome.problem);
   return outcome;
 }
 

@@ -29,8 +29,8 @@ struct PreflightResult {
 };
 
 // The image half of the check, for an image at `path` as ImageSource::Load read it: outcome.image
-// is `path`; FileNotOpened when it could not be opened; ImageRefused (with refusal and
-// fileSize) when ImageDescription::Refusal refuses it; FileUnreadable when it opened but was not
+// is `path`; FileNotOpened when it could not be opened; ImageRefused (with problem and
+// fileSize) when ImageDescription::Problem refuses it; FileUnreadable when it opened but was not
 // read in full; otherwise Passed, with its header and fileSize, and the controller is next.
 PreflightOutcome ExamineImage(const std::filesystem::path& path, const ImageLoad& load);
 

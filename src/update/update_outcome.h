@@ -9,6 +9,7 @@
 
 #include "device/device_search.h"
 #include "firmware/firmware_header.h"
+#include "firmware/image_problem.h"
 #include "ports/update_phase.h"
 
 namespace ombrix {
@@ -76,17 +77,12 @@ enum class PreflightOutcomeKind : std::uint8_t {
   Passed,            // the pre-flight check alone passed: nothing is confirmed or started yet
 };
 
-enum class ImageRefusal : std::uint8_t {
-  None,
-  TooShort,    // not even the 28-byte header could be read
-  Incomplete,  // the header announces more payload bytes than the file holds
-  TooLarge,    // the header announces more than any image holds (kLargestImageFile)
-};
-
 struct PreflightOutcome {
   PreflightOutcomeKind kind = PreflightOutcomeKind::NothingChosen;
   std::filesystem::path image{};                   // the chosen file (empty for NothingChosen)
-  ImageRefusal refusal = ImageRefusal::None;       // ImageRefused: why
+  // FileNotOpened, FileUnreadable, ImageRefused, OtherProduct: what is wrong with the image
+  // (the kind follows from it: PreflightKindFor).
+  ImageProblem problem = ImageProblem::None;
   std::uint64_t fileSize = 0;                      // ImageRefused: the file's length
   FirmwareHeader header{};                         // OtherProduct and later: the image's header
   std::uint16_t controllerProductId = 0;           // OtherProduct and later: what the controller reports
@@ -109,7 +105,10 @@ struct PreflightOutcome {
 //              image-refused, other-product, cancelled, nothing-chosen, update-running, passed
 const char* OutcomeWord(UpdateOutcomeKind kind);
 const char* OutcomeWord(PreflightOutcomeKind kind);
-const char* RefusalWord(ImageRefusal refusal);  // "none", "too-short", "incomplete", "too-large"
+// The pre-flight's kind for a check that stopped at its image: FileNotOpened for NotOpened,
+// FileUnreadable for Unreadable, OtherProduct for OtherProduct, ImageRefused for the others
+// (Passed for None).
+PreflightOutcomeKind PreflightKindFor(ImageProblem problem);
 // A stable lowercase word per phase: "beginning", "comparing", ..., "waiting", "checking-version".
 // The one phase vocabulary: the page's steps and the CLI's progress lines use these words.
 const char* PhaseWord(UpdatePhase phase);

@@ -10,14 +10,14 @@ namespace ombrix::web {
 std::string ImageJson(const ImageDescription& image) {
   nlohmann::json json;
   switch (image.read) {
-    case ImageRead::OpenFailed:
+    case ImageProblem::NotOpened:
       json = {{"read", "unreadable"}};
       break;
-    case ImageRead::Short:
+    case ImageProblem::TooShort:
       json = {{"read", "short"}, {"headerSize", kFirmwareHeaderSize}, {"fileSize", image.fileSize}};
       break;
-    case ImageRead::Ok:
-      if (image.Refusal() == ImageRefusal::TooLarge) {
+    case ImageProblem::None:
+      if (image.Problem() == ImageProblem::TooLarge) {
         // The update would not take it: say so before anyone connects a controller.
         json = {{"read", "too-large"}, {"fileSize", image.fileSize}, {"largest", kLargestImageFile}};
         break;

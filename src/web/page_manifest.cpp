@@ -30,20 +30,6 @@ const char* Returned(std::string text) {
   return g_returned.c_str();
 }
 
-// The words of ombrix_check_download; the page's texts are keyed by them.
-const char* ImageMatchWord(ImageMatch match) {
-  switch (match) {
-    case ImageMatch::Matches: return "matches";
-    case ImageMatch::TooLarge: return "too-large";
-    case ImageMatch::OtherSize: return "other-size";
-    case ImageMatch::OtherDigest: return "other-digest";
-    case ImageMatch::TooShort: return "too-short";
-    case ImageMatch::OtherProduct: return "other-product";
-    case ImageMatch::OtherVersion: return "other-version";
-  }
-  return "other-digest";
-}
-
 // The words of the offer's "step"; the page's texts are keyed by them.
 const char* InstallStepWord(InstallStep step) {
   switch (step) {
@@ -90,16 +76,19 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_manifest_offer(unsigned productId, unsig
 
 // Checks `size` bytes at `bytes` (the downloaded image) against entry number `entry` of the
 // manifest, the one the page downloaded them for: its SHA-256, then its header's product id
-// and version: {"match":"matches"}, or {"match":"other-digest","why":"its SHA-256 is not the one
+// and version, then that it holds the payload its header announces (ImageForEntry, as
+// ombrix-update checks it): {"match":"matches"}, or {"match":"other-digest","why":"its SHA-256 is not the one
 // the manifest gives"} (in Chinese when `chinese`), the same reason ombrix-update gives;
 // "other-digest" when there is no such entry.
 EMSCRIPTEN_KEEPALIVE const char* ombrix_check_download(const std::uint8_t* bytes, int size, int entry, int chinese) {
   const bool known = g_manifest && size >= 0 && entry >= 0 && static_cast<std::size_t>(entry) < g_manifest->firmware.size();
-  const ImageMatch match = known ? CheckImage(std::span(bytes, static_cast<std::size_t>(size)),
-                                              g_manifest->firmware[static_cast<std::size_t>(entry)])
-                                 : ImageMatch::OtherDigest;
-  nlohmann::json result{{"match", ImageMatchWord(match)}};
-  if (match != ImageMatch::Matches) result["why"] = ImageMatchText(match, TextSetOf(chinese));
+  const ImageProblem problem =
+      known ? ImageForEntry(std::span(bytes, static_cast<std::size_t>(size)), g_manifest->firmware[static_cast<std::size_t>(entry)])
+                  .problem
+            : ImageProblem::OtherDigest;
+  // "matches" rather than the problem's "none": the word the page has always read.
+  nlohmann::json result{{"match", problem == ImageProblem::None ? "matches" : ImageProblemWord(problem)}};
+  if (problem != ImageProblem::None) result["why"] = ImageProblemText(problem, TextSetOf(chinese));
   return Returned(result.dump());
 }
 

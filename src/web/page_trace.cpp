@@ -17,9 +17,9 @@ namespace {
 // description is.
 std::optional<trace::TraceImage> DescribeChosenImage(ImageFile& imageFile, const std::filesystem::path& path) {
   std::uint64_t size = 0;
-  if (imageFile.Read(path, 0, {}, &size) != ImageRead::Ok) return std::nullopt;
+  if (imageFile.Read(path, 0, {}, &size) != ImageProblem::None) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, trace::kLargestDescribedImage)));
-  if (imageFile.Read(path, 0, bytes) != ImageRead::Ok) return std::nullopt;
+  if (imageFile.Read(path, 0, bytes) != ImageProblem::None) return std::nullopt;
   return trace::DescribeTraceImage(path.filename().string(), bytes);
 }
 

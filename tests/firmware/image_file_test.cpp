@@ -42,12 +42,12 @@ TEST(StdImageFile, ReadsExactlyOrSaysWhy) {
   struct Case {
     std::uint64_t offset;
     std::size_t size;
-    ImageRead expected;
+    ImageProblem expected;
   };
   const Case cases[] = {
-      {0, 100, ImageRead::Ok},    {90, 10, ImageRead::Ok},    {90, 11, ImageRead::Short},
-      {100, 0, ImageRead::Ok},    {150, 4, ImageRead::Short}, {std::numeric_limits<std::uint64_t>::max() - 2, 2,
-                                                               ImageRead::Short},
+      {0, 100, ImageProblem::None},    {90, 10, ImageProblem::None},    {90, 11, ImageProblem::TooShort},
+      {100, 0, ImageProblem::None},    {150, 4, ImageProblem::TooShort}, {std::numeric_limits<std::uint64_t>::max() - 2, 2,
+                                                               ImageProblem::TooShort},
   };
   StdImageFile image;
   for (const auto& c : cases) {
@@ -55,12 +55,12 @@ TEST(StdImageFile, ReadsExactlyOrSaysWhy) {
     std::uint64_t fileSize = 0;
     EXPECT_EQ(image.Read(file.Path(), c.offset, buffer, &fileSize), c.expected) << c.offset << "+" << c.size;
     EXPECT_EQ(fileSize, 100U);
-    if (c.expected == ImageRead::Ok && c.size != 0) {
+    if (c.expected == ImageProblem::None && c.size != 0) {
       EXPECT_EQ(std::memcmp(buffer.data(), &contents[c.offset], c.size), 0) << c.offset;
     }
   }
   std::uint8_t one = 0;
-  EXPECT_EQ(image.Read(file.Path().string() + ".missing", 0, std::span(&one, 1), nullptr), ImageRead::OpenFailed);
+  EXPECT_EQ(image.Read(file.Path().string() + ".missing", 0, std::span(&one, 1), nullptr), ImageProblem::NotOpened);
 }
 
 // The image as an update holds it once read: a header (0xAA but for imageSize) and `payload`.

@@ -50,7 +50,7 @@ class MemoryImageFile final : public ImageFile {
     return opens;
   }
 
-  ImageRead Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
+  ImageProblem Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  std::uint64_t* fileSize) override {
     std::lock_guard lock(m_mutex);
     ++opens;
@@ -59,14 +59,14 @@ class MemoryImageFile final : public ImageFile {
     if (m_readsLeft > 0) --m_readsLeft;
     const auto stored = m_files.find(path);
     const std::vector<std::uint8_t>* file = stored != m_files.end() ? &stored->second : m_anyPath ? &contents : nullptr;
-    if (missing || file == nullptr || (changed && !m_truncateTo)) return ImageRead::OpenFailed;
+    if (missing || file == nullptr || (changed && !m_truncateTo)) return ImageProblem::NotOpened;
     std::size_t size = file->size();
     if (changed) size = std::min(size, *m_truncateTo);
     if (fileSize != nullptr) *fileSize = size;
-    if (m_failReads || offset > size) return ImageRead::Short;
+    if (m_failReads || offset > size) return ImageProblem::TooShort;
     const std::size_t available = std::min<std::size_t>(buffer.size(), size - static_cast<std::size_t>(offset));
     if (available > 0) std::memcpy(buffer.data(), file->data() + offset, available);
-    return available == buffer.size() ? ImageRead::Ok : ImageRead::Short;
+    return available == buffer.size() ? ImageProblem::None : ImageProblem::TooShort;
   }
 
   // Tests on one thread may reach these directly.

@@ -23,20 +23,20 @@ TEST(ImageDescription, CompleteOnlyWhenTheFileHoldsEveryAnnouncedByte) {
     const char* name;
     std::uint32_t imageSize;
     std::size_t fileLength;
-    ImageRead read;
-    ImageRefusal refusal;
+    ImageProblem read;
+    ImageProblem refusal;
     std::uint32_t blocks;
   } cases[] = {
-      {"exactly header and payload", 4096, 28 + 4096, ImageRead::Ok, ImageRefusal::None, 1},
-      {"one payload byte missing", 4096, 28 + 4095, ImageRead::Ok, ImageRefusal::Incomplete, 1},
-      {"more than announced", 4096, 28 + 5000, ImageRead::Ok, ImageRefusal::None, 1},
-      {"one byte into a second block", 4097, 28 + 4097, ImageRead::Ok, ImageRefusal::None, 2},
-      {"an empty payload", 0, 28, ImageRead::Ok, ImageRefusal::None, 0},
-      {"shorter than the header", 0, 27, ImageRead::Short, ImageRefusal::TooShort, 0},
-      {"the largest size announced, in a small file", 0xFFFFFFFF, 28 + 16, ImageRead::Ok, ImageRefusal::TooLarge,
+      {"exactly header and payload", 4096, 28 + 4096, ImageProblem::None, ImageProblem::None, 1},
+      {"one payload byte missing", 4096, 28 + 4095, ImageProblem::None, ImageProblem::Incomplete, 1},
+      {"more than announced", 4096, 28 + 5000, ImageProblem::None, ImageProblem::None, 1},
+      {"one byte into a second block", 4097, 28 + 4097, ImageProblem::None, ImageProblem::None, 2},
+      {"an empty payload", 0, 28, ImageProblem::None, ImageProblem::None, 0},
+      {"shorter than the header", 0, 27, ImageProblem::TooShort, ImageProblem::TooShort, 0},
+      {"the largest size announced, in a small file", 0xFFFFFFFF, 28 + 16, ImageProblem::None, ImageProblem::TooLarge,
        1048576},
-      {"the largest image any controller takes", 16 * 1024 * 1024, 28 + 16, ImageRead::Ok,
-       ImageRefusal::Incomplete, 4096},
+      {"the largest image any controller takes", 16 * 1024 * 1024, 28 + 16, ImageProblem::None,
+       ImageProblem::Incomplete, 4096},
   };
   for (const auto& c : cases) {
     testing::MemoryImageFile file;
@@ -44,9 +44,9 @@ TEST(ImageDescription, CompleteOnlyWhenTheFileHoldsEveryAnnouncedByte) {
     const ImageDescription image = DescribeImage(file, "image.dat");
     EXPECT_EQ(image.read, c.read) << c.name;
     EXPECT_EQ(image.fileSize, c.fileLength) << c.name;
-    EXPECT_EQ(image.Refusal(), c.refusal) << c.name;
-    EXPECT_EQ(image.Complete(), c.refusal == ImageRefusal::None) << c.name;
-    if (c.read == ImageRead::Ok) {
+    EXPECT_EQ(image.Problem(), c.refusal) << c.name;
+    EXPECT_EQ(image.Complete(), c.refusal == ImageProblem::None) << c.name;
+    if (c.read == ImageProblem::None) {
       EXPECT_EQ(image.NeededSize(), 28 + std::uint64_t{c.imageSize}) << c.name;
       EXPECT_EQ(image.Blocks(), c.blocks) << c.name;
     }
@@ -57,7 +57,7 @@ TEST(ImageDescription, AFileThatCannotBeOpenedIsNotComplete) {
   testing::MemoryImageFile file;
   file.missing = true;
   const ImageDescription image = DescribeImage(file, "gone.dat");
-  EXPECT_EQ(image.read, ImageRead::OpenFailed);
+  EXPECT_EQ(image.read, ImageProblem::NotOpened);
   EXPECT_FALSE(image.Complete());
   EXPECT_EQ(file.opens, 1);
 }

@@ -62,6 +62,7 @@ TEST(OneReadTest, AnImageThatCannotBeReadAfterItsHeaderIsAFirmwareFileError) {
   rig.imageFile.TruncatedAfter(1, 28 + 100);  // cut short between the header and the image
   const PreflightOutcome outcome = rig.selection.CheckAndStart();
   EXPECT_EQ(outcome.kind, PreflightOutcomeKind::FileUnreadable);
+  EXPECT_EQ(outcome.problem, ImageProblem::Unreadable);
   EXPECT_STREQ(OutcomeWord(outcome.kind), "file-unreadable");
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{kFirmwareFileErrorText});
   EXPECT_TRUE(rig.backend.OpenedPaths().empty());  // the controller is not even looked for
@@ -77,7 +78,7 @@ TEST(OneReadTest, AHeaderAnnouncingMoreThanAnyImageIsRefusedUnread) {
   rig.imageFile.Store(kImagePath, MakeImageFile(huge, {}));
   const PreflightOutcome outcome = rig.selection.CheckAndStart();
   EXPECT_EQ(outcome.kind, PreflightOutcomeKind::ImageRefused);
-  EXPECT_EQ(outcome.refusal, ImageRefusal::TooLarge);
+  EXPECT_EQ(outcome.problem, ImageProblem::TooLarge);
   EXPECT_EQ(rig.imageFile.Reads(), 1);  // its header only
 }
 

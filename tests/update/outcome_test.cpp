@@ -111,7 +111,7 @@ struct PreflightCase {
   std::string name;
   std::function<void(UpdateRig&)> arrange;
   PreflightOutcomeKind kind;
-  ImageRefusal refusal = ImageRefusal::None;
+  ImageProblem problem = ImageProblem::None;
 };
 
 class PreflightOutcomeTest : public ::testing::TestWithParam<PreflightCase> {};
@@ -124,7 +124,7 @@ TEST_P(PreflightOutcomeTest, EndsInItsKindAndShowsOnlyTheOutcomesText) {
   const PreflightOutcome outcome = rig.selection.CheckAndStart();
 
   EXPECT_EQ(OutcomeWord(outcome.kind), std::string(OutcomeWord(c.kind)));
-  EXPECT_EQ(outcome.refusal, c.refusal);
+  EXPECT_EQ(outcome.problem, c.problem);
   const std::optional<std::string> text = PreflightOutcomeText(outcome, rig.texts);
   const std::vector<std::string> shown = rig.messages.Texts();
   if (text) {
@@ -147,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{"NothingChosen", [](UpdateRig& r) { r.chooser.choice.reset(); },
                       PreflightOutcomeKind::NothingChosen},
         PreflightCase{"FileNotOpened", [](UpdateRig& r) { r.imageFile.GoneAfter(0); },
-                      PreflightOutcomeKind::FileNotOpened},
+                      PreflightOutcomeKind::FileNotOpened, ImageProblem::NotOpened},
         PreflightCase{"TooShortForAHeader",
                       [](UpdateRig& r) { r.imageFile.Store(kImagePath, std::vector<std::uint8_t>(27)); },
-                      PreflightOutcomeKind::ImageRefused, ImageRefusal::TooShort},
+                      PreflightOutcomeKind::ImageRefused, ImageProblem::TooShort},
         PreflightCase{"Incomplete", [](UpdateRig& r) { r.imageFile.TruncatedAfter(0, 28 + 4095); },
-                      PreflightOutcomeKind::ImageRefused, ImageRefusal::Incomplete},
+                      PreflightOutcomeKind::ImageRefused, ImageProblem::Incomplete},
         PreflightCase{"NoController", [](UpdateRig& r) { r.controller.Unplug(); }, PreflightOutcomeKind::NoController},
         PreflightCase{"Cancelled", [](UpdateRig& r) { r.messages.AnswerNext(MessageAnswer::Cancel); },
                       PreflightOutcomeKind::Cancelled}),
@@ -163,6 +163,7 @@ TEST(PreflightOtherProductTest, CarriesBothIdsAndItsRefusalText) {
   rig.StoreImage({.productId = 0x1C3BE});
   const PreflightOutcome outcome = rig.selection.CheckAndStart();
   EXPECT_EQ(outcome.kind, PreflightOutcomeKind::OtherProduct);
+  EXPECT_EQ(outcome.problem, ImageProblem::OtherProduct);
   EXPECT_EQ(outcome.ImageProductId(), 0x1C3BEu);
   EXPECT_EQ(outcome.controllerProductId, kControllerProductId);
   EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{"The firmware is not supported \nfilePid:1c3be \nfind pid:c3be \n"});
@@ -219,6 +220,17 @@ TEST(OutcomeWordTest, EveryKindHasItsOwnLowercaseWord) {
   for (const auto& [word, expected] : words) EXPECT_EQ(word, expected);
   for (std::size_t i = 8; i < words.size(); ++i) preflight.insert(words[i].first);
   EXPECT_EQ(preflight.size(), words.size() - 8) << "each pre-flight kind has a word of its own";
+}
+
+// Each image problem the pre-flight meets keeps the pre-flight word scripts have always read.
+TEST(OutcomeWordTest, AnImageProblemKeepsItsPreflightWord) {
+  const std::vector<std::pair<ImageProblem, std::string>> words = {
+      {ImageProblem::None, "passed"},           {ImageProblem::NotOpened, "file-not-opened"},
+      {ImageProblem::Unreadable, "file-unreadable"}, {ImageProblem::TooShort, "image-refused"},
+      {ImageProblem::Incomplete, "image-refused"},   {ImageProblem::TooLarge, "image-refused"},
+      {ImageProblem::OtherProduct, "other-product"},
+  };
+  for (const auto& [problem, word] : words) EXPECT_EQ(OutcomeWord(PreflightKindFor(problem)), word) << ImageProblemWord(problem);
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ int RunInfo(const CommandContext& context, const InfoOptions& options) {
   StdImageFile imageFile;
   const ImageDescription summary = DescribeImage(imageFile, image);
   std::error_code error;
-  if (summary.read == ImageRead::OpenFailed || std::filesystem::is_directory(image, error)) {
+  if (summary.read == ImageProblem::NotOpened || std::filesystem::is_directory(image, error)) {
     context.console.Err(DescribeOpenFailure(image));
     return kExitUsage;
   }
-  if (summary.read != ImageRead::Ok) {
+  if (summary.read != ImageProblem::None) {
     context.console.Err(FormatText(_("%s: %llu bytes, shorter than the %zu-byte header of a firmware image"),
                                    ShownPath(image).c_str(), static_cast<unsigned long long>(summary.fileSize),
                                    static_cast<std::size_t>(kFirmwareHeaderSize)));

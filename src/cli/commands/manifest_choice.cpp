@@ -38,7 +38,6 @@ std::string Mixed(const std::string& a, const std::string& b) {
 std::string ImageRefused(const std::filesystem::path& image, std::string_view why) {
   return FormatText(_("The image %s is refused: %s."), ShownPath(image).c_str(), std::string(why).c_str());
 }
-const char* ShorterThanAnnounced() { return _("it is shorter than its header announces"); }
 std::string UpToDate(const std::string& who, std::uint32_t version) {
   return FormatText(_("%s already has %s, the newest in the manifest; it is installed again only if you go on."),
                     who.c_str(), FormatVersionValue(version).c_str());
@@ -109,11 +108,11 @@ ImageChoice ReadEntryImage(const std::filesystem::path& manifestPath, const Mani
   bool tooLarge = false;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(image, kMaxManifestImageBytes, tooLarge);
   if (!bytes && !tooLarge) return {.refusal = DescribeOpenFailure(image)};
-  const ImageMatch match = tooLarge ? ImageMatch::TooLarge : CheckImage(*bytes, entry);
-  if (match != ImageMatch::Matches) return {.refusal = text::ImageRefused(image, ImageMatchText(match, texts))};
-  std::optional<ImageBytes> checked = ImageBytes::FromFile(*bytes);
-  if (!checked) return {.refusal = text::ImageRefused(image, text::ShorterThanAnnounced())};
-  return {.image = image, .bytes = std::move(*checked)};
+  EntryImage checked = tooLarge ? EntryImage{.problem = ImageProblem::TooLarge} : ImageForEntry(*bytes, entry);
+  if (checked.problem != ImageProblem::None) {
+    return {.refusal = text::ImageRefused(image, ImageProblemText(checked.problem, texts))};
+  }
+  return {.image = image, .bytes = std::move(checked.image)};
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 namespace ombrix::web {
 namespace {
 
-constexpr int Status(BrowserImageStatus status) { return static_cast<int>(status); }
-
 EM_ASYNC_JS(int, ombrix_image_read,
             (const char* name, double offset, unsigned char* buffer, int length, double* size), {
   const result = await Module.ombrixPage.images.read(UTF8ToString(name), offset, length);
@@ -18,15 +16,18 @@ EM_ASYNC_JS(int, ombrix_image_read,
 
 }  // namespace
 
-ImageRead BrowserImageFile::Read(const std::filesystem::path& path, std::uint64_t offset,
+ImageProblem BrowserImageFile::Read(const std::filesystem::path& path, std::uint64_t offset,
                                  std::span<std::uint8_t> buffer, std::uint64_t* fileSize) {
   double size = 0;
   const int status = ombrix_image_read(path.c_str(), static_cast<double>(offset), buffer.data(),
                                        static_cast<int>(buffer.size()), &size);
-  const bool ok = status == Status(BrowserImageStatus::Ok);
-  if (!ok && status != Status(BrowserImageStatus::Short)) return ImageRead::OpenFailed;
-  if (fileSize != nullptr) *fileSize = static_cast<std::uint64_t>(size);
-  return ok ? ImageRead::Ok : ImageRead::Short;
+  // Anything but the two answers of a file that opened counts as one that did not.
+  for (const ImageProblem opened : {ImageProblem::None, ImageProblem::TooShort}) {
+    if (status != static_cast<int>(opened)) continue;
+    if (fileSize != nullptr) *fileSize = static_cast<std::uint64_t>(size);
+    return opened;
+  }
+  return ImageProblem::NotOpened;
 }
 
 }  // namespace ombrix::web

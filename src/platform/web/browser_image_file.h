@@ -11,14 +11,14 @@
 
 namespace ombrix::web {
 
-// What the JavaScript half answers a read with; the page takes these numbers from the module
+// The JavaScript half answers a read with the number of an ImageProblem: None, NotOpened
+// (the browser refused the file) or TooShort; the page takes these numbers from the module
 // (ombrix_page_constants).
-enum class BrowserImageStatus : int { Ok = 0, Unreadable = 1, Short = 2, TooLarge = 3 };
 
 class BrowserImageFile final : public ImageFile {
  public:
   // Suspends the C++ call (Asyncify) until the browser has read the region.
-  ImageRead Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
+  ImageProblem Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  std::uint64_t* fileSize) override;
 };
 

@@ -18,32 +18,32 @@ constexpr std::size_t kLargestRead = std::size_t{1} << 30;
 
 }  // namespace
 
-ImageRead Win32ImageFile::Read(const std::filesystem::path& path, std::uint64_t offset,
+ImageProblem Win32ImageFile::Read(const std::filesystem::path& path, std::uint64_t offset,
                                std::span<std::uint8_t> buffer, std::uint64_t* fileSize) {
   const UniqueHandle file(
       ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return ImageRead::OpenFailed;
+  if (!file.Valid()) return ImageProblem::NotOpened;
 
   if (fileSize != nullptr) {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return ImageRead::Short;
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return ImageProblem::TooShort;
     *fileSize = static_cast<std::uint64_t>(size.QuadPart);
   }
 
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return ImageRead::Short;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return ImageProblem::TooShort;
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN)) return ImageRead::Short;
+  if (!::SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN)) return ImageProblem::TooShort;
 
   std::size_t done = 0;
   while (done < buffer.size()) {
     const DWORD want = static_cast<DWORD>(std::min(buffer.size() - done, kLargestRead));
     DWORD got = 0;
-    if (!::ReadFile(file.Get(), buffer.data() + done, want, &got, nullptr)) return ImageRead::Short;
-    if (got == 0) return ImageRead::Short;  // end of the file
+    if (!::ReadFile(file.Get(), buffer.data() + done, want, &got, nullptr)) return ImageProblem::TooShort;
+    if (got == 0) return ImageProblem::TooShort;  // end of the file
     done += got;
   }
-  return ImageRead::Ok;
+  return ImageProblem::None;
 }
 
 }  // namespace ombrix

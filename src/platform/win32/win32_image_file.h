@@ -13,7 +13,7 @@ class Win32ImageFile final : public ImageFile {
   // file position set to `offset` and ReadFile until buffer.size() bytes or the end of the
   // file: Ok for all of them, Short for fewer (bytes past the last one read are left as they
   // were). The handle is closed before it returns.
-  ImageRead Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
+  ImageProblem Read(const std::filesystem::path& path, std::uint64_t offset, std::span<std::uint8_t> buffer,
                  std::uint64_t* fileSize = nullptr) override;
 };
 

@@ -40,13 +40,13 @@ TEST_F(Win32ImageFileTest, ReadsFromTheOffsetAndReportsShortReads) {
   struct Case {
     std::uint64_t offset;
     std::size_t size;
-    ImageRead result;
+    ImageProblem result;
     std::size_t bytesRead;
   };
   const Case cases[] = {
-      {0, 28, ImageRead::Ok, 28},     {28, 46, ImageRead::Ok, 46},       {90, 10, ImageRead::Ok, 10},
-      {90, 11, ImageRead::Short, 10}, {100, 1, ImageRead::Short, 0},     {5000, 4, ImageRead::Short, 0},
-      {50, 0, ImageRead::Ok, 0},      {~std::uint64_t{0}, 1, ImageRead::Short, 0},
+      {0, 28, ImageProblem::None, 28},     {28, 46, ImageProblem::None, 46},       {90, 10, ImageProblem::None, 10},
+      {90, 11, ImageProblem::TooShort, 10}, {100, 1, ImageProblem::TooShort, 0},     {5000, 4, ImageProblem::TooShort, 0},
+      {50, 0, ImageProblem::None, 0},      {~std::uint64_t{0}, 1, ImageProblem::TooShort, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> buffer(c.size + 1, 0xEE);
@@ -60,16 +60,16 @@ TEST_F(Win32ImageFileTest, ReadsFromTheOffsetAndReportsShortReads) {
 
 TEST_F(Win32ImageFileTest, OpenFailsForAMissingFileOrOneHeldOpenBySomebodyElse) {
   std::array<std::uint8_t, 4> buffer{};
-  EXPECT_EQ(m_file.Read(m_dir / "missing.dat", 0, buffer), ImageRead::OpenFailed);
-  EXPECT_EQ(m_file.Read(m_dir, 0, buffer), ImageRead::OpenFailed);
+  EXPECT_EQ(m_file.Read(m_dir / "missing.dat", 0, buffer), ImageProblem::NotOpened);
+  EXPECT_EQ(m_file.Read(m_dir, 0, buffer), ImageProblem::NotOpened);
   {
     // Another program reading the image with sharing allowed still keeps us out.
     const UniqueHandle other(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(other.Valid());
-    EXPECT_EQ(m_file.Read(m_path, 0, buffer), ImageRead::OpenFailed);
+    EXPECT_EQ(m_file.Read(m_path, 0, buffer), ImageProblem::NotOpened);
   }
-  EXPECT_EQ(m_file.Read(m_path, 0, buffer), ImageRead::Ok);
+  EXPECT_EQ(m_file.Read(m_path, 0, buffer), ImageProblem::None);
   // Our read is closed again: the file can be deleted at once.
   EXPECT_TRUE(::DeleteFileW(m_path.c_str()));
 }
