@@ -52,6 +52,15 @@ export class Core {
     return json ? JSON.parse(json) : null;
   }
 
+  // What an update of the connected controller would refuse the image last described for,
+  // by the core's rules: { problem } with the core's word ('none', 'incomplete', ...; with
+  // 'other-product', imageProductId and controllerProductId), or null when the core could not
+  // take the call. Asks the controller its product id; reads no file.
+  async chosenFit() {
+    const json = await this.waiting('ombrix_chosen_fit', 'string', [], []);
+    return json ? JSON.parse(json) : null;
+  }
+
   // How many boot loader interfaces the detection could not open (0 when it found a controller).
   detect() {
     return this.waiting('ombrix_detect', 'number', [], []);

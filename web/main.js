@@ -18,7 +18,12 @@ const RECONNECT_ADVICE_PROBE = 4;
 
 const $ = (id) => document.getElementById(id);
 const simulate = new URLSearchParams(location.search).has('simulate');
-const state = { image: null, controllerReady: false, updating: false, back: false, phase: '' };
+// image: the chosen file ({ name, file, offered (the firmware list's download), description,
+// fit: what the update would refuse it for }); refusal: the text of the last refusal's box,
+// kept on the page; now: the controller's version after the last update ({ version, before }).
+const state = {
+  image: null, controllerReady: false, updating: false, back: false, phase: '', refusal: null, now: null,
+};
 let core;
 let oneController = null;
 let labels;
@@ -30,7 +35,10 @@ let offer = null;  // ?manifest=: the newest firmware for the controller on one 
 const page = {
   hid: null,
   images: null,
-  messageBox: (text, caption, okCancel) => messageBox.show(finalText(text), caption, okCancel),
+  messageBox: (text, caption, okCancel) => {
+    state.lastBox = text;
+    return messageBox.show(finalText(text), caption, okCancel);
+  },
   progress: (figures) => progressView.show(figures),
   step: (step) => {
     state.phase = step.phase;
@@ -57,11 +65,45 @@ function showNotice(text) {
 }
 
 function refresh() {
-  $('update').disabled = !(state.controllerReady && state.image && !state.updating);
+  const fits = state.image?.fit?.problem === 'none';
+  $('update').disabled = !(state.controllerReady && fits && !state.updating);
   $('image-input').disabled = state.updating;
   $('sample-image').disabled = state.updating;
   // One update at a time, whichever button starts it.
   if (offer) $('offer-install').disabled = state.updating || offer.busy;
+  // One primary button: the firmware list's install while it is offered, unless a file of the
+  // user's own is chosen.
+  const offered = Boolean(offer) && !$('offer-install').hidden && !(state.image && !state.image.offered);
+  $('offer-install').classList.toggle('primary', offered);
+  $('update').classList.toggle('primary', !offered);
+  showReason();
+}
+
+// Why the update button is off for the chosen file, or why the last update did not start; the
+// reason stays until the file, the controller or the next update changes it.
+function showReason() {
+  const problem = state.image?.fit?.problem;
+  let reason = state.refusal ? fill(labels.refusalKept, { text: state.refusal.trim() }) : null;
+  if (problem && problem !== 'none' && labels.imageProblems[problem]) {
+    const { description, fit } = state.image;
+    const why = fill(labels.imageProblems[problem], {
+      header: description?.headerSize, largest: description?.largest, needed: description?.neededSize,
+      size: description?.fileSize, image: fit.imageProductId, controller: fit.controllerProductId,
+    });
+    reason = fill(labels.updateOff, { update: $('update').textContent, why });
+  }
+  $('update-reason').textContent = reason ?? '';
+  $('update-reason').hidden = !reason;
+}
+
+// Asks the core what the update would refuse the chosen file for: its own problem, or, with a
+// controller connected, another product's image.
+async function checkChosen() {
+  if (!state.image || state.updating) return refresh();
+  const own = state.image.description?.problem ?? 'not-opened';
+  const fit = own === 'none' && state.controllerReady ? await core.chosenFit() : { problem: own };
+  if (state.image) state.image.fit = fit ?? { problem: own };
+  refresh();
 }
 
 function showAdvice(text) {
@@ -77,17 +119,20 @@ function onWindows() {
 
 // `refused`: the last detection found boot loader interfaces the browser could not open.
 function showController(refused = false) {
-  $('controller-state').textContent = state.controllerReady ? labels.controllerReady : labels.controllerMissing;
+  if (!state.controllerReady) state.now = null;
+  const now = state.now && fill(state.now.before ? labels.controllerNowFrom : labels.controllerNow, state.now);
+  $('controller-state').textContent = state.controllerReady ? now || labels.controllerReady : labels.controllerMissing;
   const advice = onWindows() ? labels.controllerHeld : labels.controllerDenied;
   if (!state.updating) showAdvice(!state.controllerReady && refused ? advice : null);
   refresh();
-  offer?.refresh(state.controllerReady, state.updating);
+  offer?.refresh(state.controllerReady, state.updating).then(refresh);
 }
 
 async function detect() {
   if (state.updating) return;
   const unopened = await core.detect();
   showController(unopened > 0);
+  await checkChosen();
 }
 
 function showImage(file, description) {
@@ -97,6 +142,7 @@ function showImage(file, description) {
     'too-large': fill(labels.imageTooLarge, { largest: description?.largest }),
   };
   const problem = problems[description?.read ?? 'unreadable'] ?? null;
+  $('image-file-size').textContent = description ? fill(labels.bytes, { count: description.fileSize }) : '';
   $('image-problem').textContent = problem ?? '';
   $('image-problem').hidden = !problem;
   $('image-details').hidden = Boolean(problem);
@@ -110,18 +156,23 @@ function showImage(file, description) {
     { needed: description.neededSize, size: description.fileSize });
 }
 
-async function chooseImage(file) {
+// offered: the file is the firmware list's download.
+async function chooseImage(file, offered = false) {
   if (!file || state.updating) return;
   const name = page.images.choose(file);
-  const description = await core.describeImage(name);
-  showImage(file, description);
-  // A file the browser cannot read (or will not, being too large) would stop the update
-  // without a word: not offered. A short or incomplete one is, and the core refuses it with
-  // the dialog's text.
-  const offered = ['ok', 'short'].includes(description?.read);
-  state.image = offered ? { name, file } : null;
+  await describe({ name, file, offered });
+  state.refusal = null;
   $('result').hidden = true;
-  refresh();
+}
+
+// Reads the chosen file's header anew and shows it. A file the update would refuse (not read,
+// cut short, not an image, another product's) stays chosen, its update button off and the
+// reason beside it.
+async function describe(image) {
+  const description = await core.describeImage(image.name);
+  showImage(image.file, description);
+  state.image = { ...image, description, fit: null };
+  await checkChosen();
 }
 
 async function connect() {
@@ -133,6 +184,7 @@ async function connect() {
     }
   }
   showAdvice(null);
+  state.refusal = null;
   await detect();
 }
 
@@ -165,11 +217,12 @@ function saveReport() {
 
 async function runUpdate() {
   if (!state.image || state.updating) return;
-  Object.assign(state, { updating: true, back: false, phase: '' });
+  Object.assign(state, { updating: true, back: false, phase: '', refusal: null, now: null, lastBox: null });
   refresh();
   $('result').hidden = true;
   $('report').hidden = true;
   let refusal = null;
+  let unreadable = false;
   try {
     if (oneController && !(await oneController.begin())) {
       refusal = labels.severalControllers;
@@ -179,17 +232,20 @@ async function runUpdate() {
     const end = await core.update(state.image.name);
     if (end) offerReport(end);
     if (end?.outcome) showResult(...(oneController?.secondSeen ? [labels.secondController] : [core.resultText(), core.resultMeaning()]));
+    // What the controller has now, as the update's report tells it.
+    if (end?.toVersion && !oneController?.secondSeen) state.now = { version: end.toVersion, before: end.fromVersion };
+    // A refusal's box closes; its reason stays on the page.
+    if (end && !end.outcome && !['started', 'cancelled', 'nothing-chosen'].includes(end.preflight)) state.refusal = state.lastBox;
     // The core stops without a box when the file cannot be read, as the dialog does when it
-    // cannot open it; the page says why nothing happened.
-    if (end?.preflight === 'file-not-opened') {
-      showImage(state.image.file, await core.describeImage(state.image.name));
-      state.image = null;
-    }
+    // cannot open it; the page reads its header again below and says why nothing happened.
+    unreadable = end?.preflight === 'file-not-opened';
   } finally {
     oneController?.end();
+    progressView.end();
     state.updating = false;
     showAdvice(null);
     showController();
+    await (unreadable ? describe(state.image) : checkChosen());
     if (refusal) showAdvice(refusal);
     // The update button was disabled under the focus: give it to the next thing to do.
     if (document.activeElement === document.body) ($('update').disabled ? $('connect') : $('update')).focus();
@@ -223,10 +279,10 @@ function fillTexts() {
   const byId = {
     'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
     'sample-image': 'sampleImage', 'label-file': 'labelFile', 'label-version': 'labelVersion',
-    'label-beta': 'labelBeta', 'label-size': 'labelSize', 'label-product': 'labelProduct',
+    'label-beta': 'labelBeta', 'label-file-size': 'labelFileSize', 'label-size': 'labelFirmwareSize', 'label-product': 'labelProduct',
     'label-complete': 'labelComplete', 'controller-heading': 'controllerHeading', connect: 'connect',
     'update-heading': 'updateHeading', 'progress-label': 'progressLabel',
-    'offer-heading': 'offerHeading', 'label-now': 'labelNow', 'label-offer-size': 'labelSize', 'label-notes': 'labelNotes',
+    'offer-heading': 'offerHeading', 'label-now': 'labelNow', 'label-offer-size': 'labelFileSize', 'label-notes': 'labelNotes',
     'report-note': 'reportNote',
   };
   for (const [id, key] of Object.entries(byId)) $(id).textContent = labels[key];
@@ -235,11 +291,15 @@ function fillTexts() {
 // The offer's checked download goes the way of a chosen file: shown, then the usual update
 // with its checks, confirmation and result.
 async function installDownloaded(file) {
-  await chooseImage(file);
-  if (state.image) await runUpdate();
+  await chooseImage(file, true);
+  if (state.image?.fit?.problem === 'none') await runUpdate();
 }
 
 async function openOffer(url) {
+  // The one-button install leads: the controller, then the offer, then a file of one's own.
+  $('app').prepend($('controller-section'), $('offer'));
+  $('hint').textContent = fill(labels.instructionsOffer,
+    { connect: labels.connect, offer: labels.offerHeading, update: $('update').textContent });
   offer = new ManifestOffer(core, labels, {
     section: $('offer'), state: $('offer-state'), details: $('offer-details'), now: $('offer-now'),
     size: $('offer-size'), notes: $('offer-notes'), label: { notes: $('label-notes') }, install: $('offer-install'),
@@ -304,6 +364,7 @@ async function start() {
   progressView = new ProgressView(
     {
       bar: $('progress'), figures: $('progress-figures'), step: $('progress-step'), note: $('exchange-note'),
+      unplug: $('do-not-unplug'),
       commandNotes: $('command-notes'),
       announce: $('progress-announce'),
     },

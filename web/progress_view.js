@@ -4,15 +4,27 @@
 // step the update is in, and what a screen reader hears (every tenth percent, each new step
 // once, and a controller that does not answer), and the commands that failed during the update:
 // one line for each kind, with how often and the latest, kept until the next update begins.
+// After the programming pass the bar stops at no position (the controller is verified,
+// restarted, waited for and asked its version, which a full bar would hide), and from the
+// first block erased until the controller is back the page says not to unplug it.
 // A note stays on the page this long after the try it tells of, so that it can be read.
 const NOTE_MS = 4000;
 import { fill } from './page_texts.js';
+
+// The core's phase words (PhaseWord) of the steps after the programming pass; of those that
+// change the controller (the warning not to unplug it shows from the first of them); and of
+// those with the controller back, or nothing changed yet (the warning goes).
+const AFTER_PROGRAMMING = new Set(['verifying', 'ending', 'restarting', 'waiting', 'checking-version']);
+const DO_NOT_UNPLUG = new Set(['erasing', 'writing', 'ending', 'restarting']);
+const UNPLUG_SAFE = new Set(['beginning', 'checking-version', 'done']);
 
 export class ProgressView {
   constructor(elements, labels) {
     this.bar = elements.bar;
     this.figures = elements.figures;
     this.step = elements.step;
+    this.unplug = elements.unplug;
+    this.shown = null;  // the bar's position and figures, while the steps after programming hide them
     this.note = elements.note;
     this.noteTimer = 0;
     this.commandNotes = elements.commandNotes;
@@ -29,6 +41,9 @@ export class ProgressView {
     this.announced = -1;
     this.phase = '';
     this.step.textContent = '';
+    this.unplug.textContent = this.labels.doNotUnplug;
+    this.unplug.hidden = true;
+    this.shown = null;
     this.clearNote();
     this.failures.clear();
     this.commandNotes.replaceChildren();
@@ -43,10 +58,32 @@ export class ProgressView {
   // A step of the update as it begins (the core's phase words). The programming pass speaks
   // through its figures; the other steps get a line of their own.
   showStep({ phase, block, blocks, probe, probes }) {
+    if (DO_NOT_UNPLUG.has(phase)) this.unplug.hidden = false;
+    if (UNPLUG_SAFE.has(phase)) this.unplug.hidden = true;
+    if (AFTER_PROGRAMMING.has(phase) && !this.shown) {
+      this.shown = { value: this.bar.value, figures: this.figures.textContent };
+      this.bar.removeAttribute('value');
+      this.figures.textContent = fill(this.labels.programmed, { total: blocks });
+    } else if (!AFTER_PROGRAMMING.has(phase)) {
+      this.restore();
+    }
     const label = this.labels.steps[phase];
     this.step.textContent = label ? fill(label, { block: block + 1, blocks, probe, probes }) : '';
     if (label && phase !== this.phase) this.announce.textContent = this.step.textContent;
     this.phase = phase;
+  }
+
+  // The update has ended, however it ended: the bar and figures the programming pass left.
+  end() {
+    this.restore();
+    this.unplug.hidden = true;
+  }
+
+  restore() {
+    if (!this.shown) return;
+    this.bar.value = this.shown.value;
+    this.figures.textContent = this.shown.figures;
+    this.shown = null;
   }
 
   // The exchange asks again after a try that brought no answer.

@@ -40,6 +40,12 @@ struct ImageDescription {
   }
 };
 
+// The pre-flight's product rule: the image is for a controller that reports
+// `controllerProductId` when its header names that id (all 32 bits of it compared).
+inline bool ImageIsFor(const FirmwareHeader& header, std::uint16_t controllerProductId) {
+  return std::uint32_t{header.productId} == std::uint32_t{controllerProductId};
+}
+
 // Reads the header and the length of the file at `path` through one open of `imageFile`.
 ImageDescription DescribeImage(ImageFile& imageFile, const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "device/device_ids.h"
+#include "update/image_description.h"
 
 namespace ombrix {
 
@@ -27,7 +28,7 @@ JobBuild BuildUpdateJob(BootLoaderPort& link, HidDevice controller, std::string 
 
   // A query that failed has told its notice and answers 0, which is compared like any id.
   outcome.controllerProductId = link.GetDevicePid(controller).productId;
-  if (std::uint32_t{outcome.controllerProductId} != std::uint32_t{outcome.header.productId}) {
+  if (!ImageIsFor(outcome.header, outcome.controllerProductId)) {
     outcome.problem = ImageProblem::OtherProduct;
     outcome.kind = PreflightKindFor(outcome.problem);
     return built;

@@ -16,7 +16,7 @@ std::string ImageJson(const ImageDescription& image) {
     case ImageProblem::TooShort:
       json = {{"read", "short"}, {"headerSize", kFirmwareHeaderSize}, {"fileSize", image.fileSize}};
       break;
-    case ImageProblem::None:
+    default:  // the header read; the description tells the rest
       if (image.Problem() == ImageProblem::TooLarge) {
         // The update would not take it: say so before anyone connects a controller.
         json = {{"read", "too-large"}, {"fileSize", image.fileSize}, {"largest", kLargestImageFile}};
@@ -36,6 +36,7 @@ std::string ImageJson(const ImageDescription& image) {
       };
       break;
   }
+  json["problem"] = ImageProblemWord(image.Problem());
   return json.dump();
 }
 

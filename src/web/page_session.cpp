@@ -19,6 +19,7 @@
 #include "device/device_search.h"
 #include "platform/web/webhid_backend.h"
 #include "shared/report_json.h"
+#include "shared/version_text.h"
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
 #include "update/outcome_meanings.h"
@@ -57,6 +58,7 @@ struct Session {
   std::string resultText;  // the worker's final text of the last update
   std::string resultMeaning;  // what it means, for a Chinese page (empty in English)
   std::string trace;  // the trace of the last run of the update button (empty before the first)
+  std::optional<ImageDescription> chosen;  // the image last described (ombrix_describe_image)
 };
 
 std::unique_ptr<Session> g_session;
@@ -151,7 +153,32 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_text(int index) {
 EMSCRIPTEN_KEEPALIVE const char* ombrix_describe_image(const char* name) {
   const Busy busy;
   if (!busy) return Returned({});
-  return Returned(ImageJson(DescribeImage(g_session->imageFile, name)));
+  g_session->chosen = DescribeImage(g_session->imageFile, name);
+  return Returned(ImageJson(*g_session->chosen));
+}
+
+// What an update of the connected controller would refuse the image last described for, by
+// the pre-flight's own rules, without reading the file again: {"problem":"none"}, the image's
+// own problem ({"problem":"incomplete"}; "not-opened" before any image was described), or
+// {"problem":"other-product","imageProductId":"c3bf","controllerProductId":"c3be"}. The
+// controller is asked its product id only for an image with no problem of its own; with none
+// attached, or one that does not answer, the update's own check decides. Empty when busy. Waits.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_chosen_fit() {
+  const Busy busy;
+  if (!busy) return Returned({});
+  const std::optional<ImageDescription>& chosen = g_session->chosen;
+  const ImageProblem own = chosen ? chosen->Problem() : ImageProblem::NotOpened;
+  nlohmann::json fit{{"problem", ImageProblemWord(own)}};
+  if (own != ImageProblem::None) return Returned(fit.dump());
+  const std::optional<FoundDevice> found = FindDevice(g_session->parts.ports.hid, kBootVendorId, g_bootProductIds[0]).found;
+  if (!found) return Returned(fit.dump());
+  const ProductIdReply reply = GetDevicePid(found->device);
+  if (reply.exchange.Answered() && !ImageIsFor(chosen->header, reply.productId)) {
+    fit = {{"problem", ImageProblemWord(ImageProblem::OtherProduct)},
+           {"imageProductId", FormatId(chosen->header.productId)},
+           {"controllerProductId", FormatId(reply.productId)}};
+  }
+  return Returned(fit.dump());
 }
 
 // Is a supported controller attached? The answer goes to ombrixPage.enableUpdate (while an

@@ -55,16 +55,14 @@ describe('the page with ?simulate', () => {
     });
   }
 
-  test('shows the header at once and lets the core refuse an incomplete image with its text', async () => {
+  test('shows the header at once, and an incomplete image leaves the update button off', async () => {
     const page = await browser.open('?simulate');
     await chooseImage(page, await writeImage(browser, 'cut short.dat', { imageSize: 8192, payloadSize: 100 }));
     assert.match(await text(page, '#image-complete'), /^no: the header announces 8220 bytes, the file has 128/);
-    await whenEnabled(page, '#update');
-    await page.click('#update');
-    assert.deepEqual(await waitForBox(page), { caption: 'Ombrix Update', text: 'The Firmware not recognized!', cancel: false });
-    await answerBox(page);
-    assert.equal(await page.$eval('#result', (element) => element.hidden), true);
-    await whenEnabled(page, '#update');
+    assert.equal(await text(page, '#image-file-size'), '128 bytes');
+    assert.equal(await text(page, '#image-size'), '8192 bytes');
+    assert.equal(await page.$eval('#update', (button) => button.disabled), true);
+    assert.equal(await openBox(page), null);
   });
 
   test('an image dropped on the page is chosen like one from the file input', async () => {

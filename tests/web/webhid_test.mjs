@@ -114,14 +114,13 @@ describe('the page over WebHID', () => {
     assert.equal(controller.version, 231);
   });
 
-  test('an image for another product is refused with both ids, before anything is written', async () => {
-    const image = await writeImage(browser, 'other product.dat', { productId: 0xc3bf });
-    const page = await startUpdate({}, image);
-    assert.deepEqual(await waitForBox(page), {
-      caption: 'Ombrix Update', text: 'The firmware is not supported \nfilePid:c3bf \nfind pid:c3be \n', cancel: false,
-    });
-    await answerBox(page);
-    assert.equal(await page.$eval('#result', (element) => element.hidden), true);
+  test('an image for another product: the update button is off once the controller is connected, with both ids', async () => {
+    const page = await browser.open('', { standIn: true });
+    await chooseImage(page, await writeImage(browser, 'other product.dat', { productId: 0xc3bf }));
+    await page.click('#connect');
+    await page.waitForFunction(() => /c3be/.test(document.querySelector('#update-reason').textContent), { timeout: 15000 });
+    assert.match(await text(page, '#update-reason'), /another product \(product id c3bf\) than the connected controller \(product id c3be\)/);
+    assert.equal(await page.$eval('#update', (button) => button.disabled), true);
     const controller = await page.evaluate(() => window.hidStandIn.state());
     assert.equal(controller.version, 230);
     assert.equal(controller.restarts, 0);
