@@ -19,10 +19,11 @@ const RECONNECT_ADVICE_PROBE = 4;
 const $ = (id) => document.getElementById(id);
 const simulate = new URLSearchParams(location.search).has('simulate');
 // image: the chosen file ({ name, file, offered (the firmware list's download), description,
-// fit: what the update would refuse it for }); refusal: the text of the last refusal's box,
-// kept on the page; now: the controller's version after the last update ({ version, before }).
+// fit: what the update would refuse it for }); lastBox: the text of the run's latest box;
+// refusal: that text when the run's pre-flight refused, kept on the page; now: the controller's
+// version after the last update ({ version, before }).
 const state = {
-  image: null, controllerReady: false, updating: false, back: false, phase: '', refusal: null, now: null,
+  image: null, controllerReady: false, updating: false, back: false, phase: '', lastBox: null, refusal: null, now: null,
 };
 let core;
 let oneController = null;
@@ -160,9 +161,9 @@ function showImage(file, description) {
 async function chooseImage(file, offered = false) {
   if (!file || state.updating) return;
   const name = page.images.choose(file);
-  await describe({ name, file, offered });
   state.refusal = null;
   $('result').hidden = true;
+  await describe({ name, file, offered });
 }
 
 // Reads the chosen file's header anew and shows it. A file the update would refuse (not read,

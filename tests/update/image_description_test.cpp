@@ -58,6 +58,7 @@ TEST(ImageDescription, AFileThatCannotBeOpenedIsNotComplete) {
   file.missing = true;
   const ImageDescription image = DescribeImage(file, "gone.dat");
   EXPECT_EQ(image.read, ImageProblem::NotOpened);
+  EXPECT_EQ(image.Problem(), ImageProblem::NotOpened);
   EXPECT_FALSE(image.Complete());
   EXPECT_EQ(file.opens, 1);
 }

@@ -75,6 +75,9 @@ describe('the page\'s choices', () => {
     assert.equal(await openBox(page), null);
     await page.waitForSelector('#update-reason:not([hidden])', { timeout: WAIT_MS });
     assert.equal(await text(page, '#update-reason'), `The update did not start: ${box.text.trim()}`);
+    // Until the user chooses again.
+    await chooseImage(page, await writeImage(browser, 'another.dat'));
+    await page.waitForSelector('#update-reason[hidden]', { timeout: WAIT_MS });
   });
 
   test('with a firmware list: the install leads, and one primary button at a time', async () => {
