@@ -280,7 +280,7 @@ function fillTexts() {
   const byId = {
     'image-heading': 'imageHeading', 'image-label': 'chooseImage', 'drop-hint': 'dropHint',
     'sample-image': 'sampleImage', 'label-file': 'labelFile', 'label-version': 'labelVersion',
-    'label-beta': 'labelBeta', 'label-file-size': 'labelFileSize', 'label-size': 'labelFirmwareSize', 'label-product': 'labelProduct',
+    'label-beta': 'labelBeta', 'label-file-size': 'labelFileSize', 'label-size': 'labelImageSize', 'label-product': 'labelProduct',
     'label-complete': 'labelComplete', 'controller-heading': 'controllerHeading', connect: 'connect',
     'update-heading': 'updateHeading', 'progress-label': 'progressLabel',
     'offer-heading': 'offerHeading', 'label-now': 'labelNow', 'label-offer-size': 'labelFileSize', 'label-notes': 'labelNotes',

@@ -88,7 +88,7 @@ describe('the page\'s choices', () => {
     await page.click('#connect');
     await page.waitForSelector('#offer-install:not([hidden])', { timeout: WAIT_MS });
     await onePrimary(page, 'offer-install');
-    // The download's size is the file's, the image's firmware size its payload's.
+    // The download's size is the file's; the image size is its payload's, as ombrix-update info names them.
     assert.equal(await text(page, '#label-offer-size'), 'File size');
 
     await page.click('#offer-install');
@@ -98,7 +98,7 @@ describe('the page\'s choices', () => {
     await page.waitForSelector('#offer-install:not([hidden]):not([disabled])', { timeout: WAIT_MS });
     await onePrimary(page, 'offer-install');
     assert.equal(await text(page, '#label-file-size'), 'File size');
-    assert.equal(await text(page, '#label-size'), 'Firmware size');
+    assert.equal(await text(page, '#label-size'), 'Image size');
     assert.equal(await text(page, '#image-file-size'), '65564 bytes');
     assert.equal(await text(page, '#image-size'), '65536 bytes');
 
