@@ -51,6 +51,8 @@ export class ManifestOffer {
   async refresh(connected, updating) {
     if (!this.url || this.busy || updating) return;
     const { state, details, install } = this.elements;
+    // The controller is asked first: the button the page shows stays until the answer changes it.
+    const identity = connected ? await this.core.controllerIdentity() : null;
     details.hidden = true;
     install.hidden = true;
     this.offered = null;
@@ -58,7 +60,6 @@ export class ManifestOffer {
       state.textContent = '';
       return;
     }
-    const identity = await this.core.controllerIdentity();
     if (!identity?.found) {
       state.textContent = '';
       return;

@@ -18,11 +18,13 @@ function visiblePrimaries() {
 }
 
 // Waits until `id` is the one primary button (the page settles its buttons once the core has
-// answered); fails with the ones there are.
+// answered), and that it stays so; fails with the ones there are.
 async function onePrimary(page, id) {
-  const wait = page.waitForFunction(`JSON.stringify((${visiblePrimaries})()) === ${JSON.stringify(JSON.stringify([id]))}`,
-    { timeout: 5000 });
-  await wait.catch(() => {});
+  await page.waitForFunction((wanted) => {
+    const visible = [...document.querySelectorAll('button.primary')].filter((button) => button.offsetParent !== null);
+    return visible.length === 1 && visible[0].id === wanted;
+  }, { timeout: WAIT_MS }, id).catch(() => {});
+  await new Promise((done) => setTimeout(done, 300));
   assert.deepEqual(await page.evaluate(visiblePrimaries), [id]);
 }
 
