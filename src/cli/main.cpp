@@ -13,6 +13,7 @@
 #include "cli/commands/command.h"
 #include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/flag_values.h"
 #include "cli/commands/program_help.h"
 #include "cli/commands/manifest_option.h"
 #include "cli/commands/not_empty.h"
@@ -68,6 +69,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
       app.add_flag("--simulate", options.simulate, _("Talk to the built-in simulated controller instead of hidraw"));
   app.add_option("--sim-scenario", options.scenario,
                  FormatText(_("What the simulated controller does: %s"), SimScenarioNames().c_str()))
+      ->type_name(_("SCENARIO"))
       ->check(NotEmpty())
       ->check([](const std::string& name) {
         return SimScenarioFromName(name) ? std::string() : FormatText(_("one of %s"), SimScenarioNames().c_str());
@@ -100,6 +102,7 @@ int Run(ProgramEnvironment& environment, Console& console) {
     commands.emplace_back(subcommand, std::move(command));
   }
 
+  RefuseFlagValues(app);
   TranslateHelpLabels(app);
   TranslateParseErrors(app, language);
   try {

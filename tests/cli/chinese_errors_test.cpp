@@ -97,12 +97,17 @@ TEST_F(CliTest, EveryBadArgumentIsNamedInEitherLanguage) {
       {{"check"}, "IMAGE or --manifest is required", "缺少升级文件或 --manifest。"},
       {{"info", image, "extra"}, "not expected: extra", "多余的参数：extra。"},
       {{"list", "--bogus", "more"}, "not expected: more --bogus", "多余的参数：--bogus、more。"},
-      {{"info", ""}, "IMAGE: an empty value", "升级文件：不能使用空值"},
+      {{"info", ""}, "IMAGE: an empty value", "升级文件：不能为空"},
       {{"flash", "--wait", "9999", image}, "--wait: Value 9999 not in range 0 to 3600", "--wait：9999 不在 0 至 3600 的范围内。"},
-      {{"flash", "--wait"}, "--wait: 1 required", "--wait 需要一个值。"},
+      {{"flash", "--wait"}, "--wait: 1 required", "--wait 后面需要给出一个值。"},
+      {{"--simulate", "--sim-count", "abc", "list"}, "--sim-count: Value abc not in range 1 to 32",
+       "--sim-count：abc 不是整数，请给出 1 至 32 之间的整数。"},
+      {{"--simulate", "list", "--json=5"}, "--json: it is a flag and takes no value (=5)", "--json：这是开关选项，不能带值（=5）。"},
+      {{"--simulate", "--verbose=on2", "list"}, "--verbose: it is a flag and takes no value (=on2)",
+       "--verbose：这是开关选项，不能带值（=on2）。"},
       {{"flash", "--all", "--device", "1-1", image}, "--device excludes --all", "--device 不能与 --all 同时使用。"},
       {{"--sim-scenario", "absent", "list"}, "--sim-scenario requires --simulate", "--sim-scenario 只能与 --simulate 一起使用。"},
-      {{"--simulate", "--sim-scenario", "nonsense", "list"}, "one of ready, absent, late,", "只能是 ready、absent、late、"},
+      {{"--simulate", "--sim-scenario", "nonsense", "list"}, "one of ready, absent, late,", "取值只能是 ready、absent、late、"},
       {{"--simulate", "--sim-count", "3", "flash", "--yes", "--device", "9-9", image},
        "Attached: sim-1, sim-2, sim-3.", "已连接：sim-1、sim-2、sim-3。"},
   };
@@ -116,6 +121,18 @@ TEST_F(CliTest, EveryBadArgumentIsNamedInEitherLanguage) {
     EXPECT_TRUE(Contains(chinese.err, c.chinese)) << chinese.err;
     EXPECT_FALSE(Contains(chinese.err, "命令行参数有误")) << "a sentence of the library that is not in the table";
   }
+}
+
+// A flag takes a value only where the library gives it a meaning: off (false, no, 0) or on.
+TEST_F(CliTest, AFlagTakesOnlyTheValuesThatSwitchIt) {
+  for (const char* off : {"--json=false", "--json=no", "--json=0"}) {
+    const ChildResult run = Update({"--simulate", "list", off});
+    EXPECT_EQ(run.exitCode, 0) << off << run.err;
+    EXPECT_FALSE(Contains(run.out, "\"location\"")) << off;
+  }
+  const ChildResult on = Update({"--simulate", "list", "--json=true"});
+  EXPECT_EQ(on.exitCode, 0);
+  EXPECT_TRUE(Contains(on.out, "\"location\": \"sim-1\""));
 }
 
 // Beside the fixed results, their meaning; the fixed text and the JSON stay as they are.

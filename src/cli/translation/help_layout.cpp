@@ -13,6 +13,15 @@ std::string Reference(const CLI::Option* option) {
   return option->get_positional() ? std::string(_(option->get_name().c_str())) : option->get_name();
 }
 
+// A positional shown by the reader's own word for it (升级文件) says what it takes: the
+// library's word for its type after it (文本) only repeats it, in words of the library.
+bool TypeShown(const CLI::Option* option) {
+  if (option->get_type_name().empty()) return false;
+  if (!option->get_positional()) return true;
+  const std::string name = option->get_name(true, false);
+  return name == _(name.c_str());
+}
+
 }  // namespace
 
 std::string HelpRow(const std::string& name, const std::string& description, std::size_t width) {
@@ -54,7 +63,7 @@ std::string HelpLayout::make_option_opts(const CLI::Option* option) const {
   if (!option->get_option_text().empty()) return " " + option->get_option_text();
   std::string opts;
   if (option->get_type_size() != 0) {
-    if (!option->get_type_name().empty()) opts += " " + get_label(option->get_type_name());
+    if (TypeShown(option)) opts += " " + get_label(option->get_type_name());
     if (!option->get_default_str().empty()) opts += "=" + option->get_default_str();
     if (option->get_expected_max() == CLI::detail::expected_max_vector_size) opts += " ...";
     else if (option->get_expected_min() > 1) opts += " x " + std::to_string(option->get_expected());

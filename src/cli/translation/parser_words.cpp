@@ -72,6 +72,9 @@ constexpr Form kForms[] = {
     {CLI::ExitCodes::RequiredError, R"(^(.+) is required$)", "1", N_("%s is required.")},
     {CLI::ExitCodes::ExtrasError, R"(^(?:.+: )?The following arguments? (?:was|were) not expected: (.+)$)", "1",
      N_("Unexpected arguments: %s.")},
+    // A value that is no whole number is out of any range too: the reader is told what it is not.
+    {CLI::ExitCodes::ValidationError, R"(^(.+): Value (?!-?\d+ not in )(.+) not in range (.+) to (.+)$)", "1234",
+     N_("%s: %s is not a whole number from %s to %s.")},
     {CLI::ExitCodes::ValidationError, R"(^(.+): Value (.+) not in range (.+) to (.+)$)", "1234", N_("%s: %s is not from %s to %s.")},
     {CLI::ExitCodes::ValidationError, R"(^(.+): (.+)$)", "12", N_("%s: %s.")},
     {CLI::ExitCodes::ConversionError, R"(^Could not convert: (.+) = (.+)$)", "12", N_("%s: the value %s cannot be used.")},
