@@ -20,7 +20,7 @@ TextPair ProblemTexts(ManifestProblem problem) {
     case ManifestProblem::NotObject: return {"must be an object", "必须是对象"};
     case ManifestProblem::NotString: return {"must be a string", "必须是字符串"};
     case ManifestProblem::NotArray: return {"must be an array", "必须是数组"};
-    case ManifestProblem::Required: return {"is required", "不能缺少"};
+    case ManifestProblem::Required: return {"is required", "是必填字段，不能缺少"};
     case ManifestProblem::ProductId:
       return {"must be 1 to 8 hex digits, such as c3be", "必须是 1 至 8 位十六进制数，如 c3be"};
     case ManifestProblem::Version:
@@ -72,7 +72,7 @@ std::string_view ImageProblemText(ImageProblem problem, TextSet set) {
       case ImageProblem::OtherSize: return {"its length is not the one the manifest gives", "文件长度与固件清单不符"};
       case ImageProblem::OtherDigest:
         return {"its SHA-256 is not the one the manifest gives", "文件与固件清单所列的不同（SHA-256 不符）"};
-      case ImageProblem::TooShort: return {"it is shorter than an image header", "文件比升级文件头还短"};
+      case ImageProblem::TooShort: return {"it is shorter than an image header", "文件比升级文件的文件头还短"};
       case ImageProblem::Incomplete: return {"it is shorter than its header announces", "文件比文件头标明的长度短"};
       case ImageProblem::NotOpened: return {"it cannot be opened", "无法打开文件"};
       case ImageProblem::Unreadable: return {"it could not be read in full", "无法完整读取文件"};

@@ -29,12 +29,23 @@ PLACEHOLDER = re.compile(r'(?<![\w-])(?:IMAGE|INT|UINT|TEXT|PATH|FILE|SECONDS|LO
 RULES = [
     (HALF_WIDTH, 'half-width punctuation next to a Chinese character'),
     (re.compile('更新'), '更新 where our texts say 升级'),
+    (re.compile('映像|镜像'), '映像 or 镜像 where our texts say 升级文件'),
+    # 记录 is a station's record and nothing else: a trace is written (写入, 录制), a log holds
+    # 日志条目.
+    (re.compile(rf'跟踪[^。；！？]*?记录|记录[^。；！？]*?跟踪'), '记录 for a trace, where the verb is 写入 or 录制'),
+    (re.compile('日志记录'), '日志记录 where a log entry is 日志条目'),
     (re.compile(r'[\d}] %(?!\w)|[\d}] %%'), 'a space before %'),
     (re.compile(r'KiB/秒'), 'KiB/秒 where the command line writes KiB/s'),
     (re.compile(r'Ctrl-'), 'Ctrl- where keys are written Ctrl+'),
     (ENGLISH, 'an English sentence inside a Chinese text'),
     (ENGLISH_WORD, 'an English word inside a Chinese text'),
     (PLACEHOLDER, 'an English placeholder inside a Chinese text'),
+]
+# Spaces that Chinese prose does not take ("写入 文件", "（--trace） /tmp"); a help's layout
+# separates its fields with them ("--sim-scenario 场景 依赖：--simulate"), so not in a .help.
+SPACES = [
+    (re.compile(rf'{HAN} (?={HAN})'), 'a space between two Chinese characters'),
+    (re.compile(r'[，。：；、（）“”] (?=\S)|(?<=\S) [，。：；、（）“”]'), 'a space beside full-width punctuation'),
 ]
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -144,7 +155,7 @@ def main(paths):
                 text = text.replace(fixed, '“”')
             # A line without Chinese (a command to type, a path) is not a Chinese sentence.
             for line in (line for line in text.split('\n') if re.search(HAN, line)):
-                for rule, what in RULES:
+                for rule, what in RULES + ([] if path.suffix == '.help' else SPACES):
                     for match in rule.finditer(line):
                         print(f'{path}: {what}: “{match.group()}” in {line!r}')
                         faults += 1

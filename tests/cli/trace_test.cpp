@@ -140,7 +140,7 @@ TEST_F(CliTest, ATraceThatIsNoneIsRefusedWithItsLine) {
     const char* english;
     const char* said;
   } reasons[] = {
-      {header + "{\"n\":1,\"t\":0,\"event\":\"write\"}\n", "line 2: \"handle\" is missing", "第 2 行：缺少“handle”"},
+      {header + "{\"n\":1,\"t\":0,\"event\":\"write\"}\n", "line 2: \"handle\" is missing", "第 2 行：缺少字段“handle”"},
       {"nope\n", "line 1: the line is not JSON", "第 1 行：该行不是 JSON"},
       {"{\"format\":\"other\"}\n", "line 1: this is not a trace of this program", "第 1 行：这不是本程序的跟踪文件"},
       {header + "{\"n\":2,\"t\":0,\"event\":\"wait\",\"ms\":5}\n", "line 2: event 2 stands where event 1 belongs",

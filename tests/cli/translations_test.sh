@@ -47,7 +47,8 @@ fi
 style=$root/tests/cli/chinese_style.py
 python3 "$style" "$root/tests/cli/chinese_style_faults.po" "$root/tests/cli/chinese_style_faults.help" >"$work/faults.txt"
 for rule in 'half-width punctuation' '更新 where' 'a space before %' 'KiB/秒 where' 'Ctrl- where' 'an English sentence' \
-  'an English word' 'an English placeholder' 'padded by bytes'; do
+  'an English word' 'an English placeholder' 'padded by bytes' '映像 or 镜像' '记录 for a trace' '日志记录 where' \
+  'a space between two Chinese' 'a space beside full-width'; do
   grep -qF "$rule" "$work/faults.txt" || fail "the Chinese style check no longer finds: $rule"
 done
 grep -qF '.help: half-width punctuation' "$work/faults.txt" || fail "the Chinese style check no longer finds a help's half-width colon"
@@ -65,6 +66,12 @@ for command in "" list info check flash; do
   LC_ALL=zh_CN.UTF-8 "$program" $command --help >"$work/help${command:+-$command}.help" 2>&1 ||
     fail "ombrix-update $command --help failed"
 done
+# A positional is shown by the reader's word for it (升级文件), without the library's word for
+# its type after it.
+if grep -nE '^  [^- ][^ ]* (文本|整数|非负整数)( |$)' "$work"/*.help >"$work/typed.txt"; then
+  fail "a positional shown with the library's type word:
+$(cat "$work/typed.txt")"
+fi
 python3 "$style" "$work"/*.help >"$work/help-style.txt" 2>&1 ||
   fail "the Chinese help breaks docs/translation.md:
 $(cat "$work/help-style.txt")"
