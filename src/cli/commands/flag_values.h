@@ -4,7 +4,7 @@
 // "--json=false" leaves the flag off) stays allowed, any other is refused as a usage error that
 // names the flag. For the programs' command lines only (CLI11).
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 #include <CLI/CLI.hpp>
