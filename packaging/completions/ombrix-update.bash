@@ -7,7 +7,7 @@ _ombrix_update() {
   local cur prev words cword split
   _init_completion -s || return
 
-  local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose --trace --replay"
+  local global_options="-h --help --version --simulate --sim-scenario --sim-count -v --verbose --trace --replay --no-keep-trace"
   local -A command_options=(
     [list]="--json --manifest"
     [info]="--json"

@@ -18,6 +18,7 @@ complete -c ombrix-update -l sim-count -x -d 'How many simulated controllers are
 complete -c ombrix-update -s v -l verbose -d 'Also print the diagnostic lines'
 complete -c ombrix-update -l trace -r -F -d 'Record the run in FILE'
 complete -c ombrix-update -l replay -r -F -d 'Run against a controller that answers from TRACE'
+complete -c ombrix-update -l no-keep-trace -d 'Keep no trace of this run in the cache folder'
 
 complete -c ombrix-update -n '__fish_seen_subcommand_from list info check' -l json -d 'Print JSON'
 complete -c ombrix-update -n '__fish_seen_subcommand_from flash' -l json -d 'Print the summary as JSON'

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "cli/controllers/system_source.h"
 #include "cli/terminal/language.h"
 #include "cli/terminal/program_environment.h"
+#include "cli/trace/kept_traces.h"
 #include "cli/trace/trace_run.h"
 #include "cli/controllers/simulated_source.h"
 #include "cli/translation/parser_words.h"
@@ -47,6 +49,7 @@ struct GlobalOptions {
   // --trace FILE, --replay TRACE.
   std::filesystem::path trace;
   std::filesystem::path replay;
+  bool noKeepTrace = false;  // --no-keep-trace
 };
 
 // The built-in simulated controller, or the controllers of this machine.
@@ -92,6 +95,9 @@ int Run(ProgramEnvironment& environment, Console& console) {
                    "recorded one; time is the trace's"))
       ->type_name(_("TRACE"))
       ->excludes(simulate);
+  app.add_flag("--no-keep-trace", options.noKeepTrace,
+               _("Keep no trace of this run in the cache folder (flash and check keep one of their last runs "
+                 "by themselves; OMBRIX_KEEP_TRACE=0 does the same)"));
 
   // Each command declares its own options; the one given is the one that runs.
   std::vector<std::pair<CLI::App*, std::unique_ptr<Command>>> commands;
@@ -136,7 +142,10 @@ int Run(ProgramEnvironment& environment, Console& console) {
   TraceOptions traceOptions{.trace = options.trace, .replay = options.replay,
                             .arguments = std::vector<std::string>(environment.Argv() + 1,
                                                                   environment.Argv() + environment.Argc()),
-                            .image = command.Image()};
+                            .image = command.Image(),
+                            // A replay is a trace already: it keeps none.
+                            .keep = command.KeepsTrace() && !options.noKeepTrace && options.replay.empty() &&
+                                    KeepingAllowed(std::getenv(kKeepVariable))};
   // Under --replay the trace stands in for the controllers.
   std::unique_ptr<DeviceSource> system = options.replay.empty() ? MakeSource(options) : nullptr;
   return RunTraced(console, traceOptions, std::move(system),

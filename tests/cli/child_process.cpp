@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,40 @@ extern char** environ;
 namespace ombrix::testing {
 namespace {
 
+// The cache folder of every child whose test names none: the programs keep traces of their runs
+// there by themselves, and no test may write into the cache of whoever runs it. One for the
+// test program, removed when it ends.
+class ChildCache {
+ public:
+  ChildCache() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ombrix-cache.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+  }
+  ~ChildCache() {
+    std::error_code error;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+const std::string& ChildCacheFolder() {
+  static const ChildCache cache;
+  return cache.Path();
+}
+
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& extra) {
   std::vector<std::string> env;
+  if (!extra.count("XDG_CACHE_HOME")) env.push_back("XDG_CACHE_HOME=" + ChildCacheFolder());
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    if (name == "LC_ALL" || name == "LC_MESSAGES" || name == "LANG" || name == "LANGUAGE" || extra.count(name)) continue;
+    if (name == "LC_ALL" || name == "LC_MESSAGES" || name == "LANG" || name == "LANGUAGE" || name == "XDG_CACHE_HOME" ||
+        name == "OMBRIX_KEEP_TRACE" || extra.count(name))
+      continue;
     env.push_back(text);
   }
   for (const auto& [name, value] : extra) env.push_back(name + "=" + value);

@@ -23,7 +23,9 @@ struct ChildResult {
 struct ChildOptions {
   std::vector<std::string> args;  // args[0] is the program's path
   // Set in the child's environment on top of ours; LC_ALL, LC_MESSAGES, LANG and LANGUAGE are
-  // removed first, so a test's locale is exactly what it sets here.
+  // removed first, so a test's locale is exactly what it sets here. XDG_CACHE_HOME is a folder
+  // of the test program's own unless set here, and OMBRIX_KEEP_TRACE is unset unless set here:
+  // no child keeps a trace in the cache of whoever runs the tests.
   std::map<std::string, std::string> env;
   std::string input;      // written to stdin, which is then closed (a pipe) or left open (a terminal)
   bool terminal = false;  // stdin and stdout on a pseudo-terminal

@@ -46,7 +46,8 @@ TEST_P(TraceScenarioTest, ReplaysToTheRecordedOutcome) {
   for (std::string& part : command)
     if (part == "IMAGE") part = image.string();
 
-  std::vector<std::string> recording = {"--simulate", "--sim-scenario", scenario.name, "--trace", trace};
+  // Keeping nothing, as the replay keeps nothing: the outputs are then the same.
+  std::vector<std::string> recording = {"--simulate", "--sim-scenario", scenario.name, "--no-keep-trace", "--trace", trace};
   recording.insert(recording.end(), command.begin(), command.end());
   const ChildResult recorded = Update(recording);
   ASSERT_EQ(recorded.exitCode, scenario.exitCode) << recorded.err;

@@ -11,6 +11,8 @@ source "$(dirname "$0")/help_lib.sh"
 need_programs dpkg-deb lintian groff gzip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The traces the program keeps of its runs go here, not to the cache of whoever runs the test.
+export XDG_CACHE_HOME=$work/cache
 failures=0
 fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
 

@@ -220,6 +220,7 @@ class CheckCommand final : public Command {
   }
   bool PrintsDocument() const override { return options_.json; }
   std::filesystem::path Image() const override { return options_.image; }
+  bool KeepsTrace() const override { return true; }
   CommandFiles Files() const override { return ImageAndManifestFiles(options_.image, manifest_); }
   int Run(const CommandContext& context, DeviceSource& source) override {
     if (!manifest_.empty()) {

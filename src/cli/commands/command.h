@@ -42,6 +42,10 @@ class Command {
   // kExitSuccess, or the code to end with, the reason said.
   virtual int CheckFiles(const CommandContext& /*context*/) const { return kExitSuccess; }
 
+  // Whether a trace of its run is kept by itself (kept_traces.h): a command that updates or
+  // compares a controller, whose failure someone may need to see.
+  virtual bool KeepsTrace() const { return false; }
+
   // A command that touches no controller runs here when nothing is traced or replayed; nullopt
   // for one that needs the controllers.
   virtual std::optional<int> RunAlone(const CommandContext& /*context*/) { return std::nullopt; }

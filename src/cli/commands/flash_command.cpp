@@ -152,6 +152,7 @@ class FlashCommand final : public Command {
   }
   bool PrintsDocument() const override { return options_.json; }
   std::filesystem::path Image() const override { return options_.image; }
+  bool KeepsTrace() const override { return true; }
   CommandFiles Files() const override {
     CommandFiles files = ImageAndManifestFiles(options_.image, manifest_);
     files.written.push_back({options_.log, FileAccess::Write, N_("the log (--log)")});

@@ -41,6 +41,8 @@ void OnInterrupt(int) {
   }
   RestoreTypedKeys();
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_stopped, g_stoppedLength);
+  const char* line = LineAtInterrupt();
+  [[maybe_unused]] const ssize_t more = write(STDERR_FILENO, line, std::strlen(line));
   _exit(kExitUpdateFailed);
 }
 

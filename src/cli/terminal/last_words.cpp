@@ -1,6 +1,8 @@
 // The one writing registered for a program ended at once.
 #include "cli/terminal/last_words.h"
 
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -9,6 +11,8 @@ namespace {
 
 std::mutex g_mutex;
 std::function<void(int)> g_say;
+// Each line set is left in place, never freed: a handler may be reading an earlier one.
+std::atomic<const char*> g_lineAtInterrupt = "";
 
 }  // namespace
 
@@ -30,5 +34,19 @@ void SayLastWords(int exitCode) {
   }
   if (say) say(exitCode);
 }
+
+void SetLineAtInterrupt(const std::string& line) {
+  if (line.empty()) {
+    g_lineAtInterrupt = "";
+    return;
+  }
+  char* kept = new char[line.size() + 2];
+  std::memcpy(kept, line.data(), line.size());
+  kept[line.size()] = '\n';
+  kept[line.size() + 1] = '\0';
+  g_lineAtInterrupt = kept;
+}
+
+const char* LineAtInterrupt() { return g_lineAtInterrupt.load(); }
 
 }  // namespace ombrix::cli

@@ -8,6 +8,7 @@
 
 #include "cli/commands/exit_codes.h"
 #include "cli/terminal/last_words.h"
+#include "cli/trace/kept_traces.h"
 #include "cli/trace/trace_header.h"
 #include "cli/trace/trace_problem_text.h"
 #include "cli/trace/traced_sources.h"
@@ -39,6 +40,30 @@ class SealableLines final : public trace::LineOutput {
   std::mutex m_mutex;
   bool m_sealed = false;
 };
+
+// The trace's lines to the file --trace names and to the kept trace, each as long as it takes
+// them: one that fails is written no further (a trace with a hole in it would replay as
+// something that never ran), and the other goes on.
+class TraceCopies final : public trace::LineOutput {
+ public:
+  TraceCopies(trace::LineOutput* given, trace::LineOutput* kept) : m_given(given), m_kept(kept) {}
+  bool WriteLine(std::string_view line) override {
+    if (m_given != nullptr && !m_givenFailed) m_givenFailed = !m_given->WriteLine(line);
+    if (m_kept != nullptr && !m_keptFailed) m_keptFailed = !m_kept->WriteLine(line);
+    return (m_given != nullptr && !m_givenFailed) || (m_kept != nullptr && !m_keptFailed);
+  }
+  // Whether the file --trace names missed a line.
+  bool GivenFailed() const { return m_givenFailed; }
+
+ private:
+  trace::LineOutput* m_given;
+  trace::LineOutput* m_kept;
+  bool m_givenFailed = false;
+  bool m_keptFailed = false;
+};
+
+// A run whose trace is worth sending: neither a success nor a question answered no.
+bool RunFailed(int exitCode) { return exitCode != kExitSuccess && exitCode != kExitCancelled; }
 
 }  // namespace
 
@@ -94,6 +119,8 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
   DeviceSource& controllers = replay ? static_cast<DeviceSource&>(*replay) : *source;
 
   std::unique_ptr<trace::TraceFile> file;
+  std::optional<KeptTrace::Start> kept;
+  std::optional<TraceCopies> copies;
   std::optional<SealableLines> lines;
   std::optional<trace::TraceWriter> writer;
   std::optional<TracedSource> traced;
@@ -107,7 +134,15 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
                              why.c_str()));
       return kExitUsage;
     }
-    lines.emplace(*file);
+  }
+  // Kept once the file --trace names is there: created new, it is never that file.
+  if (options.keep) kept = KeptTrace::Begin();
+  KeptTrace* keptTrace = kept ? kept->trace.get() : nullptr;
+  // Made now: the interrupt that ends a single update at once can only write it.
+  if (kept) SetLineAtInterrupt(KeptTraceAdvice(*kept));
+  if (file || keptTrace) {
+    copies.emplace(file.get(), keptTrace);
+    lines.emplace(*copies);
     writer.emplace(*lines, MakeTraceHeader(options.arguments, options.image));
     traced.emplace(controllers, *writer);
   }
@@ -119,7 +154,7 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     outcome.exitCode = exitCode;
     outcome.word = ExitCodeWord(exitCode);
     traced->Tap().Note(std::move(outcome));
-    if (writer->Failed())
+    if (copies->GivenFailed())
       console.Err(FormatText(_("ombrix-update: the trace %s could not be written in full"), PathText(options.trace).c_str()));
   };
   int code = 0;
@@ -129,10 +164,16 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
       lastWords.emplace([&](int exitCode) {
         endTrace(exitCode);
         lines->Seal();
+        if (kept && RunFailed(exitCode)) console.Err(KeptTraceAdvice(*kept));
       });
     code = command(traced ? static_cast<DeviceSource&>(*traced) : controllers);
   }
   if (traced) endTrace(ExitCodeAfterDocuments(console, code));
+  if (kept) {
+    SetLineAtInterrupt({});
+    if (keptTrace) keptTrace->Finish(options.trace);
+    if (RunFailed(ExitCodeAfterDocuments(console, code))) console.Err(KeptTraceAdvice(*kept));
+  }
   if (script) {
     script->Finish();
     if (const std::optional<trace::Divergence> divergence = script->Diverged()) {

@@ -1,7 +1,7 @@
 #pragma once
-// Running one command with --trace FILE and/or --replay TRACE: the trace file opened before
-// the command and its outcome written after it, the replay's script read and, when the run
-// left it, the place shown with both sides.
+// Running one command with --trace FILE and/or --replay TRACE, and the trace kept of it
+// (kept_traces.h): the trace files opened before the command and its outcome written after it,
+// the replay's script read and, when the run left it, the place shown with both sides.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,12 +21,14 @@ struct TraceOptions {
   std::filesystem::path replay;  // --replay: the trace to answer from; empty: no replay
   std::vector<std::string> arguments{};  // the command line without the program's name
   std::filesystem::path image{};          // the image the command names, when it names one
+  bool keep = false;  // a trace of the run kept in the user's cache folder as well (kept_traces.h)
 };
 
 // Runs `command` over `source` (the controllers it would otherwise use; null under --replay,
 // where the trace stands in for them). Returns the command's exit code, or kExitUsage when the
 // trace cannot be created or the replay's trace read, or kExitReplayDiverged when the run left
-// the replayed trace.
+// the replayed trace. A kept trace changes no exit code: after a run that did not succeed (nor
+// was declined), one line says where it is kept, or why none could be.
 int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<DeviceSource> source,
               const std::function<int(DeviceSource&)>& command);
 
