@@ -142,6 +142,23 @@ TEST_F(KeptTraceTest, TheOldestArePrunedBeyondTheBounds) {
   EXPECT_EQ(names.size(), 2u);
 }
 
+// The user's own files in the cache folder are files like any other: an image there is no file
+// the run writes, and a --trace there with a kept trace's old name is never pruned.
+TEST_F(KeptTraceTest, TheUsersFilesInTheCacheFolderAreNeitherRefusedNorPruned) {
+  for (int day = 10; day <= 19; ++day) PlantTrace(m_kept, "trace-202001" + std::to_string(day) + "T000000.000Z-1.jsonl");
+  const fs::path image = m_kept / "pad.dat";
+  fs::copy_file(m_image, image);
+  const fs::path given = m_kept / "trace-20000101T000000.000Z-1.jsonl";
+  const ChildResult run = Update({"--simulate", "--sim-scenario", "old-version", "--trace", given.string(), "flash",
+                                  "--yes", "--quiet", image.string()},
+                                 Cache());
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  ASSERT_TRUE(fs::exists(given));
+  EXPECT_EQ(ReadAll(given), ReadAll(NamedPath(run.err)));
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_FALSE(fs::exists(m_kept / "trace-20200110T000000.000Z-1.jsonl")) << "the oldest of ours pruned instead";
+}
+
 // The option, the variable (0, off, no, false) and a replay keep nothing and say nothing of it;
 // so do the commands that update or compare nothing.
 TEST_F(KeptTraceTest, KeepingIsOffByOptionVariableAndReplay) {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "cli/terminal/utf8_path.h"
 #include "cli/translation/translate.h"
@@ -137,8 +136,16 @@ KeptFolderOpening OpenKeptFolderAt(const std::filesystem::path& path) {
 }
 
 KeptFolderOpening OpenKeptFolder() {
-  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-  if (local != nullptr && std::filesystem::path(local).is_absolute())
+  // From the system's own environment block: the C library's wide copy of it is made only for
+  // a program that starts at wmain.
+  std::wstring local(MAX_PATH, L'\0');
+  DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), static_cast<DWORD>(local.size()));
+  if (length >= local.size()) {
+    local.resize(length);
+    length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), static_cast<DWORD>(local.size()));
+  }
+  local.resize(length < local.size() ? length : 0);
+  if (!local.empty() && std::filesystem::path(local).is_absolute())
     return OpenKeptFolderAt(std::filesystem::path(local) / L"ombrix-update");
   KeptFolderOpening opening;
   opening.why = _("LOCALAPPDATA names no folder");

@@ -31,6 +31,7 @@ class WinCliTest : public ::testing::Test {
     ::GetTempPathW(MAX_PATH, temp);
     m_folder = std::filesystem::path(temp) / (L"ombrix 固件 " + std::to_wstring(::GetCurrentProcessId()));
     std::filesystem::create_directories(m_folder);
+    m_local = m_folder / L"本地";
     m_image = MakeImage("样本.dat");
   }
   ~WinCliTest() override {
@@ -38,9 +39,11 @@ class WinCliTest : public ::testing::Test {
     std::filesystem::remove_all(m_folder, error);
   }
 
-  WinChildResult Update(std::vector<std::string> args) {
+  // The kept traces go to the test's folder, not to the prefix's own LOCALAPPDATA.
+  WinChildResult Update(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
     args.insert(args.begin(), OMBRIX_UPDATE_EXE);
-    return RunWinChild(args);
+    environment.emplace("LOCALAPPDATA", Utf8FromPath(m_local));
+    return RunWinChild(args, environment);
   }
   std::string MakeImage(const std::string& name, std::vector<std::string> args = {}) {
     const std::string path = Utf8FromPath(m_folder / PathFromUtf8(name));
@@ -51,6 +54,7 @@ class WinCliTest : public ::testing::Test {
   }
 
   std::filesystem::path m_folder;
+  std::filesystem::path m_local;  // LOCALAPPDATA
   std::string m_image;
 };
 
@@ -73,7 +77,8 @@ TEST_F(WinCliTest, FlashesTheSimulatedControllerFromAPathOutsideTheAnsiCodePage)
 TEST_F(WinCliTest, ATraceOfAFailedUpdateReplaysToTheSameEnd) {
   const std::string trace = Utf8FromPath(m_folder / L"报告.jsonl");
   const std::vector<std::string> command = {"flash", "--yes", m_image};
-  std::vector<std::string> recording = {"--simulate", "--sim-scenario", "refused-piece", "--trace", trace};
+  // Keeping nothing, as the replay keeps nothing: the outputs are then the same.
+  std::vector<std::string> recording = {"--simulate", "--sim-scenario", "refused-piece", "--no-keep-trace", "--trace", trace};
   recording.insert(recording.end(), command.begin(), command.end());
   const WinChildResult recorded = Update(recording);
   ASSERT_EQ(recorded.exitCode, 1) << recorded.err;
@@ -91,6 +96,34 @@ TEST_F(WinCliTest, ATraceOfAFailedUpdateReplaysToTheSameEnd) {
   const WinChildResult replayed = Update(replaying);
   EXPECT_EQ(replayed.exitCode, 1) << replayed.err;
   EXPECT_EQ(replayed.err, recorded.err);
+}
+
+// A failed run keeps its trace in %LOCALAPPDATA%\ombrix-update (here in a folder outside the ANSI
+// code page) and names it; the trace replays the run. --no-keep-trace keeps none, and a
+// LOCALAPPDATA that cannot take one is one line after the failure, the exit code the same.
+TEST_F(WinCliTest, AFailedRunKeepsItsTraceInLocalAppData) {
+  const std::vector<std::string> command = {"--simulate", "--sim-scenario", "refused-piece", "flash", "--yes", m_image};
+  const WinChildResult run = Update(command);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::string marker = "the trace of this run is kept in ";
+  const std::size_t at = run.err.find(marker);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const std::string rest = run.err.substr(at + marker.size());
+  const std::filesystem::path kept = PathFromUtf8(rest.substr(0, rest.find(".jsonl") + 6));
+  EXPECT_EQ(kept.parent_path(), m_local / L"ombrix-update");
+  ASSERT_TRUE(std::filesystem::is_regular_file(kept)) << Utf8FromPath(kept);
+  const WinChildResult replayed = Update({"--replay", Utf8FromPath(kept), "flash", "--yes", m_image});
+  EXPECT_EQ(replayed.exitCode, 1) << replayed.err;
+
+  std::vector<std::string> off = command;
+  off.insert(off.begin(), "--no-keep-trace");
+  EXPECT_EQ(Update(off).err.find(marker), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_local / L"ombrix-update"), {}), 1);
+
+  std::ofstream(m_folder / L"a file") << "x";
+  const WinChildResult unusable = Update(command, {{"LOCALAPPDATA", Utf8FromPath(m_folder / L"a file")}});
+  EXPECT_EQ(unusable.exitCode, 1);
+  EXPECT_NE(unusable.err.find("no trace of this run could be kept"), std::string::npos) << unusable.err;
 }
 
 // --manifest, and ombrix-make-image's paths, are taken as UTF-8 as IMAGE is: a manifest and its
