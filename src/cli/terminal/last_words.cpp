@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <utility>
 
 namespace ombrix::cli {
@@ -40,11 +42,15 @@ void SetLineAtInterrupt(const std::string& line) {
     g_lineAtInterrupt = "";
     return;
   }
-  char* kept = new char[line.size() + 2];
-  std::memcpy(kept, line.data(), line.size());
+  // Reachable from here until the program ends, never destroyed.
+  static auto* const lines = new std::vector<std::unique_ptr<char[]>>;
+  auto kept = std::make_unique<char[]>(line.size() + 2);
+  std::memcpy(kept.get(), line.data(), line.size());
   kept[line.size()] = '\n';
   kept[line.size() + 1] = '\0';
-  g_lineAtInterrupt = kept;
+  g_lineAtInterrupt = kept.get();
+  const std::lock_guard lock(g_mutex);
+  lines->push_back(std::move(kept));
 }
 
 const char* LineAtInterrupt() { return g_lineAtInterrupt.load(); }
