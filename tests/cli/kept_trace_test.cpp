@@ -240,6 +240,30 @@ TEST_F(KeptTraceTest, ACacheThatCannotBeUsedIsOneLineOnly) {
   EXPECT_TRUE(Names(foreign / "ombrix-update").empty());
 }
 
+// A disk that takes no more (here a file-size limit of 64 KiB) cuts the kept trace, and only it:
+// the run ends as it would, a success says nothing, a failure names the trace as cut short,
+// and the trace reads up to where it was cut.
+TEST_F(KeptTraceTest, AFullDiskCutsTheKeptTraceAndNothingElse) {
+  const auto limited = [&](const std::string& scenario) {
+    ChildOptions options;
+    options.args = {"/bin/bash", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", OMBRIX_UPDATE_BIN, "--simulate",
+                    "--sim-scenario", scenario, "flash", "--yes", "--quiet", m_image.string()};
+    options.env = Cache();
+    return RunChild(options);
+  };
+  const ChildResult done = limited("ready");
+  EXPECT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_EQ(done.err, "");
+  const ChildResult failed = limited("old-version");
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_TRUE(Contains(failed.err, "cut short (the system did not take all of it)"));
+  const fs::path kept = NamedPath(failed.err);
+  EXPECT_EQ(fs::file_size(kept), 64u << 10);
+  const trace::TraceReadResult read = trace::ReadTraceFile(kept);
+  ASSERT_TRUE(read.trace) << read.why;
+  EXPECT_GT(read.trace->events.size(), 10u);
+}
+
 // Two runs at once keep two traces. The first to end prunes while the other still writes: the
 // other's trace, beyond the bound, is spared as long as it is written, and is whole at its end.
 TEST_F(KeptTraceTest, TwoRunsAtOnceKeepTwoTracesAndPruneNeitherWhileWritten) {

@@ -1,6 +1,7 @@
 // --trace and --replay around one command.
 #include "cli/trace/trace_run.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -52,14 +53,14 @@ class TraceCopies final : public trace::LineOutput {
     if (m_kept != nullptr && !m_keptFailed) m_keptFailed = !m_kept->WriteLine(line);
     return (m_given != nullptr && !m_givenFailed) || (m_kept != nullptr && !m_keptFailed);
   }
-  // Whether the file --trace names missed a line.
+  // Whether the file --trace names missed a line (asked also while other threads write).
   bool GivenFailed() const { return m_givenFailed; }
 
  private:
   trace::LineOutput* m_given;
   trace::LineOutput* m_kept;
-  bool m_givenFailed = false;
-  bool m_keptFailed = false;
+  std::atomic<bool> m_givenFailed = false;
+  std::atomic<bool> m_keptFailed = false;
 };
 
 // A run whose trace is worth sending: neither a success nor a question answered no.
