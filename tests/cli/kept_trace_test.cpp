@@ -260,7 +260,7 @@ TEST_F(KeptTraceTest, AFullDiskCutsTheKeptTraceAndNothingElse) {
   const fs::path kept = NamedPath(failed.err);
   EXPECT_EQ(fs::file_size(kept), 64u << 10);
   const trace::TraceReadResult read = trace::ReadTraceFile(kept);
-  ASSERT_TRUE(read.trace) << read.why;
+  ASSERT_TRUE(read.trace) << "line " << read.line;
   EXPECT_GT(read.trace->events.size(), 10u);
 }
 
@@ -296,7 +296,7 @@ TEST_F(KeptTraceTest, TwoRunsAtOnceKeepTwoTracesAndPruneNeitherWhileWritten) {
   EXPECT_FALSE(names.count(quickTrace)) << "pruned once its run had ended";
   ASSERT_TRUE(names.count(stationTrace));
   const trace::TraceReadResult read = trace::ReadTraceFile(m_kept / stationTrace);
-  ASSERT_TRUE(read.trace) << read.why;
+  ASSERT_TRUE(read.trace) << "line " << read.line;
   EXPECT_FALSE(read.cut);
   EXPECT_EQ(read.trace->events.back().kind, trace::EventKind::Outcome);
 }
@@ -325,7 +325,7 @@ TEST_F(KeptTraceTest, AnInterruptedRunNamesAKeptTraceThatReads) {
     const fs::path kept = NamedPath(run.err);
     ASSERT_FALSE(kept.empty()) << run.err;
     const trace::TraceReadResult read = trace::ReadTraceFile(kept);
-    ASSERT_TRUE(read.trace) << read.why;
+    ASSERT_TRUE(read.trace) << "line " << read.line;
     EXPECT_EQ(read.trace->events.back().kind == trace::EventKind::Outcome, station);
     const ChildResult info = Update({"--replay", kept.string(), "info", m_image.string()}, Cache());
     EXPECT_EQ(info.exitCode, 6) << info.err << ": read, and its calls are not info's";
@@ -354,7 +354,7 @@ TEST(KeptTraces, ATraceCutAtItsBoundReadsAndTheOwnOneIsNeverPruned) {
   start.trace->Finish();
   EXPECT_EQ(ReadAll(path), header + wait);
   const trace::TraceReadResult read = trace::ReadTraceFile(path);
-  ASSERT_TRUE(read.trace) << read.why;
+  ASSERT_TRUE(read.trace) << "line " << read.line;
   EXPECT_EQ(read.trace->events.size(), 1u);
 
   using cli::KeptEntry;
