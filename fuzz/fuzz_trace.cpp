@@ -14,7 +14,8 @@ using namespace ombrix::trace;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TraceReadResult read = ReadTrace(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!read.trace) {
-    if (read.why.empty()) std::abort();  // a refusal always says why
+    // a refusal of a key names the key
+    if (read.problem.fault >= TraceFault::KeyMissing && read.problem.key.empty()) std::abort();
     return 0;
   }
   MemoryLines lines;
