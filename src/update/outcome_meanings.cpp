@@ -36,23 +36,22 @@ TextPair UpdateTexts(UpdateOutcomeKind kind) {
   return {"update failed", "升级失败"};
 }
 
-// "2.31", "2.31 beta 2" (Chinese: "2.31 测试版 2").
-std::string Version(std::uint32_t value, TextSet set) {
+}  // namespace
+
+std::string VersionInWords(std::uint32_t value, TextSet set) {
   std::string text = FormatHundredths(static_cast<std::uint16_t>(value & 0xFFFFu));
   if (const unsigned beta = value >> 16; beta != 0)
     text += (set == TextSet::Chinese ? " 测试版 " : " beta ") + std::to_string(beta);
   return text;
 }
 
-}  // namespace
-
 std::string OutcomeMeaning(const UpdateOutcome& outcome, TextSet set) {
   std::string text(UpdateTexts(outcome.kind).In(set));
   char address[16];
   std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(outcome.address));
   FillPlaceholder(text, "{address}", address);
-  FillPlaceholder(text, "{after}", Version(outcome.versionAfter, set));
-  FillPlaceholder(text, "{image}", Version(outcome.imageVersion, set));
+  FillPlaceholder(text, "{after}", VersionInWords(outcome.versionAfter, set));
+  FillPlaceholder(text, "{image}", VersionInWords(outcome.imageVersion, set));
   return text;
 }
 

@@ -55,7 +55,7 @@ grep -qF '.help: half-width punctuation' "$work/faults.txt" || fail "the Chinese
 if grep -qF 'BOOT 模式”' "$work/faults.txt"; then fail "the Chinese style check refuses a quotation of the dialog"; fi
 shopt -s nullglob
 python3 "$style" "$root"/po/*.po "$root/web/page_texts.js" "$root/packaging/windows/README.txt" \
-  "$root"/src/manifest/refusal_texts.cpp "$root"/src/update/outcome_meanings.cpp \
+  "$root"/src/manifest/refusal_texts.cpp "$root"/src/update/outcome_meanings.cpp "$root"/src/update/failure_words.cpp \
   "$root"/docs/man/*/*.1 >"$work/style.txt" 2>&1 ||
   fail "Chinese that breaks docs/translation.md:
 $(cat "$work/style.txt")"
