@@ -129,6 +129,16 @@ export class Core {
     return this.module.ccall('ombrix_result_meaning', 'string', [], []);
   }
 
+  // What the last update's failure means and what to do, one line each; '' after a success.
+  resultWords() {
+    return this.module.ccall('ombrix_result_words', 'string', [], []);
+  }
+
+  // How to put a controller in boot mode and how one shows on the system.
+  bootModeAdvice() {
+    return this.module.ccall('ombrix_boot_mode_advice', 'string', [], []);
+  }
+
   sampleImage() {
     return this.bytes('ombrix_sample_image');
   }

@@ -122,7 +122,7 @@ function onWindows() {
 function showController(refused = false) {
   if (!state.controllerReady) state.now = null;
   const now = state.now && fill(state.now.before ? labels.controllerNowFrom : labels.controllerNow, state.now);
-  $('controller-state').textContent = state.controllerReady ? now || labels.controllerReady : labels.controllerMissing;
+  $('controller-state').textContent = state.controllerReady ? now || labels.controllerReady : `${labels.controllerMissing}\n${core.bootModeAdvice()}`;
   const advice = onWindows() ? labels.controllerHeld : labels.controllerDenied;
   if (!state.updating) showAdvice(!state.controllerReady && refused ? advice : null);
   refresh();
@@ -190,8 +190,10 @@ async function connect() {
 }
 
 // The result, and on a Chinese page what the product's English result means beside it.
-function showResult(text, meaning = '') {
-  $('result').textContent = meaning ? `${labels.resultLabel}${text.trim()}（${meaning}）` : `${labels.resultLabel} ${text}`;
+// `words`: the core's plain words of a failure (what happened, the state, the next step).
+function showResult(text, meaning = '', words = '') {
+  const result = meaning ? `${labels.resultLabel}${text.trim()}（${meaning}）` : `${labels.resultLabel} ${text}`;
+  $('result').textContent = words ? `${result.trimEnd()}\n${words}` : result;
   $('result').hidden = false;
 }
 
@@ -232,7 +234,7 @@ async function runUpdate() {
     progressView.begin();
     const end = await core.update(state.image.name);
     if (end) offerReport(end);
-    if (end?.outcome) showResult(...(oneController?.secondSeen ? [labels.secondController] : [core.resultText(), core.resultMeaning()]));
+    if (end?.outcome) showResult(...(oneController?.secondSeen ? [labels.secondController] : [core.resultText(), core.resultMeaning(), core.resultWords()]));
     // What the controller has now, as the update's report tells it.
     if (end?.toVersion && !oneController?.secondSeen) state.now = { version: end.toVersion, before: end.fromVersion };
     // A refusal's box closes; its reason stays on the page.

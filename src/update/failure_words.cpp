@@ -140,11 +140,16 @@ std::optional<Pairs> UnopenedPairs(const std::vector<UnopenedInterface>& unopene
   return std::nullopt;
 }
 
+// "What happened: " and the sentence, begun with a capital letter as a sentence is.
+std::string Line(TextPair opening, TextPair sentence, TextSet set) {
+  std::string text(sentence.In(set));
+  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = static_cast<char>(text.front() - 'a' + 'A');
+  return std::string(opening.In(set)) + text;
+}
+
 FailureWords Filled(const Pairs& pairs, TextSet set) {
   if (pairs.happened.english.empty()) return {};
-  return {std::string(kHappened.In(set)) + std::string(pairs.happened.In(set)),
-          std::string(kState.In(set)) + std::string(pairs.state.In(set)),
-          std::string(kNext.In(set)) + std::string(pairs.next.In(set))};
+  return {Line(kHappened, pairs.happened, set), Line(kState, pairs.state, set), Line(kNext, pairs.next, set)};
 }
 
 }  // namespace
@@ -228,7 +233,7 @@ std::string BootModeAdvice(TextSet set) {
   const std::string first = ids;
   std::snprintf(ids, sizeof ids, "%s:%s", FormatHexId(kBootVendorId).c_str(), FormatHexId(g_bootProductIds[1]).c_str());
   const std::string second = ids;
-  std::string text(TextPair{"put the controller in boot mode (its maker tells how) and connect it by USB. A controller "
+  std::string text(TextPair{"Put the controller in boot mode (its maker tells how) and connect it by USB. A controller "
                             "in boot mode shows as USB device {first} or {second}: in lsusb on Linux, in the Device "
                             "Manager on Windows.",
                             "请让手柄进入 BOOT 模式（方法请参阅手柄厂商的说明），并用 USB 线连接。处于 BOOT 模式的手柄"

@@ -22,6 +22,7 @@
 #include "shared/version_text.h"
 #include "update/firmware_selection.h"
 #include "update/image_description.h"
+#include "update/failure_words.h"
 #include "update/outcome_meanings.h"
 #include "update/outcome_texts.h"
 #include "web/image_json.h"
@@ -57,6 +58,7 @@ struct Session {
   UpdateComponents parts;
   std::string resultText;  // the worker's final text of the last update
   std::string resultMeaning;  // what it means, for a Chinese page (empty in English)
+  std::string resultWords;  // what happened, the controller's state, the next step (empty after a success)
   std::string trace;  // the trace of the last run of the update button (empty before the first)
   std::optional<ImageDescription> chosen;  // the image last described (ombrix_describe_image)
 };
@@ -203,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* use
   Session& session = *g_session;
   session.resultText.clear();
   session.resultMeaning.clear();
+  session.resultWords.clear();
   session.trace.clear();  // a new run replaces the trace of the one before
   // Components of this run's own over the recorded ports; the page's own ones (detection
   // between runs) stay unrecorded.
@@ -216,6 +219,7 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_update(const char* name, const char* use
   if (!outcome) return Returned(EndJson(preflight, std::nullopt));
   session.resultText = UpdateOutcomeText(*outcome);
   session.resultMeaning = session.set == TextSet::Chinese ? OutcomeMeaning(*outcome, TextSet::Chinese) : std::string();
+  session.resultWords = UpdateFailureWords(*outcome, session.set).Text();
   return Returned(EndJson(preflight, outcome));
 }
 
@@ -255,6 +259,18 @@ EMSCRIPTEN_KEEPALIVE const char* ombrix_result_text() {
 // What that text means, in Chinese on a Chinese page: "升级成功"; empty in English.
 EMSCRIPTEN_KEEPALIVE const char* ombrix_result_meaning() {
   return Returned(g_session ? g_session->resultMeaning : std::string());
+}
+
+// What the last update's failure means, in the page's language: what happened, the controller's
+// state and the next step, one line each ("What happened: ...\nController: ...\nNext: ...\n");
+// empty after a success or before any update.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_result_words() {
+  return Returned(g_session ? g_session->resultWords : std::string());
+}
+
+// How to put a controller in boot mode and how one shows on the system, in the page's language.
+EMSCRIPTEN_KEEPALIVE const char* ombrix_boot_mode_advice() {
+  return Returned(g_session ? BootModeAdvice(g_session->set) : std::string());
 }
 
 // The sample image file for the simulated controller: its bytes stay valid until the next

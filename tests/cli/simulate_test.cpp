@@ -19,7 +19,9 @@ namespace {
 using nlohmann::json;
 
 constexpr char kConfirmation[] = "Ombrix Update v2.31\nFirmware Version:  2.31 and current is 2.30 \n";
-constexpr char kNoController[] = "Firmware update failure, please handle work in BOOT mode\n";
+// With no controller the command line says how to put one in boot mode, where the dialog
+// shows its box ("Firmware update failure, please handle work in BOOT mode").
+constexpr char kBootModeAdvice[] = "Next: Put the controller in boot mode (its maker tells how)";
 
 TEST_F(CliTest, HelpAndVersionSucceedAndDocumentTheExitCodes) {
   const ChildResult help = Update({"--help"});
@@ -227,8 +229,8 @@ TEST_F(CliTest, FlashEndsWithTheCoresTextAndItsExitCode) {
        "The firmware is not supported \nfilePid:1234 \nfind pid:c3be \n", ""},
       {"file too short", {"flash", "--yes", truncated}, 2, "The Firmware not recognized!\n", ""},
       {"no such file", {"flash", "--yes", missing}, 2, "", "No such file or directory"},
-      {"no controller", {"--sim-scenario", "absent", "flash", "--yes", image}, 3, kNoController, ""},
-      {"plugged in too late", {"--sim-scenario", "late", "flash", "--yes", image}, 3, kNoController, ""},
+      {"no controller", {"--sim-scenario", "absent", "flash", "--yes", image}, 3, "", kBootModeAdvice},
+      {"plugged in too late", {"--sim-scenario", "late", "flash", "--yes", image}, 3, "", kBootModeAdvice},
       {"no terminal to ask on", {"flash", image}, 4, kConfirmation, "Run with --yes"},
       {"the cancel line with -v", {"flash", "-v", image}, 4, kConfirmation, "MessageBox == IDCANCEL\n"},
       {"comes back with its old version", {"--sim-scenario", "old-version", "flash", "-y", image}, 1,
@@ -268,7 +270,7 @@ TEST_F(CliTest, TheLocaleChoosesTheTextSet) {
     EXPECT_TRUE(Contains(run.out, expected)) << ::testing::PrintToString(env);
   }
   const ChildResult absent = Update({"--simulate", "--sim-scenario", "absent", "flash", image}, {{"LANG", "zh_CN.UTF-8"}});
-  EXPECT_TRUE(Contains(absent.out, "固件更新失败,请将手柄工作在 BOOT 模式\n"));
+  EXPECT_TRUE(Contains(absent.err, "下一步：请让手柄进入 BOOT 模式"));
 }
 
 // Scripts read the exit code, never the text: every way a command ends gives the same code
@@ -416,6 +418,9 @@ TEST_F(CliTest, OneInterruptDuringTheUpdateOnlyWarns) {
     } else {
       EXPECT_EQ(run.exitCode, 1) << "the documented code of an update that did not succeed";
       EXPECT_TRUE(Contains(run.err, "Stopped with the update unfinished (exit code 1)")) << run.err;
+      // What state it is left in, and the recovery.
+      EXPECT_TRUE(Contains(run.err, "stays in boot mode, safe to update again")) << run.err;
+      EXPECT_TRUE(Contains(run.err, "run the same update again, which rewrites only the blocks that differ")) << run.err;
       EXPECT_EQ(run.out.find(" update success"), std::string::npos);
     }
   }

@@ -49,12 +49,12 @@ TEST(FailureWordsTest, EveryFailedUpdateSaysWhatHappenedItsStateAndTheNextStep) 
       {UpdateOutcomeKind::BlockFailed, {"0x002000", "unplugged", "incomplete", "run the same update again", "only those that differ"},
        {"0x002000", "已被拔下", "不完整", "重新执行同一升级", "只重写不一致的块"}},
       {UpdateOutcomeKind::VerifyMismatch, {"0x002000", "incomplete", "run the same update again"}, {"0x002000", "重新执行同一升级"}},
-      {UpdateOutcomeKind::ImageUnreadable, {"get the image again", "incomplete"}, {"重新获取升级文件"}},
+      {UpdateOutcomeKind::ImageUnreadable, {"Get the image again", "incomplete"}, {"重新获取升级文件"}},
       {UpdateOutcomeKind::NotBack, {"did not come back", "unplugged during its restart", "check the cable"}, {"未能按时", "USB 线"}},
       {UpdateOutcomeKind::VersionMismatch, {"version 2.30, not the image's 2.31", "once more"}, {"2.30", "2.31", "再执行一次"}},
       {UpdateOutcomeKind::EndRefused, {"did not accept the end", "not restarted", "run the same update again"},
        {"未接受升级结束命令", "未重启"}},
-      {UpdateOutcomeKind::SeveralControllers, {"more than one controller", "leave only this controller"}, {"多个", "只连接这一个手柄"}},
+      {UpdateOutcomeKind::SeveralControllers, {"more than one controller", "Leave only this controller"}, {"多个", "只连接这一个手柄"}},
   };
   for (const WordsCase& c : cases) {
     SCOPED_TRACE(OutcomeWord(c.kind));
@@ -89,13 +89,13 @@ TEST(FailureWordsTest, ACheckThatStoppedSaysWhyAndWhatToDo) {
     std::vector<std::string> english;
   };
   const std::vector<CheckCase> cases = {
-      {PreflightOutcomeKind::NoController, HidError::Kind::None, {"no controller in boot mode", "its maker tells how", "e7a3:c3a7", "e7a3:c3b2", "lsusb", "Device Manager"}},
-      {PreflightOutcomeKind::NoController, HidError::Kind::AccessDenied, {"could not be opened", "udev", "not touched"}},
-      {PreflightOutcomeKind::NoController, HidError::Kind::InUse, {"could not be opened", "close the program"}},
+      {PreflightOutcomeKind::NoController, HidError::Kind::None, {"No controller in boot mode", "its maker tells how", "e7a3:c3a7", "e7a3:c3b2", "lsusb", "Device Manager"}},
+      {PreflightOutcomeKind::NoController, HidError::Kind::AccessDenied, {"could not be opened", "udev", "Not touched"}},
+      {PreflightOutcomeKind::NoController, HidError::Kind::InUse, {"could not be opened", "Close the program"}},
       {PreflightOutcomeKind::NoController, HidError::Kind::Failed, {"could not be opened", "plug it in again"}},
       {PreflightOutcomeKind::FileNotOpened, HidError::Kind::None, {"could not be opened", "may read it"}},
-      {PreflightOutcomeKind::FileUnreadable, HidError::Kind::None, {"read in full", "get the image again"}},
-      {PreflightOutcomeKind::ImageRefused, HidError::Kind::None, {"shorter than its header", "get the image again"}},
+      {PreflightOutcomeKind::FileUnreadable, HidError::Kind::None, {"read in full", "Get the image again"}},
+      {PreflightOutcomeKind::ImageRefused, HidError::Kind::None, {"shorter than its header", "Get the image again"}},
       {PreflightOutcomeKind::OtherProduct, HidError::Kind::None, {"product 1234", "reports c3be", "made for this controller"}},
       {PreflightOutcomeKind::WorkerNotStarted, HidError::Kind::None, {"no thread", "try again"}},
   };

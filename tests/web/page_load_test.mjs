@@ -3,6 +3,14 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startBrowser, text } from './harness.mjs';
 
+// With no controller: the page's own line, then the core's advice on boot mode with both USB ids.
+const MISSING_EN = 'No controller in boot mode. Once it is connected in boot mode, press "Connect controller".\n' +
+  'Put the controller in boot mode (its maker tells how) and connect it by USB. A controller in ' +
+  'boot mode shows as USB device e7a3:c3a7 or e7a3:c3b2: in lsusb on Linux, in the Device Manager on Windows.';
+const MISSING_ZH = '未找到处于 BOOT 模式的手柄。以 BOOT 模式连接手柄后，请点击“连接手柄”。\n' +
+  '请让手柄进入 BOOT 模式（方法请参阅手柄厂商的说明），并用 USB 线连接。处于 BOOT 模式的手柄显示为 USB 设备 ' +
+  'e7a3:c3a7 或 e7a3:c3b2：Linux 上见 lsusb 的输出，Windows 上见设备管理器。';
+
 describe('the page as it loads', () => {
   let browser;
   before(async () => { browser = await startBrowser(); });
@@ -10,13 +18,13 @@ describe('the page as it loads', () => {
 
   const loads = [
     { name: 'with the browser\'s WebHID and no controller', query: '', options: {},
-      state: 'No controller in boot mode. Connect it by USB in boot mode, then press "Connect controller".' },
+      state: MISSING_EN },
     { name: 'with the simulated controller', query: '?simulate', options: {},
       state: 'A controller in boot mode is connected.' },
     ...['zh', 'zh-Hans', 'zh-CN'].map((locale) => ({ name: `in Chinese (${locale})`, query: '', options: { locale },
-      state: '未找到处于 BOOT 模式的手柄。请用 USB 线连接处于 BOOT 模式的手柄，然后点击“连接手柄”。' })),
+      state: MISSING_ZH })),
     { name: 'in Traditional Chinese (zh-TW), in English', query: '', options: { locale: 'zh-TW' },
-      state: 'No controller in boot mode. Connect it by USB in boot mode, then press "Connect controller".' },
+      state: MISSING_EN },
   ];
   for (const load of loads) {
     test(`loads without console errors ${load.name}`, async () => {

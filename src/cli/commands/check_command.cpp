@@ -49,7 +49,7 @@ struct CheckedController {
   int Examine(const RunImage& image, const std::filesystem::path& asGiven) {
     const PreflightOutcome& checked = update.Check(image.path, image.bytes);
     if (update.Passed()) return kExitSuccess;
-    if (const std::optional<std::string> text = PreflightOutcomeText(checked, texts))
+    if (const std::optional<std::string> text = ShownPreflightText(checked, texts))
       PrintText(context.console, toStderr, *text);
     ExplainPreflight(context, checked, asGiven);
     return ExitCodeFor(checked);
@@ -141,7 +141,7 @@ struct HeldCheck {
 // comes out afterwards, one controller after the other under its location, in the order of
 // the search; the JSON is one array of them.
 int CheckAll(const CommandContext& context, DeviceSource& source, const CheckOptions& options) {
-  const Selection selection = SelectControllers(context, source, {}, SelectionScope{.all = true, .toStderr = options.json});
+  const Selection selection = SelectControllers(context, source, {}, SelectionScope{.all = true});
   if (selection.controllers.empty()) return selection.exitCode;
   const RunImage image = LoadRunImage(context, options.json, options.image, options.checkedImage);
   if (!image.Usable()) return image.exitCode;
@@ -195,7 +195,7 @@ int RunCheck(const CommandContext& context, DeviceSource& source, const CheckOpt
   // With --json, stdout carries the JSON alone; the core's texts go to stderr.
   DeviceChoice choice;
   if (!options.device.empty()) {
-    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
+    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{});
     if (asked.controllers.empty()) return asked.exitCode;
     choice = ChoiceOf(asked.controllers.front());
   }

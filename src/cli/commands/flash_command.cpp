@@ -59,7 +59,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
   // where it is; the check then searches for that one alone.
   std::optional<AttachedController> chosen;
   if (!options.device.empty() || options.json) {
-    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{.toStderr = options.json});
+    const Selection asked = SelectControllers(context, source, options.device, SelectionScope{});
     if (asked.controllers.empty()) return asked.exitCode;
     chosen = asked.controllers.front();
   }
@@ -81,7 +81,7 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
       texts.OnConfirmationCancelled();
       checked.kind = PreflightOutcomeKind::Cancelled;
     }
-  } else if (const std::optional<std::string> text = PreflightOutcomeText(checked, texts)) {
+  } else if (const std::optional<std::string> text = ShownPreflightText(checked, texts)) {
     PrintText(console, toStderr, *text);
   }
 
@@ -100,11 +100,15 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     // The result stays the product's English; a Chinese reader is told what it means.
     if (context.texts == TextSet::Chinese) {
       const std::string meaning = OutcomeMeaning(*report, TextSet::Chinese);
-      if (!meaning.empty()) PrintText(console, toStderr, meaning);
+      // Under --quiet stdout holds the result alone, as in English.
+      if (!meaning.empty()) PrintText(console, toStderr || options.quiet, meaning);
     }
     // What the controller runs now, from the version it answered; --quiet ends with the result.
     if (report->Succeeded() && !options.quiet)
       PrintText(console, toStderr, FormatText(_("updated to %s"), FormatVersionValue(report->versionAfter).c_str()));
+    // What happened, the controller's state and what to do, for a person: on stderr, so that
+    // the result stays the last line of stdout.
+    if (const std::string words = UpdateWords(*report, context.texts); !words.empty()) console.Err(words);
   } else {
     ExplainPreflight(context, checked, options.image);
   }

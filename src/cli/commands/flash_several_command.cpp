@@ -70,7 +70,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     source.StartWatching();
     WaitForController(source, source.Hid(), console, options.wait);
   }
-  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .toStderr = options.json, .distinct = options.all});
+  const Selection selection = SelectControllers(context, source, options.device, SelectionScope{.all = options.all, .distinct = options.all});
   if (selection.controllers.empty()) return selection.exitCode;
   const std::vector<AttachedController>& attached = selection.controllers;
 
@@ -91,7 +91,7 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
   const bool anyPassed = std::any_of(checked.begin(), checked.end(), passed);
   if (anyPassed &&
       !Confirm(console,
-               ConfirmOptions{.assumeYes = options.assumeYes, .toStderr = options.json, .prompt = _(kPrompt), .quiet = options.quiet},
+               ConfirmOptions{.assumeYes = options.assumeYes, .prompt = _(kPrompt), .quiet = options.quiet},
                Confirmation(attached, checked, header, context.texts)))
     return kExitCancelled;
 
@@ -134,6 +134,9 @@ int RunFlashSeveral(const CommandContext& context, DeviceSource& source, const F
     // --quiet: the summary lines alone.
     console.Out(options.quiet ? text : text + Tally(summaries, checked));
   }
+  // Then, for a person, what each failure means and what to do: on stderr, as a single flash.
+  for (const ControllerSummary& summary : summaries)
+    if (const std::string words = SummaryWords(summary, context.texts); !words.empty()) console.Err(words);
   // None could be updated: the code a single flash gives for why (the first one's reason).
   if (!anyPassed) return ExitCodeFor(checked.front());
   const bool allSucceeded =

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/commands/preflight_notes.h"
 #include "shared/report_json.h"
 #include "shared/version_text.h"
 #include "update/outcome_meanings.h"
@@ -72,6 +73,13 @@ std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set) {
   const std::string text = OneLine(summary.text);
   if (!text.empty()) line += "  " + text;
   return line;
+}
+
+std::string SummaryWords(const ControllerSummary& summary, TextSet set) {
+  if (summary.Succeeded()) return {};
+  const std::string words = summary.report ? UpdateWords(*summary.report, set) : PreflightWords(summary.checked, set);
+  if (words.empty()) return {};
+  return (summary.location.empty() ? summary.path : summary.location) + ":\n" + words;
 }
 
 nlohmann::json SummaryToJson(const ControllerSummary& summary) {

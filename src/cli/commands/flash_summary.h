@@ -44,6 +44,10 @@ ControllerSummary SummaryOf(std::string location, std::string path, const Prefli
 // Chinese the outcome's meaning stands in place of its JSON word ("sim-2  升级成功  ...").
 std::string FormatSummaryLine(const ControllerSummary& summary, TextSet set = TextSet::English);
 
+// What the controller's end means and what to do next, in `set` (the core's plain words, as a
+// single flash prints them), under a line that names it ("sim-2:"); empty for a success.
+std::string SummaryWords(const ControllerSummary& summary, TextSet set);
+
 // {"location", "path", "outcome", "text", "fromVersion", "toVersion", "imageVersion",
 //  "blocksRewritten", "seconds", "succeeded"}: versions as "2.31" ("2.31 beta 3"), or null.
 // When the update ran, every key of its report (ReportJson) besides.

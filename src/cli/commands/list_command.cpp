@@ -8,6 +8,7 @@
 #include "cli/commands/command.h"
 #include "cli/commands/manifest_option.h"
 #include "cli/commands/exit_codes.h"
+#include "update/failure_words.h"
 #include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
@@ -131,7 +132,12 @@ int RunList(const CommandContext& context, DeviceSource& source, const ListOptio
   }
   if (!advice.empty()) context.console.Err(advice);
   if (controllers.empty()) {
-    if (!json) context.console.Err(_("No controller in boot mode found."));
+    // The advice on the nodes not opened says why in place of "none found"; with none of them,
+    // how to put a controller in boot mode follows.
+    if (!json && advice.empty()) {
+      context.console.Err(_("No controller in boot mode found."));
+      context.console.Err(BootModeAdvice(context.texts));
+    }
     return kExitNoController;
   }
   return kExitSuccess;

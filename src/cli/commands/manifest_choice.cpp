@@ -79,7 +79,7 @@ std::optional<std::vector<Asked>> AskControllers(const CommandContext& context, 
                                                  const std::string& device, bool all, bool updating,
                                                  int& exitCode) {
   const Selection selection = SelectControllers(
-      context, source, device, SelectionScope{.all = all, .toStderr = true, .distinct = all && updating});
+      context, source, device, SelectionScope{.all = all, .distinct = all && updating});
   if (selection.controllers.empty()) {
     exitCode = selection.exitCode;
     return std::nullopt;

@@ -1,10 +1,39 @@
-// What a stopped pre-flight check leaves unsaid on a terminal: nodes not opened, the file's error.
+// What a stopped pre-flight check or a failed update leaves unsaid on a terminal: nodes not
+// opened, the file's error, and the core's plain words with the next step.
 #include "cli/commands/preflight_notes.h"
 
 #include "cli/commands/open_failure.h"
-#include "update/outcome_meanings.h"
+#include "cli/translation/translate.h"
+#include "update/failure_words.h"
+#include "update/outcome_texts.h"
 
 namespace ombrix::cli {
+namespace {
+
+std::string WithoutLastLineFeed(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ShownPreflightText(const PreflightOutcome& outcome, TextSource& texts) {
+  if (outcome.kind == PreflightOutcomeKind::NoController) return std::nullopt;
+  return PreflightOutcomeText(outcome, texts);
+}
+
+std::string PreflightWords(const PreflightOutcome& outcome, TextSet set) {
+  std::string words = PreflightFailureWords(outcome, set).Text();
+  // How the command line itself shows a controller in boot mode, when it does not see one.
+  if (outcome.kind == PreflightOutcomeKind::NoController && outcome.unopened.empty())
+    words += _("ombrix-update list shows each controller in boot mode it finds, one line each: its location, its "
+               "path, its USB ids and the version it reports.");
+  return WithoutLastLineFeed(std::move(words));
+}
+
+std::string UpdateWords(const UpdateOutcome& report, TextSet set) {
+  return WithoutLastLineFeed(UpdateFailureWords(report, set).Text());
+}
 
 void ExplainPreflight(const CommandContext& context, const PreflightOutcome& outcome,
                       const std::filesystem::path& image) {
@@ -13,10 +42,7 @@ void ExplainPreflight(const CommandContext& context, const PreflightOutcome& out
     if (!advice.empty()) context.console.Err(advice);
   }
   if (outcome.kind == PreflightOutcomeKind::FileNotOpened) context.console.Err(DescribeOpenFailure(image));
-  // The refusal of another product's image is the product's English; a Chinese reader is told
-  // what it means.
-  if (outcome.kind == PreflightOutcomeKind::OtherProduct && context.texts == TextSet::Chinese)
-    context.console.Err(NotUpdatedMeaning(outcome.kind, TextSet::Chinese));
+  if (const std::string words = PreflightWords(outcome, context.texts); !words.empty()) context.console.Err(words);
 }
 
 }  // namespace ombrix::cli

@@ -1,14 +1,32 @@
 #pragma once
-// What a terminal user needs beyond the boxes when a pre-flight check stops: which boot
-// loader nodes could not be opened, or why the image could not be (the dialog says nothing
-// then).
+// What a terminal user needs beyond the boxes when a pre-flight check stops or an update fails:
+// which boot loader nodes could not be opened, why the image could not be, and the core's plain
+// words (what happened, the controller's state, the next step). These go to stderr, always: the
+// fixed result text stays the last line of stdout, where scripts read it.
+#include <optional>
+#include <string>
+
 #include "cli/commands/commands.h"
+#include "ports/text_source.h"
 #include "update/update_outcome.h"
 
 namespace ombrix::cli {
 
-// Writes the note for `outcome` to stderr, if it has one. `image` is the path as the user gave it.
+// The text the check's outcome prints where the dialog shows its box, as the command line shows
+// it: none for NoController, whose box ("please handle work in BOOT mode") the command line
+// replaces by the boot mode advice of ExplainPreflight.
+std::optional<std::string> ShownPreflightText(const PreflightOutcome& outcome, TextSource& texts);
+
+// Writes the notes and the plain words for `outcome` to stderr, if it has any. `image` is the
+// path as the user gave it.
 void ExplainPreflight(const CommandContext& context, const PreflightOutcome& outcome,
                       const std::filesystem::path& image);
+
+// The core's plain words for `outcome` in `set`, with what the command line adds (for no
+// controller: how `ombrix-update list` shows one); empty when there are none. No line feed at
+// the end.
+std::string PreflightWords(const PreflightOutcome& outcome, TextSet set);
+// The same for an update's report; empty for a success.
+std::string UpdateWords(const UpdateOutcome& report, TextSet set);
 
 }  // namespace ombrix::cli

@@ -78,7 +78,8 @@ int RunStation(const CommandContext& context, DeviceSource& source, const FlashO
     return kExitCancelled;
 
   const bool terminal = !options.json && !options.quiet && Console::StdoutIsTerminal();
-  StationReport report(console, ReportOptions{.json = options.json, .terminal = terminal, .log = log ? &*log : nullptr});
+  StationReport report(console, ReportOptions{.json = options.json, .terminal = terminal, .log = log ? &*log : nullptr,
+                                              .texts = context.texts});
   // Each record is printed over the status line, which is drawn again below it: no old tally
   // stays above the records.
   if (terminal) console.ClearBarBeforeLines();

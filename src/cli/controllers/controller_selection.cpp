@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli/commands/exit_codes.h"
+#include "cli/commands/preflight_notes.h"
 #include "cli/controllers/controller_identity.h"
 #include "device/device_ids.h"
 
@@ -30,10 +31,11 @@ Selection SelectControllers(const CommandContext& context, DeviceSource& source,
     return selection;
   }
   if (attached.empty()) {
-    const std::string_view text = LocalizedText(context.texts, TextId::NoController);
-    scope.toStderr ? context.console.Err(text) : context.console.Out(text);
-    const std::string advice = UnopenedAdvice(found.unopened);
-    if (!advice.empty()) context.console.Err(advice);
+    // Told as a single flash tells it: the nodes not opened, or how to put one in boot mode.
+    PreflightOutcome none;
+    none.kind = PreflightOutcomeKind::NoController;
+    none.unopened = std::move(found.unopened);
+    ExplainPreflight(context, none, {});
     selection.exitCode = kExitNoController;
     return selection;
   }

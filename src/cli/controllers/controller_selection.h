@@ -17,15 +17,14 @@ struct Selection {
 // What a command asks for beyond --device.
 struct SelectionScope {
   bool all = false;       // --all: every controller attached, not just the first
-  bool toStderr = false;  // stdout carries JSON: the no-controller text goes to stderr
   // With `all`, for an update of them all at once: every controller must be told apart from
   // the others after its restart (controller_identity.h), or none is selected.
   bool distinct = false;
 };
 
 // Only controllers under the boot loader's first product id: the update searches no other.
-// When none is selected, says so before returning (the no-controller text on stdout, or on
-// stderr with `toStderr`; which were attached when --device named another; why and what to do
+// When none is selected, says so on stderr before returning (how to put one in boot mode, as
+// ExplainPreflight tells it; which were attached when --device named another; why and what to do
 // when a boot loader that may be the one asked for could not be opened (UnopenedAdvice); with
 // `distinct`, which controller could be taken for another, and kExitUsage). With `all`, the
 // boot loaders that could not be opened are named on stderr even when others were selected.

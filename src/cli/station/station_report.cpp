@@ -79,7 +79,8 @@ void StationReport::Finished(const ControllerSummary& summary, std::chrono::syst
     m_recordsIntact = false;
     m_console.Err(_("Standard output cannot be written to: no further controller will be started."));
   }
-  Say(ClockTime(finishedAt) + "  " + FormatSummaryLine(summary));
+  Say(ClockTime(finishedAt) + "  " + FormatSummaryLine(summary, m_options.texts));
+  if (const std::string words = SummaryWords(summary, m_options.texts); !words.empty()) Say(words);
 }
 
 void StationReport::Interrupted(const InProgress& controller) {
@@ -93,7 +94,8 @@ void StationReport::Interrupted(const InProgress& controller) {
   if (m_options.log) m_options.log->Append(line + "\n");
   if (m_options.json) m_console.Document(line);
   Say(Now() + "  " + controller.name + "  " +
-      _("left mid-update: its firmware may be incomplete; update it again before you unplug it"));
+      _("left mid-update: its firmware may be incomplete, and then it stays in boot mode, safe to update again; keep it "
+        "plugged in and run the same update again, which rewrites only the blocks that differ"));
 }
 
 void StationReport::Draw(const StationTally& tally, const std::vector<InProgress>& progress) {

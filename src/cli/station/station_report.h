@@ -32,6 +32,7 @@ struct ReportOptions {
   bool json = false;      // the records on stdout; lines for a person on stderr
   bool terminal = false;  // draw in place (stdout is a terminal, and not --json)
   AppendLog* log = nullptr;
+  TextSet texts = TextSet::English;  // the language of the lines for a person
 };
 
 class StationReport final : public StationEvents {

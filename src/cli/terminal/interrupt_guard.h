@@ -25,7 +25,9 @@ inline constexpr const char* kInterruptWarning =
 
 // What the second interrupt prints before it ends a single update, looked up the same way.
 inline constexpr const char* kStoppedMidUpdate =
-    N_("\nStopped with the update unfinished (exit code 1): update the controller again before you unplug it.\n");
+    N_("\nStopped with the update unfinished (exit code 1). If blocks were being erased or written, the controller's "
+       "firmware is incomplete and it stays in boot mode, safe to update again: keep it plugged in and run the same "
+       "update again, which rewrites only the blocks that differ.\n");
 
 // What an interrupt does while the guard stands.
 enum class InterruptMode {
