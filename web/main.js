@@ -193,7 +193,7 @@ async function connect() {
 // `words`: the core's plain words of a failure (what happened, the state, the next step).
 function showResult(text, meaning = '', words = '') {
   const result = meaning ? `${labels.resultLabel}${text.trim()}（${meaning}）` : `${labels.resultLabel} ${text}`;
-  $('result').textContent = words ? `${result.trimEnd()}\n${words}` : result;
+  $('result').textContent = words ? `${result}${result.endsWith('\n') ? '' : '\n'}${words}` : result;
   $('result').hidden = false;
 }
 

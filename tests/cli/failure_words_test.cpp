@@ -48,6 +48,10 @@ TEST_F(CliTest, AFailedFlashSaysWhatHappenedTheStateAndWhatToDo) {
       for (const std::string& part : chinese ? c.chinese : c.english) EXPECT_TRUE(Contains(run.err, part));
     }
   }
+  // -v adds the report's figures behind the words.
+  const ChildResult verbose = Update({"--simulate", "--sim-scenario", "refused-piece", "flash", "--yes", "-v", image});
+  EXPECT_TRUE(Contains(verbose.err, "report: outcome block-failed, step writing, block 0x002000, 0 of 16 blocks rewritten"));
+  EXPECT_TRUE(Contains(verbose.err, "commands failed"));
   // A success says nothing more.
   const ChildResult success = Update({"--simulate", "flash", "--yes", "--quiet", image});
   EXPECT_EQ(success.out, " update success \n");
@@ -80,12 +84,11 @@ TEST_F(CliTest, EachControllerOfAllAndOfTheStationHasItsWords) {
   EXPECT_TRUE(Contains(records.err, "下一步："));
 }
 
-TEST_F(CliTest, WithNoControllerFlashCheckAndListExplainBootMode) {
+TEST_F(CliTest, WithNoControllerFlashAndCheckExplainBootMode) {
   const std::string image = MakeImage("sample.dat").string();
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"flash", "--yes", image}, std::vector<std::string>{"flash", "--yes", "--quiet", image},
-        std::vector<std::string>{"flash", "--all", "--yes", image}, std::vector<std::string>{"check", image},
-        std::vector<std::string>{"list"}}) {
+        std::vector<std::string>{"flash", "--all", "--yes", image}, std::vector<std::string>{"check", image}}) {
     SCOPED_TRACE(::testing::PrintToString(command));
     std::vector<std::string> args = {"--simulate", "--sim-scenario", "absent"};
     args.insert(args.end(), command.begin(), command.end());
@@ -96,9 +99,7 @@ TEST_F(CliTest, WithNoControllerFlashCheckAndListExplainBootMode) {
     for (const char* part : {"Put the controller in boot mode (its maker tells how)", "e7a3:c3a7", "e7a3:c3b2", "lsusb",
                              "Device Manager"})
       EXPECT_TRUE(Contains(run.err, part));
-    if (command.front() != "list") {
-      EXPECT_TRUE(Contains(run.err, "ombrix-update list shows each controller"));
-    }
+    EXPECT_TRUE(Contains(run.err, "ombrix-update list shows each controller"));
   }
   const ChildResult chinese = Update({"--simulate", "--sim-scenario", "absent", "check", image}, kChinese);
   EXPECT_TRUE(Contains(chinese.err, "请让手柄进入 BOOT 模式（方法请参阅手柄厂商的说明）"));

@@ -68,7 +68,9 @@ describe('the page over WebHID', () => {
       notes: [/^writeFirmware error: the piece at 0x[0-9a-f]{8} was not accepted \(attempt 3 of 3\) · 3 times$/,
         /^eraseFlash error: the block at 0x[0-9a-f]{8} could not be erased · \d+ times$/,
         /^crc error: the CRC of the block at 0x[0-9a-f]{8} could not be read · \d+ times$/],
-      result: ' update error  \n', version: 230, restarts: 0 },
+      result: ' update error  \n', version: 230, restarts: 0,
+      // Under the fixed result, the core's words: what happened, the state, the next step.
+      words: /^What happened: The block at 0x[0-9a-f]{6} could not be written: .*unplugged.*\nController: .*boot mode.*\nNext: .*run the same update again.*\n$/ },
     // More refusals than one attempt's resends take and fewer than two attempts': the piece's
     // first attempt fails, its second is taken.
     { name: 'a refused piece: noted, sent again, and the update completes',
@@ -87,7 +89,10 @@ describe('the page over WebHID', () => {
       }
       const { boxes, result } = await answerUntilResult(page);
       const expected = scenario.result ?? SUCCESS;
-      assert.ok(result.endsWith(expected), result);
+      assert.ok(result.includes(expected), result);
+      const words = result.slice(result.indexOf(expected) + expected.length);
+      if (scenario.words) assert.match(words, scenario.words);
+      else assert.equal(words, '', 'a success says nothing more');
       assert.deepEqual(boxes, [expected]);
       const notes = await commandNotes(page);
       assert.equal(notes.length, (scenario.notes ?? []).length, JSON.stringify(notes));

@@ -109,6 +109,8 @@ int RunFlash(const CommandContext& context, DeviceSource& source, const FlashOpt
     // What happened, the controller's state and what to do, for a person: on stderr, so that
     // the result stays the last line of stdout.
     if (const std::string words = UpdateWords(*report, context.texts); !words.empty()) console.Err(words);
+    // -v: the figures behind those words, as the report holds them.
+    if (context.verbose && !report->Succeeded()) console.Err(ReportFigures(*report));
   } else {
     ExplainPreflight(context, checked, options.image);
   }

@@ -8,7 +8,6 @@
 #include "cli/commands/command.h"
 #include "cli/commands/manifest_option.h"
 #include "cli/commands/exit_codes.h"
-#include "update/failure_words.h"
 #include "cli/controllers/attached_controllers.h"
 #include "shared/version_text.h"
 #include "cli/translation/translate.h"
@@ -132,12 +131,8 @@ int RunList(const CommandContext& context, DeviceSource& source, const ListOptio
   }
   if (!advice.empty()) context.console.Err(advice);
   if (controllers.empty()) {
-    // The advice on the nodes not opened says why in place of "none found"; with none of them,
-    // how to put a controller in boot mode follows.
-    if (!json && advice.empty()) {
-      context.console.Err(_("No controller in boot mode found."));
-      context.console.Err(BootModeAdvice(context.texts));
-    }
+    // The advice on the nodes not opened says why, in place of "none found".
+    if (!json && advice.empty()) context.console.Err(_("No controller in boot mode found."));
     return kExitNoController;
   }
   return kExitSuccess;

@@ -2,6 +2,8 @@
 // opened, the file's error, and the core's plain words with the next step.
 #include "cli/commands/preflight_notes.h"
 
+#include <cstdio>
+
 #include "cli/commands/open_failure.h"
 #include "cli/translation/translate.h"
 #include "update/failure_words.h"
@@ -33,6 +35,16 @@ std::string PreflightWords(const PreflightOutcome& outcome, TextSet set) {
 
 std::string UpdateWords(const UpdateOutcome& report, TextSet set) {
   return WithoutLastLineFeed(UpdateFailureWords(report, set).Text());
+}
+
+std::string ReportFigures(const UpdateOutcome& report) {
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(report.address));
+  return FormatText(_("report: outcome %1$s, step %2$s, block %3$s, %4$u of %5$u blocks rewritten, %6$llu bytes, "
+                      "%7$.1f s, %8$u tries without an answer, %9$u commands failed"),
+                    OutcomeWord(report.kind), PhaseWord(report.phase), address, report.blocksRewritten, report.blocks,
+                    static_cast<unsigned long long>(report.bytesRewritten), report.seconds, report.notices.noAnswer,
+                    report.notices.commandsFailed);
 }
 
 void ExplainPreflight(const CommandContext& context, const PreflightOutcome& outcome,

@@ -29,4 +29,9 @@ std::string PreflightWords(const PreflightOutcome& outcome, TextSet set);
 // The same for an update's report; empty for a success.
 std::string UpdateWords(const UpdateOutcome& report, TextSet set);
 
+// With -v, after a failure: the report's own figures on one line ("report: outcome block-failed,
+// step writing, block 0x002000, 0 of 16 blocks rewritten, 0 bytes, 0.7 s, 0 tries without an
+// answer, 9 commands failed"), the outcome and step as their stable words.
+std::string ReportFigures(const UpdateOutcome& report);
+
 }  // namespace ombrix::cli
