@@ -153,7 +153,9 @@ describe('the report of an update', () => {
       assert.equal(JSON.parse(report.text.trimEnd().split('\n').at(-1)).exitCode, run.exitCode);
       const replay = spawnSync(OMBRIX_UPDATE, ['--replay', trace, 'flash', '--yes', image], { encoding: 'utf8' });
       assert.equal(replay.status, run.exitCode, replay.stderr);
-      assert.equal(replay.stderr, '');
+      // Nothing but, after a failure, its plain words (what happened, the state, the next step).
+      if (run.exitCode === 0) assert.equal(replay.stderr, '');
+      else assert.match(replay.stderr, /^What happened: [^\n]*\nController: [^\n]*\nNext: [^\n]*\n$/);
     }
   });
 });

@@ -158,7 +158,14 @@ describe('the page over WebHID', () => {
     await waitForBox(page);
     await answerBox(page, 'ok');
     const { result } = await answerUntilResult(page);
-    assert.ok(result.endsWith('Initialization error'), result);
+    assert.ok(result.startsWith('Result: Initialization error\nWhat happened: The boot loader refused to begin'), result);
+    assert.match(result, /\nController: Still in boot mode, its firmware as it was/);
+    // In the page's language, beside the fixed text.
+    const chinese = await startUpdate({ faults: [{ name: 'refuse', command: BEGIN_UPDATE, times: -1 }] }, undefined, 'zh-CN');
+    await waitForBox(chinese);
+    await answerBox(chinese, 'ok');
+    assert.match((await answerUntilResult(chinese)).result,
+      /^结果：Initialization error（升级失败：引导程序拒绝开始升级）\n发生了什么：引导程序拒绝开始升级。\n手柄状态：仍处于 BOOT 模式.*\n下一步：.*\n$/);
   });
 
   test('failure notes in Chinese, and gone when the next update begins', async () => {

@@ -223,10 +223,12 @@ TEST_F(WinCliTest, SpeaksTheInterfaceLanguage) {
   const WinChildResult run = Update({"--simulate", "--sim-scenario", "absent", "check", m_image});
   EXPECT_EQ(run.exitCode, 3);
   const bool chinese = ::GetUserDefaultUILanguage() == 0x0804;
-  EXPECT_NE(run.out.find(chinese ? "固件更新失败,请将手柄工作在 BOOT 模式\n"
-                                 : "Firmware update failure, please handle work in BOOT mode\n"),
+  // The command line's advice on boot mode, where the dialog shows its box.
+  EXPECT_NE(run.err.find(chinese ? "下一步：请让手柄进入 BOOT 模式（方法请参阅手柄厂商的说明）"
+                                 : "Next: Put the controller in boot mode (its maker tells how)"),
             std::string::npos)
-      << run.out;
+      << run.err;
+  EXPECT_NE(run.err.find("e7a3:c3a7"), std::string::npos) << run.err;
 }
 
 // Windows has no man: --help is the manual page (the Chinese one in a Chinese Windows); a

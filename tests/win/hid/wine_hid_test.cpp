@@ -362,7 +362,7 @@ TEST_F(WineHid, LostAnswerAndLostRequestAreSentAgain) {
 }
 
 // No boot loader attached (Wine's own virtual HID devices are there): exit code 3, and the
-// user is told to put the controller in boot mode.
+// user is told how to put the controller in boot mode and how one shows.
 TEST_F(WineHid, NoControllerEndsWithExitCode3) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"flash", "--yes", WindowsImage()}, std::vector<std::string>{"list"}}) {
@@ -370,8 +370,9 @@ TEST_F(WineHid, NoControllerEndsWithExitCode3) {
     EXPECT_EQ(run.exitCode, 3) << ::testing::PrintToString(args) << "\n" << run.out << run.err;
   }
   const ChildResult flash = RunCli({"check", WindowsImage()});
-  EXPECT_NE(flash.out.find("Firmware update failure, please handle work in BOOT mode\n"), std::string::npos)
+  EXPECT_NE(flash.err.find("What happened: No controller in boot mode was found."), std::string::npos)
       << flash.out << flash.err;
+  EXPECT_NE(flash.err.find("in the Device Manager on Windows"), std::string::npos) << flash.err;
   EXPECT_EQ(WineSession::sameIds->Requests(), 0U);  // in the whole run
 }
 
