@@ -201,6 +201,9 @@ TEST_F(CliOverHidraw, PermissionDeniedSaysHowToGetAccess) {
     EXPECT_NE(run.err.find("/dev/hidraw0: permission denied"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("packaging/70-ombrix-update.rules"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("run ombrix-update as root"), std::string::npos) << run.err;
+    // The advice stands in place of "none found", and of how to put one in boot mode.
+    EXPECT_EQ(run.err.find("No controller in boot mode found."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("its maker tells how"), std::string::npos) << run.err;
   }
 }
 
