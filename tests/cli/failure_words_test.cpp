@@ -95,7 +95,7 @@ TEST_F(CliTest, WithNoControllerFlashAndCheckExplainBootMode) {
     const ChildResult run = Update(args);
     EXPECT_EQ(run.exitCode, 3);
     // The dialog's box is the dialog's; here the advice stands in its place.
-    EXPECT_EQ(run.out.find("please handle work in BOOT mode"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, "");
     for (const char* part : {"Put the controller in boot mode (its maker tells how)", "e7a3:c3a7", "e7a3:c3b2", "lsusb",
                              "Device Manager"})
       EXPECT_TRUE(Contains(run.err, part));
