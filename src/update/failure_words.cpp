@@ -24,10 +24,11 @@ constexpr TextPair kNext{"Next: ", "下一步："};
 constexpr TextPair kUntouched{"not touched: nothing was erased or written.", "未受影响：没有擦除或写入任何内容。"};
 constexpr TextPair kStillUnchanged{"still in boot mode, its firmware as it was: nothing was erased or written.",
                                    "仍处于 BOOT 模式，固件保持原样：没有擦除或写入任何内容。"};
+// Part of the flash may have been erased or rewritten: which part, the report does not say.
 constexpr TextPair kIncomplete{
-    "its firmware is incomplete, so it works only for an update until one succeeds; it stays in boot mode and is "
-    "safe to update again.",
-    "固件不完整，在升级成功之前只能用于升级；手柄仍处于 BOOT 模式，可以安全地再次升级。"};
+    "its firmware may be incomplete, and then it works only for an update until one succeeds; it stays in boot mode "
+    "and is safe to update again.",
+    "固件可能不完整，此时在升级成功之前只能用于升级；手柄仍处于 BOOT 模式，可以安全地再次升级。"};
 
 // What to do after a pass that stopped part way.
 constexpr TextPair kRunAgain{
