@@ -229,11 +229,10 @@ FailureWords PreflightFailureWords(const PreflightOutcome& checked, TextSet set)
 }
 
 std::string BootModeAdvice(TextSet set) {
-  char ids[64];
-  std::snprintf(ids, sizeof ids, "%s:%s", FormatHexId(kBootVendorId).c_str(), FormatHexId(g_bootProductIds[0]).c_str());
-  const std::string first = ids;
-  std::snprintf(ids, sizeof ids, "%s:%s", FormatHexId(kBootVendorId).c_str(), FormatHexId(g_bootProductIds[1]).c_str());
-  const std::string second = ids;
+  // "e7a3:c3a7", as lsusb writes a device's ids.
+  const auto usbIds = [](std::uint16_t product) { return FormatHexId(kBootVendorId) + ":" + FormatHexId(product); };
+  const std::string first = usbIds(g_bootProductIds[0]);
+  const std::string second = usbIds(g_bootProductIds[1]);
   std::string text(TextPair{"Put the controller in boot mode (its maker tells how) and connect it by USB. A controller "
                             "in boot mode shows as USB device {first} or {second}: in lsusb on Linux, in the Device "
                             "Manager on Windows.",
