@@ -41,9 +41,16 @@ std::string KeptTraceName(std::chrono::system_clock::time_point when, std::uint6
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
                 static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
                 static_cast<int>(time.subseconds().count()), static_cast<unsigned long long>(process));
-  std::string name = std::string(kPrefix) + text;
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name + std::string(kSuffix);
+  // Appended piece by piece: `"-" + std::to_string(...)` sets off a false -Wrestrict in GCC 12
+  // at -O3.
+  std::string name(kPrefix);
+  name += text;
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += kSuffix;
+  return name;
 }
 
 bool IsKeptTraceName(std::string_view name) {
