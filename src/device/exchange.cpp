@@ -20,20 +20,42 @@ void PendingWrites::Adopt(std::unique_ptr<PendingWrite> write) {
 
 namespace {
 
+class OwnReports final : public ReportPort {
+ public:
+  IoStatus WriteReport(const HidDevice& device, const Report& report, std::chrono::milliseconds wait,
+                       std::unique_ptr<PendingWrite>& pending) override {
+    return device.Write(report, wait, pending);
+  }
+  IoStatus ReadReport(const HidDevice& device, Report& report, std::chrono::milliseconds wait) override {
+    return device.Read(report, wait);
+  }
+};
+
 // Writes one report, a write still in flight handed to `pending`. Whether the write ended in
 // time decides nothing: the answer is what counts, and the exchange ends the write before it
 // returns.
-void WriteReport(const HidDevice& device, const Report& report, PendingWrites& pending) {
+void WriteReport(ReportPort& reports, const HidDevice& device, const Report& report, PendingWrites& pending) {
   std::unique_ptr<PendingWrite> stillPending;
-  device.Write(report, kWriteTimeout, stillPending);
+  reports.WriteReport(device, report, kWriteTimeout, stillPending);
   pending.Adopt(std::move(stillPending));
 }
 
 }  // namespace
 
+ReportPort& DeviceReports() {
+  static OwnReports reports;  // no state: shared by every thread
+  return reports;
+}
+
 ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, std::uint16_t length,
                                std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
                                std::uint8_t* answer, ExchangeNotices* tries) {
+  return ExchangeCommand(DeviceReports(), device, command, length, param1, param2, data, answer, tries);
+}
+
+ExchangeResult ExchangeCommand(ReportPort& reports, const HidDevice& device, std::uint32_t command,
+                               std::uint16_t length, std::uint32_t param1, std::uint32_t param2,
+                               const std::uint8_t* data, std::uint8_t* answer, ExchangeNotices* tries) {
   ExchangeResult result;  // Gone, no tries: nothing is sent to no device
   if (!device) return result;
   // Built once: every try, and every resend after a discarded answer, writes the same bytes.
@@ -54,10 +76,10 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
   bool toldNoAnswer = false;  // a try brought nothing and was told of: its answer is news too
   while (result.tries < kSendCommandTries) {
     // Whether the write ended in time decides nothing: the answer is what counts.
-    if (write) WriteReport(device, report, pending);
+    if (write) WriteReport(reports, device, report, pending);
     write = true;
     Report received{};  // zeroed for every read: bytes the device did not send count as 0
-    const IoStatus read = device.Read(received, kReadTimeout);
+    const IoStatus read = reports.ReadReport(device, received, kReadTimeout);
     if (read != IoStatus::Done) {
       ++result.tries;
       result.kind = read == IoStatus::Gone ? ExchangeEnd::Gone : ExchangeEnd::NoAnswer;
@@ -93,7 +115,6 @@ ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, s
   return result;
 }
 
-
 ProductIdReply GetDevicePid(const HidDevice& device, ExchangeNotices* tries) {
   std::array<std::uint8_t, kMaxReportData> answer{};  // an answer shorter than 2 bytes reads as 0s
   ProductIdReply reply;
@@ -102,7 +123,9 @@ ProductIdReply GetDevicePid(const HidDevice& device, ExchangeNotices* tries) {
   return reply;
 }
 
-VersionReply GetDeviceVersion(const HidDevice& device) {
+VersionReply GetDeviceVersion(const HidDevice& device) { return GetDeviceVersion(DeviceReports(), device); }
+
+VersionReply GetDeviceVersion(ReportPort& reports, const HidDevice& device) {
   VersionReply reply;  // Gone, no tries: nothing is sent to no device
   if (!device) return reply;
   const Report request = BuildVersionRequest();
@@ -111,11 +134,11 @@ VersionReply GetDeviceVersion(const HidDevice& device) {
   reply.exchange.kind = ExchangeEnd::NoAnswer;
   while (reply.exchange.tries < kVersionTries) {
     ++reply.exchange.tries;
-    WriteReport(device, request, pending);
+    WriteReport(reports, device, request, pending);
     // The read's result decides nothing either: a read that timed out leaves the buffer at 0,
     // which is no version answer.
     Report received{};
-    device.Read(received, kReadTimeout);
+    reports.ReadReport(device, received, kReadTimeout);
     if (received[0] == kResponseReportId && received[1] == kVersionAnswerMarker) {
       reply.exchange.kind = ExchangeEnd::Answered;
       reply.version = GetLe32(&received[2]);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "device/report_port.h"
 #include "ports/device_notices.h"
 #include "ports/exchange_result.h"
 #include "ports/hid_backend.h"
@@ -45,7 +46,11 @@ inline constexpr int kVersionTries = 5;
 // an accepted answer arrived (its data bytes, at most 46, then copied to `answer`); otherwise
 // why not (see ExchangeEnd). Nothing is sent to an empty device (Gone, 0 tries). `tries`, when
 // given, hears of every try whose read waited out its time; a caller that reports a failure in
-// its own way passes none.
+// its own way passes none. Every report goes through `reports` (waits of 10 ms for a write,
+// 3000 ms for a read); the form without it uses the device's own (DeviceReports).
+ExchangeResult ExchangeCommand(ReportPort& reports, const HidDevice& device, std::uint32_t command,
+                               std::uint16_t length, std::uint32_t param1, std::uint32_t param2,
+                               const std::uint8_t* data, std::uint8_t* answer, ExchangeNotices* tries);
 ExchangeResult ExchangeCommand(const HidDevice& device, std::uint32_t command, std::uint16_t length,
                                std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
                                std::uint8_t* answer, ExchangeNotices* tries);
@@ -58,7 +63,8 @@ struct ProductIdReply {
 };
 
 // Command 8, the exchange's tries told to `tries` as in ExchangeCommand (null: to nobody), and
-// nothing else: a caller that tells failed commands uses DeviceLink::GetDevicePid.
+// nothing else: a caller that tells failed commands uses the form over a CommandExchange
+// (command_exchange.h), as DeviceLink::GetDevicePid does.
 ProductIdReply GetDevicePid(const HidDevice& device, ExchangeNotices* tries = nullptr);
 
 // GetDeviceVersion's answer: the version value (version low, beta high), 0 unless answered.
@@ -69,7 +75,9 @@ struct VersionReply {
   std::uint32_t version = 0;
 };
 
-// The version request, 5 tries. Tells nobody anything.
+// The version request, 5 tries, through `reports` (the form without it: the device's own).
+// Tells nobody anything.
+VersionReply GetDeviceVersion(ReportPort& reports, const HidDevice& device);
 VersionReply GetDeviceVersion(const HidDevice& device);
 
 }  // namespace ombrix

@@ -1,9 +1,11 @@
 #pragma once
-// The six programming commands of the boot loader, over the exchange of a DeviceLink and the
-// region reads of a FirmwareImage. Each returns what happened as a value; the failures the
-// product has always told at once go to the notices port as well (see FailedCommand).
+// The six programming commands of the boot loader, over a command exchange (a DeviceLink's, or
+// the dialog's SendCommand) and the region reads of an image (a FirmwareImage, or the dialog's).
+// Each returns what happened as a value; the failures the product has always told at once go
+// to the notices port as well (see FailedCommand), and so does each try without an answer.
 #include <cstdint>
 
+#include "device/command_exchange.h"
 #include "device/device_link.h"
 #include "device/reports.h"
 #include "firmware/firmware_header.h"
@@ -35,13 +37,16 @@ struct BlockResult {
 // The block comparison on its own, for a caller that compares without updating: as
 // FlashCommands::CompareBlockCrc, but a comparison that was not answered is told to nobody.
 // `tries`, when given, hears of each try without an answer (see ExchangeCommand).
-BlockResult CompareBlockCrc(const HidDevice& device, FirmwareImage& image, std::uint32_t address, std::uint32_t length,
+BlockResult CompareBlockCrc(const HidDevice& device, ImageRegions& image, std::uint32_t address, std::uint32_t length,
                             ExchangeNotices* tries = nullptr);
 
 class FlashCommands {
  public:
-  // Both must outlive the commands. Their failures go to the link's notices.
-  FlashCommands(DeviceLink& link, FirmwareImage& image) : m_link(link), m_image(image), m_notices(link.Notices()) {}
+  // All must outlive the commands; the exchange's tries and the failures go to `notices`.
+  FlashCommands(CommandExchange& exchange, ImageRegions& image, DeviceNotices& notices)
+      : m_exchange(exchange), m_image(image), m_notices(notices) {}
+  // Over the link's exchange, telling the link's notices.
+  FlashCommands(DeviceLink& link, ImageRegions& image) : FlashCommands(link, image, link.Notices()) {}
 
   ExchangeResult BeginUpdate(const HidDevice& device);
   // Not answered: told to the notices (Erase) before it returns.
@@ -63,8 +68,13 @@ class FlashCommands {
   ExchangeResult RestartDevice(const HidDevice& device);
 
  private:
-  DeviceLink& m_link;
-  FirmwareImage& m_image;
+  ExchangeResult Send(const HidDevice& device, std::uint32_t command, std::uint16_t length, std::uint32_t param1,
+                      std::uint32_t param2, const std::uint8_t* data, std::uint8_t* answer) {
+    return m_exchange.SendCommand(device, command, length, param1, param2, data, answer, &m_notices);
+  }
+
+  CommandExchange& m_exchange;
+  ImageRegions& m_image;
   DeviceNotices& m_notices;
 };
 

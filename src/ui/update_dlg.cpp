@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "device/command_exchange.h"
+#include "device/exchange.h"
 #include "platform/win32/framework/cwinapp.h"
 #include "texts/localized_texts.h"
 #include "ui/globals.h"
@@ -148,4 +150,63 @@ ombrix::DeviceSearch CUpdateDlg::FindDevice(std::uint16_t vendorId, std::uint16_
   ombrix::DeviceSearch search;
   if (m_hid.FindDevice(&device, vendorId, productId, choice, &search) == 1) search.found->device = std::move(device);
   return search;
+}
+
+void CUpdateDlg::ServeUpdate(ombrix::ImageRegions* image, ombrix::DeviceNotices* notices) {
+  m_servedImage = image;
+  m_servedNotices = notices;
+}
+
+ombrix::ExchangeResult CUpdateDlg::SendCommand(const ombrix::HidDevice& device, std::uint32_t command,
+                                               std::uint16_t length, std::uint32_t param1, std::uint32_t param2,
+                                               const std::uint8_t* data, std::uint8_t* answer,
+                                               ombrix::ExchangeNotices* tries) {
+  return ombrix::ExchangeCommand(m_hid, device, command, length, param1, param2, data, answer, tries);
+}
+
+ombrix::ProductIdReply CUpdateDlg::GetDevicePid(const ombrix::HidDevice& device) {
+  return ombrix::GetDevicePid(*this, device, static_cast<ombrix::DeviceNotices&>(*this));
+}
+
+ombrix::VersionReply CUpdateDlg::GetDeviceVersion(const ombrix::HidDevice& device) {
+  return ombrix::GetDeviceVersion(m_hid, device);
+}
+
+ombrix::FlashCommands CUpdateDlg::Commands() {
+  // Outside an update (never, as the worker alone sends these) a failure is still shown.
+  ombrix::DeviceNotices& notices = m_servedNotices != nullptr ? *m_servedNotices : *this;
+  return ombrix::FlashCommands(*this, *this, notices);
+}
+
+ombrix::ExchangeResult CUpdateDlg::BeginUpdate(const ombrix::HidDevice& device) { return Commands().BeginUpdate(device); }
+
+ombrix::ExchangeResult CUpdateDlg::EraseFlash(const ombrix::HidDevice& device, std::uint32_t address) {
+  return Commands().EraseFlash(device, address);
+}
+
+ombrix::BlockResult CUpdateDlg::WriteFirmware(const ombrix::HidDevice& device, std::uint32_t address,
+                                              std::uint16_t length) {
+  return Commands().WriteFirmware(device, address, length);
+}
+
+ombrix::BlockResult CUpdateDlg::CompareBlockCrc(const ombrix::HidDevice& device, std::uint32_t address,
+                                                std::uint32_t length) {
+  return Commands().CompareBlockCrc(device, address, length);
+}
+
+ombrix::ExchangeResult CUpdateDlg::EndUpdate(const ombrix::HidDevice& device, ombrix::FirmwareHeader header) {
+  return Commands().EndUpdate(device, header);
+}
+
+ombrix::ExchangeResult CUpdateDlg::RestartDevice(const ombrix::HidDevice& device) {
+  return Commands().RestartDevice(device);
+}
+
+bool CUpdateDlg::ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
+  return m_servedImage != nullptr && m_servedImage->ReadFirmwareRegion(address, length, buffer);
+}
+
+std::optional<std::uint16_t> CUpdateDlg::FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) {
+  if (m_servedImage == nullptr) return std::nullopt;
+  return m_servedImage->FirmwareRegionCrc(address, length);
 }

@@ -4,11 +4,13 @@
 // check, the worker's procedure; and FirmwareSelection, the button's handler), wired to the
 // interface side of their ports, which it implements on the dialog's controls: message boxes
 // owned by the dialog, the progress bar, the button and the label, the file-open dialog, the
-// localized texts, the debugger line and the worker thread. The names its own flow calls
-// (OnUsbUpdate, DetectDevice, UpdateWorker, m_header) are one-line forwarders and references
-// into the core. The detection and the pre-flight check reach the boot loader through the
-// dialog (its BootLoaderPort: m_hid's FindDevice, GetDevicePid, GetDeviceVersion); the worker's
-// update runs on the core's components (DeviceLink, FlashCommands, FirmwareImage).
+// localized texts, the debugger line and the worker thread. The detection, the pre-flight
+// check and the worker's update reach the boot loader through the dialog's own operations (its
+// UpdateCommands): SendCommand, which is the core's exchange over m_hid's WriteReport and
+// ReadReport; GetDevicePid and GetDeviceVersion over the same; the six programming commands,
+// which are the core's FlashCommands over SendCommand and the dialog's region reads; and m_hid's
+// FindDevice. The region reads serve the image of the update under way, which the core's runner
+// hands the dialog for as long as the update runs (ServeUpdate).
 //
 // Threads: everything runs on the interface thread except UpdateWorker, which runs on the
 // worker thread and reaches the interface only through ShowMessageBox and OnCommandFailed (boxes
@@ -23,7 +25,9 @@
 #include <string>
 #include <utility>
 
-#include "device/boot_loader_port.h"
+#include "device/flash_commands.h"
+#include "device/update_commands.h"
+#include "firmware/firmware_image.h"
 #include "platform/win32/framework/cdialog.h"
 #include "ports/device_notices.h"
 #include "ports/dialog_controls.h"
@@ -53,7 +57,8 @@ class CUpdateDlg : public CDialog,
                    private ombrix::FileChooser,
                    private ombrix::TextSource,
                    private ombrix::WorkerStarter,
-                   private ombrix::BootLoaderPort {
+                   private ombrix::UpdateCommands,
+                   private ombrix::ImageRegions {
  public:
   // On the program's own device side (DefaultDeviceServices).
   explicit CUpdateDlg(CWnd* pParent = nullptr) : CUpdateDlg(pParent, DefaultDeviceServices()) {}
@@ -79,8 +84,8 @@ class CUpdateDlg : public CDialog,
   // 0x8004; ignores every other. Always true.
   bool OnDeviceChange(std::uint32_t eventType, std::uintptr_t eventData);
 
-  // The HID access the detection and the check search through (FindDevice); declared before
-  // the components, which ask it through the dialog.
+  // The HID access every exchange of the dialog writes and reads through, and the searches
+  // search through (FindDevice); declared before the components, which ask it through the dialog.
   CHid m_hid;
   // The core's components (declared before the names below, which refer into them).
   ombrix::UpdateComponents m_parts;
@@ -92,15 +97,30 @@ class CUpdateDlg : public CDialog,
   // The button's state is all a detection leaves in the dialog: an interface that would not
   // open is skipped without a message, so what the search could not open is not shown here.
   void DetectDevice() { m_parts.session.DetectDevice(); }
-  // The identification queries the detection and the pre-flight check make, on the core's
-  // link (a failed product id query shows "crc error"): the product id the boot loader
-  // reports (0 on failure) and its version value, with how the exchange ended.
-  ombrix::ProductIdReply GetDevicePid(const ombrix::HidDevice& device) override {
-    return m_parts.link.GetDevicePid(device);
-  }
-  ombrix::VersionReply GetDeviceVersion(const ombrix::HidDevice& device) override {
-    return m_parts.link.GetDeviceVersion(device);
-  }
+  // The command exchange (the core's, 3 tries), over m_hid's reports; each try without an
+  // answer told to `tries` (may be null). Shows nothing of its own.
+  ombrix::ExchangeResult SendCommand(const ombrix::HidDevice& device, std::uint32_t command, std::uint16_t length,
+                                     std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
+                                     std::uint8_t* answer, ombrix::ExchangeNotices* tries) override;
+  // Command 8 through SendCommand: the product id the boot loader reports (0 on failure, after
+  // "crc error"), with how the exchange ended.
+  ombrix::ProductIdReply GetDevicePid(const ombrix::HidDevice& device) override;
+  // The version request (5 tries) over m_hid's reports; shows nothing.
+  ombrix::VersionReply GetDeviceVersion(const ombrix::HidDevice& device) override;
+  // The six programming commands (FlashCommands' rules) through SendCommand and the region
+  // reads below, their failures shown as the update's notices. Called on the worker thread only.
+  ombrix::ExchangeResult BeginUpdate(const ombrix::HidDevice& device) override;
+  ombrix::ExchangeResult EraseFlash(const ombrix::HidDevice& device, std::uint32_t address) override;
+  ombrix::BlockResult WriteFirmware(const ombrix::HidDevice& device, std::uint32_t address,
+                                    std::uint16_t length) override;
+  ombrix::BlockResult CompareBlockCrc(const ombrix::HidDevice& device, std::uint32_t address,
+                                      std::uint32_t length) override;
+  ombrix::ExchangeResult EndUpdate(const ombrix::HidDevice& device, ombrix::FirmwareHeader header) override;
+  ombrix::ExchangeResult RestartDevice(const ombrix::HidDevice& device) override;
+  // The region reads of the image of the update under way (false and nullopt when none is);
+  // worker thread only.
+  bool ReadFirmwareRegion(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) override;
+  std::optional<std::uint16_t> FirmwareRegionCrc(std::uint32_t address, std::uint32_t length) override;
   void UpdateWorker(ombrix::UpdateJob job) { m_parts.UpdateWorker(std::move(job)); }
   void OnUsbUpdate() { m_selection.OnUsbUpdate(); }
   bool IsUpdateRunning() const { return m_parts.session.IsUpdateRunning(); }
@@ -133,6 +153,13 @@ class CUpdateDlg : public CDialog,
   // The job HandOver took, until the worker thread takes it (its controller moved to
   // g_workerDevice by StartWorker).
   std::unique_ptr<ombrix::UpdateJob> m_handedJob;
+  // The image and the notices of the update under way (ServeUpdate): the worker thread's, set
+  // and cleared by it around the update; null while none runs.
+  ombrix::ImageRegions* m_servedImage = nullptr;
+  ombrix::DeviceNotices* m_servedNotices = nullptr;
+
+  // The six commands' rules over this dialog's exchange, region reads and served notices.
+  ombrix::FlashCommands Commands();
 
   // ombrix::MessageSink: a box owned by the dialog, on the calling thread. Only OK counts as
   // OK: a box that could not be shown answers Cancel.
@@ -162,7 +189,8 @@ class CUpdateDlg : public CDialog,
   // are dropped here, the device closed.
   void HandOver(ombrix::UpdateJob job) override;
   bool StartWorker() override;
-  // ombrix::BootLoaderPort: the search, on m_hid.
+  // ombrix::UpdateCommands: the search, on m_hid, and the update under way.
   ombrix::DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId,
                                   const ombrix::DeviceChoice& choice) override;
+  void ServeUpdate(ombrix::ImageRegions* image, ombrix::DeviceNotices* notices) override;
 };

@@ -5,14 +5,14 @@
 //
 //   DeviceLink (SendCommand, GetDevicePid, GetDeviceVersion, search) hid, notices
 //   ImageSource (Load: the one read of an image per update)          imageFile
-//   DeviceDetection (Detect, without regard to an update)            link or the front end's BootLoaderPort
+//   DeviceDetection (Detect, without regard to an update)            link or the front end's UpdateCommands
 //   UpdateSession (the update-running state; DetectDevice: the button) detection, controls
 //   PreflightCheck (Examine, through BuildUpdateJob)                 as detection, source
 //   UpdateProcedure (Run: one update, its report)                    link, progress, clock (and the
-//                    front end's BootLoaderPort for the returned controller's search and version)
+//                    front end's UpdateCommands for everything the update sends)
 //
-// An update serves its own job's image through commands of its own (FlashCommands over
-// FirmwareImage), and reads no state and no file.
+// An update serves its own job's image (a FirmwareImage over it, handed to the front end's
+// commands for the length of the update), and reads no state and no file.
 //
 // The update button's handler (FirmwareSelection) comes on top, with the chooser and the worker.
 #include <utility>
@@ -54,9 +54,9 @@ class UpdateComponents {
  public:
   // The detection and the check ask the boot loader through `link`.
   explicit UpdateComponents(const UpdatePorts& frontEnd) : UpdateComponents(frontEnd, nullptr) {}
-  // The detection and the check ask it through `bootLoader` (the dialog's names), which must
-  // outlive the components and may forward to `link`.
-  UpdateComponents(const UpdatePorts& frontEnd, BootLoaderPort& bootLoader) : UpdateComponents(frontEnd, &bootLoader) {}
+  // The detection, the check and the update ask it through `commands` (the dialog's names),
+  // which must outlive the components.
+  UpdateComponents(const UpdatePorts& frontEnd, UpdateCommands& commands) : UpdateComponents(frontEnd, &commands) {}
   UpdateComponents(const UpdateComponents&) = delete;
   // The dialog's worker: the update, then its result box (see ombrix::UpdateWorker).
   UpdateOutcome UpdateWorker(UpdateJob job) { return ombrix::UpdateWorker(procedure, ports.messages, std::move(job)); }
@@ -72,15 +72,15 @@ class UpdateComponents {
   UpdateProcedure procedure;
 
  private:
-  UpdateComponents(const UpdatePorts& frontEnd, BootLoaderPort* bootLoader)
+  UpdateComponents(const UpdatePorts& frontEnd, UpdateCommands* commands)
       : ports(frontEnd),
         link(ports.hid, ports.notices),
         source(ports.imageFile),
-        detection(bootLoader != nullptr ? *bootLoader : link),
+        detection(commands != nullptr ? static_cast<BootLoaderPort&>(*commands) : link),
         session(detection, ports.controls),
-        preflight(bootLoader != nullptr ? *bootLoader : link, source),
-        procedure(bootLoader != nullptr ? UpdateProcedure(link, *bootLoader, ports.progress, ports.clock)
-                                        : UpdateProcedure(link, ports.progress, ports.clock)) {}
+        preflight(commands != nullptr ? static_cast<BootLoaderPort&>(*commands) : link, source),
+        procedure(commands != nullptr ? UpdateProcedure(link, *commands, ports.progress, ports.clock)
+                                      : UpdateProcedure(link, ports.progress, ports.clock)) {}
 };
 
 }  // namespace ombrix

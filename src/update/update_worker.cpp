@@ -32,26 +32,79 @@ class CountedNotices final : public DeviceNotices {
   DeviceNotices& m_inner;
 };
 
+// The core's own commands of one update: FlashCommands over its link and its image.
+class LinkCommands final : public UpdateCommands {
+ public:
+  LinkCommands(DeviceLink& link, ImageRegions& image) : m_link(link), m_commands(link, image) {}
+  // Built for the one update: its image and its link's notices are those served.
+  void ServeUpdate(ImageRegions* /*image*/, DeviceNotices* /*notices*/) override {}
+  ExchangeResult SendCommand(const HidDevice& device, std::uint32_t command, std::uint16_t length,
+                             std::uint32_t param1, std::uint32_t param2, const std::uint8_t* data,
+                             std::uint8_t* answer, ExchangeNotices* tries) override {
+    return m_link.SendCommand(device, command, length, param1, param2, data, answer, tries);
+  }
+  DeviceSearch FindDevice(std::uint16_t vendorId, std::uint16_t productId, const DeviceChoice& choice) override {
+    return m_link.FindDevice(vendorId, productId, choice);
+  }
+  ProductIdReply GetDevicePid(const HidDevice& device) override { return m_link.GetDevicePid(device); }
+  VersionReply GetDeviceVersion(const HidDevice& device) override { return m_link.GetDeviceVersion(device); }
+  ExchangeResult BeginUpdate(const HidDevice& device) override { return m_commands.BeginUpdate(device); }
+  ExchangeResult EraseFlash(const HidDevice& device, std::uint32_t address) override {
+    return m_commands.EraseFlash(device, address);
+  }
+  BlockResult WriteFirmware(const HidDevice& device, std::uint32_t address, std::uint16_t length) override {
+    return m_commands.WriteFirmware(device, address, length);
+  }
+  BlockResult CompareBlockCrc(const HidDevice& device, std::uint32_t address, std::uint32_t length) override {
+    return m_commands.CompareBlockCrc(device, address, length);
+  }
+  ExchangeResult EndUpdate(const HidDevice& device, FirmwareHeader header) override {
+    return m_commands.EndUpdate(device, header);
+  }
+  ExchangeResult RestartDevice(const HidDevice& device) override { return m_commands.RestartDevice(device); }
+
+ private:
+  DeviceLink& m_link;
+  FlashCommands m_commands;
+};
+
+// A front end's commands serve the update's image and notices for as long as it runs.
+class ServedUpdate {
+ public:
+  ServedUpdate(UpdateCommands& commands, ImageRegions& image, DeviceNotices& notices) : m_commands(commands) {
+    m_commands.ServeUpdate(&image, &notices);
+  }
+  ~ServedUpdate() { m_commands.ServeUpdate(nullptr, nullptr); }
+  ServedUpdate(const ServedUpdate&) = delete;
+  ServedUpdate& operator=(const ServedUpdate&) = delete;
+
+ private:
+  UpdateCommands& m_commands;
+};
+
 // One update: the job, the image and commands it reads its regions through, and what it has
 // counted so far. Lives for one Run only, so nothing of one update reaches the next.
 class OneUpdate {
  public:
-  // `names` asks for the returned controller and its version (null: the update's own link).
-  OneUpdate(DeviceLink& link, BootLoaderPort* names, ProgressSink& progress, Clock& clock, UpdateJob job)
+  // `commands` sends everything the update sends (null: the update's own, over its link).
+  OneUpdate(DeviceLink& link, UpdateCommands* commands, ProgressSink& progress, Clock& clock, UpdateJob job)
       : m_notices(link.Notices()),
         m_link(link.Backend(), m_notices),
-        m_names(names != nullptr ? *names : m_link),
         m_progress(progress),
         m_clock(clock),
         m_job(std::move(job)),
         m_header(m_job.Header()),
         m_image(m_job.image),
-        m_commands(m_link, m_image) {}
+        m_own(m_link, m_image),
+        m_commands(commands != nullptr ? *commands : m_own) {}
 
   // The update and its report; every device is closed when it returns.
   UpdateOutcome Run() {
     const std::chrono::milliseconds start = m_clock.Now();
-    UpdateOutcome outcome = Update();
+    UpdateOutcome outcome = [this] {
+      const ServedUpdate served(m_commands, m_image, m_notices);
+      return Update();
+    }();
     m_job.device.Close();
     outcome.location = m_job.location;
     outcome.bytesRewritten = m_bytesWritten;
@@ -78,15 +131,16 @@ class OneUpdate {
 
   CountedNotices m_notices;
   DeviceLink m_link;  // the procedure's backend, its notices counted
-  // The search for the returned controller and its version request: the front end's names, or
-  // m_link. The product id query stays on m_link, so a failed one is counted.
-  BootLoaderPort& m_names;
   ProgressSink& m_progress;
   Clock& m_clock;
   UpdateJob m_job;
   const FirmwareHeader m_header;  // the job's image's
   FirmwareImage m_image;          // serves m_job.image
-  FlashCommands m_commands;
+  LinkCommands m_own;
+  // What the update sends: the front end's commands, or m_own. Their notices are counted: the
+  // front end's are served m_notices, and the reconnection's product id query goes through
+  // their exchange with m_notices as well.
+  UpdateCommands& m_commands;
   UpdateOutcome m_outcome;
   std::uint32_t m_bytesWritten = 0;
 };
@@ -154,7 +208,7 @@ UpdateOutcome OneUpdate::Update() {
     return EndedAt(m_outcome, UpdateOutcomeKind::SeveralControllers, UpdatePhase::WaitingForController, 0);
   Step(UpdatePhase::CheckingVersion);
   // A version that did not come is compared as 0, as it has always been.
-  m_outcome.versionAfter = m_names.GetDeviceVersion(returned).version;
+  m_outcome.versionAfter = m_commands.GetDeviceVersion(returned).version;
   returned.Close();
   m_outcome.kind = m_outcome.versionAfter == m_outcome.imageVersion ? UpdateOutcomeKind::Success
                                                                     : UpdateOutcomeKind::VersionMismatch;
@@ -216,8 +270,8 @@ std::optional<UpdateOutcome> OneUpdate::ProgrammingPass(const HidDevice& device)
 
 std::optional<UpdateOutcome> OneUpdate::VerificationPass(const HidDevice& device) {
   const std::optional<BlockDifference> difference = CompareBlocks(
-      m_commands, device, ImageSize(), [](const Block&) { return false; },
-      [&](const Block& block) { Step(UpdatePhase::Verifying, block); });
+      [&](const Block& block) { return m_commands.CompareBlockCrc(device, block.address, block.length); }, ImageSize(),
+      [](const Block&) { return false; }, [&](const Block& block) { Step(UpdatePhase::Verifying, block); });
   if (!difference) return std::nullopt;
   return EndedAt(m_outcome,
                  difference->result.kind == BlockEnd::ImageUnreadable ? UpdateOutcomeKind::ImageUnreadable
@@ -231,11 +285,11 @@ HidDevice OneUpdate::AwaitReconnection() {
   for (int probe = 1; probe <= kReconnectProbes; ++probe) {
     Step(UpdatePhase::WaitingForController, {}, 0, probe);
     m_clock.Sleep(kReconnectDelay);
-    std::optional<FoundDevice> candidate = m_names.FindDevice(kBootVendorId, g_bootProductIds[0], sameController).found;
+    std::optional<FoundDevice> candidate = m_commands.FindDevice(kBootVendorId, g_bootProductIds[0], sameController).found;
     if (!candidate) continue;
     // Compared widened to 32 bits, so an image id with upper bits set never matches. A query
     // that failed (its notice given) compares as 0, as it always has.
-    const ProductIdReply reported = m_link.GetDevicePid(candidate->device);
+    const ProductIdReply reported = ombrix::GetDevicePid(m_commands, candidate->device, m_notices);
     if (std::uint32_t{reported.productId} == std::uint32_t{m_header.productId}) return std::move(candidate->device);
   }
   return {};
@@ -254,7 +308,7 @@ int OneUpdate::BootControllersPresent() {
 }  // namespace
 
 UpdateOutcome UpdateProcedure::Run(UpdateJob job) {
-  OneUpdate update(m_link, m_names, m_progress, m_clock, std::move(job));
+  OneUpdate update(m_link, m_commands, m_progress, m_clock, std::move(job));
   const UpdateOutcome outcome = update.Run();
   // The controller is given back before the front end shows the end.
   if (outcome.kind != UpdateOutcomeKind::NoController) update.Step(UpdatePhase::Done);

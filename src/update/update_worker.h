@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "device/boot_loader_port.h"
 #include "device/device_link.h"
 #include "device/flash_commands.h"
+#include "device/update_commands.h"
 #include "ports/clock.h"
 #include "ports/message_sink.h"
 #include "ports/progress_sink.h"
@@ -35,11 +35,13 @@ class UpdateProcedure {
   // an update needs comes with its job, and several may run at once on procedures of their own.
   UpdateProcedure(DeviceLink& link, ProgressSink& progress, Clock& clock)
       : m_link(link), m_progress(progress), m_clock(clock) {}
-  // As above, but the search for the restarted controller and the version request of the final
-  // check go through `names` (a front end's own names for them, e.g. the dialog's), which must
-  // be safe to call on the thread Run runs on.
-  UpdateProcedure(DeviceLink& link, BootLoaderPort& names, ProgressSink& progress, Clock& clock)
-      : m_link(link), m_names(&names), m_progress(progress), m_clock(clock) {}
+  // As above, but everything the update sends goes through `commands` (a front end's own names
+  // for them, the dialog's), which must be safe to call on the thread Run runs on: its
+  // exchange, the six commands (served the job's image and the update's notices, see
+  // UpdateCommands::ServeUpdate), the search for the restarted controller and the version
+  // request. The product id query of the reconnection goes through its exchange too.
+  UpdateProcedure(DeviceLink& link, UpdateCommands& commands, ProgressSink& progress, Clock& clock)
+      : m_link(link), m_commands(&commands), m_progress(progress), m_clock(clock) {}
 
   // Runs one update for `job` and returns its report when it has ended; closes every device it
   // owns, job.device first of all (empty: ends at once, silently, as NoController). Compares and
@@ -65,7 +67,7 @@ class UpdateProcedure {
 
  private:
   DeviceLink& m_link;
-  BootLoaderPort* m_names = nullptr;  // null: m_link's own
+  UpdateCommands* m_commands = nullptr;  // null: the core's own, over m_link's backend
   ProgressSink& m_progress;
   Clock& m_clock;
 };

@@ -17,7 +17,7 @@ constexpr std::uint32_t kCommand = 0xC1;
 class ExchangeTest : public testing::ScriptedDeviceTest {
  protected:
   bool Send(std::uint8_t* answer = nullptr) {
-    return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer).Answered();
+    return device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, answer, &device.link.Notices()).Answered();
   }
   void ExpectAllWritesIdentical() const {
     for (const auto& report : backend.written) EXPECT_EQ(report, backend.written.front());
@@ -25,7 +25,8 @@ class ExchangeTest : public testing::ScriptedDeviceTest {
 };
 
 TEST_F(ExchangeTest, NoDeviceSendsNothing) {
-  EXPECT_FALSE(device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr).Answered());
+  EXPECT_FALSE(
+      device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr, &device.link.Notices()).Answered());
   EXPECT_EQ(device.link.GetDeviceVersion(HidDevice{}).version, 0U);
   EXPECT_TRUE(backend.events.empty());
   EXPECT_TRUE(messages.Shown().empty());
@@ -128,12 +129,14 @@ TEST_F(ExchangeTest, ResultTellsHowTheExchangeEndedWithItsTriesAndStatus) {
   };
   for (const auto& c : cases) {
     backend.replies.assign(c.replies.begin(), c.replies.end());
-    const ExchangeResult result = device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, nullptr);
+    const ExchangeResult result =
+        device.link.SendCommand(kDevice, kCommand, 0, 0, 0, nullptr, nullptr, &device.link.Notices());
     EXPECT_EQ(result.kind, c.kind) << c.name;
     EXPECT_EQ(result.tries, c.tries) << c.name;
     EXPECT_EQ(result.status, c.status) << c.name;
   }
-  const ExchangeResult none = device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr);
+  const ExchangeResult none =
+      device.link.SendCommand(HidDevice{}, kCommand, 0, 0, 0, nullptr, nullptr, &device.link.Notices());
   EXPECT_EQ(none.kind, ExchangeEnd::Gone);
   EXPECT_EQ(none.tries, 0);
 }

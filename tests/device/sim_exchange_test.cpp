@@ -50,8 +50,10 @@ TEST_F(SimExchangeTest, OverlongAnswerNeverFillsMoreThan46Bytes) {
   controller.AddFault({.kind = FaultKind::OverlongLength, .command = command_code::kGetDevicePid, .length = 60});
   std::array<std::uint8_t, 64> destination;
   destination.fill(0x5A);
-  ASSERT_TRUE(
-      device.link.SendCommand(handle, command_code::kGetDevicePid, 0, 0, 0, nullptr, destination.data()).Answered());
+  ASSERT_TRUE(device.link
+                  .SendCommand(handle, command_code::kGetDevicePid, 0, 0, 0, nullptr, destination.data(),
+                               &device.link.Notices())
+                  .Answered());
   EXPECT_EQ(GetLe16(destination.data()), kExpectedProductIdAnswer);
   EXPECT_EQ(destination[45], 0xEE);
   for (std::size_t i = 46; i < destination.size(); ++i) EXPECT_EQ(destination[i], 0x5A) << i;
