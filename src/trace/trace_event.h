@@ -40,6 +40,12 @@ struct TraceHeader {
   std::optional<TraceImage> image{};
 };
 
+// The most reports of updates one outcome line holds, and the most bytes they fill, so that
+// the line stays well within what a reader takes (64 KiB): a station that ran for a day keeps
+// the first ones and counts the rest.
+inline constexpr std::size_t kKeptReports = 64;
+inline constexpr std::size_t kKeptReportBytes = 48 * 1024;
+
 enum class EventKind : std::uint8_t {
   List,        // the interface list was taken (available or not)
   Interface,   // one index of a list was looked up
@@ -88,6 +94,10 @@ struct TraceEvent {
   std::string updateReport{};   // Outcome: the update's report as a JSON object's text, when
                                 // one ran and the writer had it (empty else: older traces, the
                                 // pre-flight's end); the keys of ombrix-update --json
+  std::vector<std::string> updateReports{};  // Outcome: the reports of a run that updated
+                                // several controllers, in the order they ended (then
+                                // updateReport is empty)
+  std::uint64_t reportsLeftOut = 0;  // Outcome: reports of that run not kept (see kKeptReports)
   HidError openError{};         // Open that failed (handle -1): why, the system's code and words
 };
 

@@ -76,6 +76,25 @@ class Fields {
     return true;
   }
 
+  // An array of JSON objects, each kept as its text; at most kKeptReports of them. An entry
+  // that is wrong is named by its place: "reports[1]"; a value that is no array at all as
+  // "reports[]", whose entries are then no objects.
+  bool Objects(const char* key, std::vector<std::string>& out) {
+    const json* value = Find(key);
+    if (value == nullptr) return false;
+    if (!value->is_array()) return Fail((std::string(key) + "[]").c_str(), TraceFault::KeyNotObject);
+    if (value->size() > kKeptReports) return Fail(key, TraceFault::KeyOutOfRange);
+    std::vector<std::string> texts;
+    for (const json& entry : *value) {
+      const std::string place = std::string(key) + "[" + std::to_string(texts.size()) + "]";
+      if (!entry.is_object()) return Fail(place.c_str(), TraceFault::KeyNotObject);
+      texts.push_back(entry.dump());
+      if (texts.back().size() > kLongestText) return Fail(place.c_str(), TraceFault::KeyTooLong);
+    }
+    out = std::move(texts);
+    return true;
+  }
+
   bool Bool(const char* key, bool& out) {
     const json* value = Find(key);
     if (value == nullptr) return false;
@@ -274,6 +293,13 @@ nlohmann::ordered_json EventToJson(const TraceEvent& event) {
       line["result"] = event.word;
       if (!event.text.empty()) line["what"] = event.text;
       if (json report = json::parse(event.updateReport, nullptr, false); report.is_object()) line["report"] = std::move(report);
+      if (!event.updateReports.empty()) {
+        json reports = json::array();
+        for (const std::string& text : event.updateReports)
+          if (json report = json::parse(text, nullptr, false); report.is_object()) reports.push_back(std::move(report));
+        line["reports"] = std::move(reports);
+      }
+      if (event.reportsLeftOut != 0) line["reportsLeftOut"] = event.reportsLeftOut;
       break;
   }
   return line;
@@ -387,7 +413,11 @@ bool EventFromJson(const json& line, TraceEvent& event, std::optional<TraceProbl
     case EventKind::Outcome:
       return fields.Int("exitCode", event.exitCode, 0, 255) && fields.Text("result", event.word) &&
              fields.Optional("what", [&](const char* key) { return fields.Text(key, event.text); }) &&
-             fields.Optional("report", [&](const char* key) { return fields.Object(key, event.updateReport); });
+             fields.Optional("report", [&](const char* key) { return fields.Object(key, event.updateReport); }) &&
+             fields.Optional("reports", [&](const char* key) { return fields.Objects(key, event.updateReports); }) &&
+             fields.Optional("reportsLeftOut", [&](const char* key) {
+               return fields.Int(key, event.reportsLeftOut, 0, std::numeric_limits<std::int64_t>::max());
+             });
   }
   return false;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "device/reports.h"
 #include "trace/report_words.h"
@@ -90,6 +91,22 @@ std::optional<std::uint32_t> TraceTap::LastRequestAddress() {
   const std::lock_guard lock(m_mutex);
   const auto found = m_threads.find(ThreadSerial());
   return found != m_threads.end() ? found->second.requestAddress : std::nullopt;
+}
+
+void TraceTap::KeepReport(std::string report) {
+  const std::lock_guard lock(m_reportsMutex);
+  if (m_reports.reports.size() == kKeptReports || m_reportBytes + report.size() > kKeptReportBytes) {
+    ++m_reports.leftOut;
+    return;
+  }
+  m_reportBytes += report.size();
+  m_reports.reports.push_back(std::move(report));
+}
+
+TraceTap::KeptReports TraceTap::TakeReports() {
+  const std::lock_guard lock(m_reportsMutex);
+  m_reportBytes = 0;
+  return std::exchange(m_reports, KeptReports{});
 }
 
 std::unique_ptr<InterfaceList> TracingBackend::ListInterfaces() {

@@ -6,7 +6,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ports/clock.h"
 #include "ports/device_notices.h"
@@ -28,6 +30,17 @@ class TraceTap {
   // a notice about its exchange is about.
   std::optional<std::uint32_t> LastRequestAddress();
 
+  // Keeps the report of an update that ran (its JSON object's text) for the run's last line, in
+  // the order they end; once kKeptReports are kept, or they would fill more than
+  // kKeptReportBytes, the rest are only counted. Any thread.
+  void KeepReport(std::string report);
+  struct KeptReports {
+    std::vector<std::string> reports{};
+    std::uint64_t leftOut = 0;
+  };
+  // What KeepReport kept, handed over once.
+  KeptReports TakeReports();
+
  private:
   struct ThreadState {
     std::uint32_t number = 0;  // the thread's number in the trace
@@ -40,6 +53,9 @@ class TraceTap {
   TraceWriter& m_writer;
   Clock& m_clock;
   std::chrono::milliseconds m_origin;
+  std::mutex m_reportsMutex;
+  KeptReports m_reports;
+  std::size_t m_reportBytes = 0;
 };
 
 // The handles it records are its own (ForwardingBackend's: 1, 2, ... in the order of the

@@ -3,6 +3,7 @@
 // cut or a malformed trace stopped with where and why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <csignal>
@@ -30,10 +31,23 @@ std::string Steady(const std::string& output) {
   return std::regex_replace(output, std::regex(R"(speed=[^ ]+ left=[^ \n]+|in [0-9.]+ s)"), "");
 }
 
+// The lines of `output`, sorted when `sorted`.
+std::vector<std::string> SortedLines(const std::string& output, bool sorted) {
+  std::vector<std::string> lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  if (sorted) std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 struct Scenario {
   const char* name;
   std::vector<std::string> command;
   int exitCode;
+  // The `outcome` of each update's report on the last line: `report` for one, `reports` for
+  // several, neither for none.
+  std::vector<std::string> reported{};
+  int controllers = 1;
 };
 
 class TraceScenarioTest : public CliTest, public ::testing::WithParamInterface<Scenario> {};
@@ -47,7 +61,8 @@ TEST_P(TraceScenarioTest, ReplaysToTheRecordedOutcome) {
     if (part == "IMAGE") part = image.string();
 
   // Keeping nothing, as the replay keeps nothing: the outputs are then the same.
-  std::vector<std::string> recording = {"--simulate", "--sim-scenario", scenario.name, "--no-keep-trace", "--trace", trace};
+  std::vector<std::string> recording = {"--simulate", "--sim-scenario", scenario.name, "--sim-count",
+                                        std::to_string(scenario.controllers), "--no-keep-trace", "--trace", trace};
   recording.insert(recording.end(), command.begin(), command.end());
   const ChildResult recorded = Update(recording);
   ASSERT_EQ(recorded.exitCode, scenario.exitCode) << recorded.err;
@@ -58,30 +73,47 @@ TEST_P(TraceScenarioTest, ReplaysToTheRecordedOutcome) {
   EXPECT_EQ(lines[0]["command"].back(), command.back());
   EXPECT_EQ(lines.back()["event"], "outcome");
   EXPECT_EQ(lines.back()["exitCode"], scenario.exitCode);
+  // The same report the JSON of the run gives, under the same keys.
+  std::vector<std::string> reported;
+  if (lines.back().contains("report")) reported.push_back(lines.back()["report"]["outcome"]);
+  for (const json& report : lines.back().value("reports", json::array())) reported.push_back(report["outcome"]);
+  EXPECT_EQ(reported, scenario.reported);
+  if (scenario.reported.size() == 1) {
+    const json& report = lines.back()["report"];
+    EXPECT_EQ(report["blocks"], 16);
+    EXPECT_EQ(report["imageVersion"], "2.31");
+    for (const char* key : {"succeeded", "fromVersion", "toVersion", "blocksRewritten", "bytesRewritten", "seconds",
+                            "location", "phase", "address", "notices"})
+      EXPECT_TRUE(report.contains(key)) << key;
+  }
   for (std::size_t n = 1; n < lines.size(); ++n) EXPECT_EQ(lines[n]["n"], n);
 
   std::vector<std::string> replaying = {"--replay", trace};
   replaying.insert(replaying.end(), command.begin(), command.end());
   const ChildResult replayed = Update(replaying);
   EXPECT_EQ(replayed.exitCode, scenario.exitCode) << replayed.err;
-  EXPECT_EQ(Steady(replayed.out), Steady(recorded.out));
+  // Several controllers are updated at once: their lines interleave as their threads ran.
+  EXPECT_EQ(SortedLines(Steady(replayed.out), scenario.controllers > 1),
+            SortedLines(Steady(recorded.out), scenario.controllers > 1));
   EXPECT_EQ(replayed.err, recorded.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, TraceScenarioTest,
-    ::testing::Values(Scenario{"ready", {"flash", "--yes", "IMAGE"}, 0},
+    ::testing::Values(Scenario{"ready", {"flash", "--yes", "IMAGE"}, 0, {"success"}},
                       Scenario{"ready", {"check", "IMAGE"}, 0},
                       Scenario{"ready", {"list", "--json"}, 0},
+                      Scenario{"ready", {"flash", "--all", "--yes", "IMAGE"}, 0, {"success", "success"}, 2},
                       Scenario{"absent", {"flash", "--yes", "IMAGE"}, 3},
-                      Scenario{"no-answer", {"flash", "--yes", "IMAGE"}, 0},
-                      Scenario{"stray-report", {"flash", "--yes", "IMAGE"}, 0},
-                      Scenario{"refused-piece", {"flash", "--yes", "IMAGE"}, 1},
-                      Scenario{"old-version", {"flash", "--yes", "IMAGE"}, 1},
-                      Scenario{"never-back", {"flash", "--yes", "IMAGE"}, 1},
-                      Scenario{"late", {"flash", "--yes", "--wait", "5", "IMAGE"}, 0}),
+                      Scenario{"no-answer", {"flash", "--yes", "IMAGE"}, 0, {"success"}},
+                      Scenario{"stray-report", {"flash", "--yes", "IMAGE"}, 0, {"success"}},
+                      Scenario{"refused-piece", {"flash", "--yes", "IMAGE"}, 1, {"block-failed"}},
+                      Scenario{"old-version", {"flash", "--yes", "IMAGE"}, 1, {"version-mismatch"}},
+                      Scenario{"never-back", {"flash", "--yes", "IMAGE"}, 1, {"not-back"}},
+                      Scenario{"late", {"flash", "--yes", "--wait", "5", "IMAGE"}, 0, {"success"}}),
     [](const auto& param) {
       std::string name = std::string(param.param.name) + "_" + param.param.command[0];
+      if (param.param.command.size() > 1 && param.param.command[1] == "--all") name += "_all";
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;

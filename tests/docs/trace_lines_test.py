@@ -59,6 +59,9 @@ def main(docs: pathlib.Path, traces: pathlib.Path) -> int:
         "an id of 3 digits": (lambda: first("attributes"), "vendorId", "e7a"),
         "a wait of a fraction": (lambda: first("wait"), "ms", 1.5),
         "an update report that is no object": (lambda: first("outcome"), "report", "success"),
+        "reports that are no array": (lambda: first("outcome"), "reports", {"outcome": "success"}),
+        "reports holding a word": (lambda: first("outcome"), "reports", ["success"]),
+        "reports left out below 0": (lambda: first("outcome"), "reportsLeftOut", -1),
     }
     for name, (line, field, value) in refused.items():
         changed = dict(copy.deepcopy(line()), **{field: value})

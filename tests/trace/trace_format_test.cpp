@@ -50,6 +50,11 @@ std::vector<TraceEvent> OneOfEach() {
   TraceEvent reported{.kind = EventKind::Outcome, .word = "failed", .text = "block-failed", .exitCode = 1};
   reported.updateReport = R"({"address":8192,"notices":{"commandsFailed":3,"noAnswer":0},"outcome":"block-failed"})";
   add(reported);
+  // ombrix-update's outcome after several updates: each one's report, and those not kept.
+  TraceEvent several{.kind = EventKind::Outcome, .word = "failed", .exitCode = 1};
+  several.updateReports = {R"({"location":"1-1","outcome":"success"})", R"({"location":"1-2","outcome":"not-back"})"};
+  several.reportsLeftOut = 3;
+  add(several);
   for (std::size_t i = 0; i < events.size(); ++i) {
     events[i].number = i + 1;
     events[i].time = static_cast<std::int64_t>(i * 10);
@@ -87,6 +92,8 @@ void ExpectSame(const TraceEvent& a, const TraceEvent& b) {
   EXPECT_EQ(a.status, b.status);
   EXPECT_EQ(a.exitCode, b.exitCode);
   EXPECT_EQ(a.updateReport, b.updateReport);
+  EXPECT_EQ(a.updateReports, b.updateReports);
+  EXPECT_EQ(a.reportsLeftOut, b.reportsLeftOut);
 }
 
 std::string Written(const std::vector<TraceEvent>& events) {
@@ -232,6 +239,13 @@ TEST(TraceFormat, WhatIsNoTraceIsRefusedWithItsLineAndWhy) {
       {header + "\xff\xfe\n", 2, TraceFault::NotJson, ""},
       {header + R"({"n":1,"t":0,"event":"outcome","exitCode":0,"result":"success","report":"success"})", 2,
        TraceFault::KeyNotObject, "report"},
+      // ombrix-update's reports of several updates, each entry named by its place.
+      {header + R"({"n":1,"t":0,"event":"outcome","exitCode":1,"result":"failed","reports":{"outcome":"success"}})", 2,
+       TraceFault::KeyNotObject, "reports[]"},
+      {header + R"({"n":1,"t":0,"event":"outcome","exitCode":1,"result":"failed","reports":[{},"success"]})", 2,
+       TraceFault::KeyNotObject, "reports[1]"},
+      {header + R"({"n":1,"t":0,"event":"outcome","exitCode":1,"result":"failed","reportsLeftOut":-1})", 2,
+       TraceFault::KeyOutOfRange, "reportsLeftOut"},
       // A key inside the first line's image is named with the image's.
       {R"({"format":"ombrix-trace","formatVersion":1,"program":"p","version":"v","revision":"r","system":"s",)"
        R"("command":[],"image":{"name":"fw.dat","size":-1,"sha256":""}})",

@@ -25,7 +25,9 @@ const PreflightOutcome& ControllerUpdate::Check(const std::filesystem::path& pat
 
 const UpdateOutcome& ControllerUpdate::Run() {
   std::optional<UpdateJob> job = std::exchange(m_job, std::nullopt);
-  m_report = job ? m_procedure.Run(std::move(*job)) : UpdateOutcome{};
+  if (!job) return *(m_report = UpdateOutcome{});
+  m_report = m_procedure.Run(std::move(*job));
+  KeepReport(m_link.Backend(), *m_report);
   return *m_report;
 }
 

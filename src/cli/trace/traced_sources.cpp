@@ -1,6 +1,8 @@
 // The waits for devices, recorded and replayed; the notices' decoration.
 #include "cli/trace/traced_sources.h"
 
+#include "shared/report_json.h"
+
 namespace ombrix::cli {
 
 using trace::kChangeWords;
@@ -28,6 +30,10 @@ ChangeWait ReplaySource::WaitForChange(std::chrono::milliseconds bound) {
 std::optional<trace::TracingNotices> TracedNotices(HidBackend& hid, DeviceNotices& notices) {
   if (auto* traced = dynamic_cast<trace::TracingBackend*>(&hid)) return trace::TracingNotices(notices, traced->Tap());
   return std::nullopt;
+}
+
+void KeepReport(HidBackend& hid, const UpdateOutcome& report) {
+  if (auto* traced = dynamic_cast<trace::TracingBackend*>(&hid)) traced->Tap().KeepReport(ReportJson(report).dump());
 }
 
 }  // namespace ombrix::cli

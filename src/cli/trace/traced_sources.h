@@ -9,6 +9,7 @@
 #include "cli/controllers/device_source.h"
 #include "trace/replay_ports.h"
 #include "trace/tracing_ports.h"
+#include "update/update_outcome.h"
 
 namespace ombrix::cli {
 
@@ -49,5 +50,9 @@ class ReplaySource final : public DeviceSource {
 
 // The notices to give the core: recorded as well when `hid` is a traced backend, else as given.
 std::optional<trace::TracingNotices> TracedNotices(HidBackend& hid, DeviceNotices& notices);
+
+// Keeps the report of an update that ran over `hid` for the trace's last line, when `hid` is a
+// traced backend; nothing else.
+void KeepReport(HidBackend& hid, const UpdateOutcome& report);
 
 }  // namespace ombrix::cli
