@@ -8,8 +8,8 @@
 // mid-update and end (EndNow).
 // On Linux that is SIGINT or SIGTERM; SIGHUP (the terminal or the ssh session went away) is
 // ignored during a single update, which goes on, and stops a station as SIGTERM does
-// (cli/linux/interrupt_guard.cpp). On Windows it is Ctrl-C or Ctrl-Break; closing the console
-// cannot be refused there (cli/win32/interrupt_guard.cpp).
+// (cli/linux/process.cpp). On Windows it is Ctrl-C or Ctrl-Break; closing the console
+// cannot be refused there (cli/win32/process.cpp).
 // While the guard stands an update runs: keys typed are not echoed (typed_keys.h), and the
 // terminal is put back however the program ends, the second interrupt and EndNow included.
 #include "cli/terminal/typed_keys.h"

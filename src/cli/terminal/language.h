@@ -1,7 +1,7 @@
 #pragma once
 // The interface language. The dialog takes the Chinese texts for exactly one language,
-// Chinese (PRC): on Linux that is a message locale of zh_CN (cli/linux/language.cpp); on
-// Windows the user's interface language, asked as the dialog asks it (cli/win32/language.cpp).
+// Chinese (PRC): on Linux that is a message locale of zh_CN (cli/linux/system_facts.cpp); on
+// Windows the user's interface language, asked as the dialog asks it (cli/win32/system_facts.cpp).
 // The same decision picks the catalog of the tool's own texts (translation/translate.h), so
 // both speak one language.
 #include "texts/localized_texts.h"

@@ -2,7 +2,7 @@
 // What the program settles about its process before it reads its command line, for as long as
 // it runs: the arguments as UTF-8, output that the terminal shows as UTF-8, and writes into a
 // pipe whose reader has gone failing instead of ending the program. One implementation per
-// system (cli/linux/program_environment.cpp, cli/win32/program_environment.cpp).
+// system (cli/linux/process.cpp, cli/win32/process.cpp).
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,13 +1,17 @@
 // What Windows tells about where we run: whether stdout and stdin are terminals, the width of
-// the console window, and the system's name for a trace.
+// the console window, the system's name for a trace, and the user's interface language.
 #include <windows.h>
 
 #include <cstdio>
 
+#include "cli/terminal/language.h"
 #include "cli/terminal/terminal_facts.h"
 #include "cli/trace/trace_header.h"
 
 namespace ombrix::cli {
+
+// The console and the system.
+
 namespace {
 
 bool ConsoleMode(DWORD handleKind, DWORD& mode) { return ::GetConsoleMode(::GetStdHandle(handleKind), &mode) != 0; }
@@ -59,5 +63,8 @@ std::string SystemName() {
   if (wineVersion != nullptr) text += std::string(" (Wine ") + wineVersion() + ")";
   return text;
 }
+
+// As the dialog decides: the user's interface language, Chinese (PRC) or not.
+TextSet TextSetFromEnvironment() { return TextSetForLanguage(::GetUserDefaultUILanguage()); }
 
 }  // namespace ombrix::cli

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal/utf8_path.h"
-#include "cli/win32/device_notifications.h"
+#include "cli/win32/win32_source.h"
 #include "win/cli/win_child.h"
 
 namespace ombrix::testing {

@@ -1,18 +1,37 @@
-// Ctrl-C during an update on Linux: SIGINT and SIGTERM counted and warned of; SIGHUP ignored
-// during an update and counted by a station.
-#include "cli/terminal/interrupt_guard.h"
-
+// The process on Linux: its arguments, the signals that must not end it (SIGPIPE, SIGXFSZ),
+// and Ctrl-C during an update (SIGINT and SIGTERM counted and warned of; SIGHUP ignored during
+// an update and counted by a station).
 #include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 
-#include "cli/translation/translate.h"
+#include "cli/terminal/interrupt_guard.h"
 #include "cli/terminal/last_words.h"
+#include "cli/terminal/program_environment.h"
+#include "cli/translation/translate.h"
 #include "update/exit_codes.h"
 
 namespace ombrix::cli {
+
+// The arguments kept, and SIGPIPE and SIGXFSZ ignored so that a closed pipe or a file-size
+// limit fails a write instead of ending the program.
+
+ProgramEnvironment::ProgramEnvironment(int argc, char** argv) {
+  Keep(std::vector<std::string>(argv, argv + argc));
+  // Output into a pipe whose reader has gone (| head) must not end the program, least of all
+  // in the middle of an update: the write fails and we go on.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Nor a file-size limit (ulimit -f): a write beyond it fails as on a full disk, and the log
+  // and the trace say so, instead of the program ending with the controller half written.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+ProgramEnvironment::~ProgramEnvironment() = default;
+
+// Ctrl-C during an update.
+
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;
