@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t answer[46];
   {
     const HidDevice device = backend.Open("fuzz").device;
-    parts.link.SendCommand(device, 0xC3, 0, 0, 0, nullptr, answer);
+    parts.link.SendCommand(device, 0xC3, 0, 0, 0, nullptr, answer, &parts.link.Notices());
     parts.link.GetDevicePid(device);
     parts.link.GetDeviceVersion(device);
     FirmwareImage served(parts.state.m_image);
