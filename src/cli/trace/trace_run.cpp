@@ -155,12 +155,12 @@ int RunTraced(Console& console, const TraceOptions& options, std::unique_ptr<Dev
     outcome.exitCode = exitCode;
     outcome.word = ExitCodeWord(exitCode);
     // The reports of the updates that ran, as the page's last line gives its one.
-    trace::TraceTap::KeptReports kept = traced->Tap().TakeReports();
-    if (kept.reports.size() == 1 && kept.leftOut == 0)
-      outcome.updateReport = std::move(kept.reports.front());
+    trace::TraceTap::KeptReports updates = traced->Tap().TakeReports();
+    if (updates.reports.size() == 1 && updates.leftOut == 0)
+      outcome.updateReport = std::move(updates.reports.front());
     else
-      outcome.updateReports = std::move(kept.reports);
-    outcome.reportsLeftOut = kept.leftOut;
+      outcome.updateReports = std::move(updates.reports);
+    outcome.reportsLeftOut = updates.leftOut;
     traced->Tap().Note(std::move(outcome));
     if (copies->GivenFailed())
       console.Err(FormatText(_("ombrix-update: the trace %s could not be written in full"), PathText(options.trace).c_str()));
