@@ -23,7 +23,7 @@ TEST(WinUnopenedWords, HeldAndDeniedInBothLanguages) {
   } cases[] = {
       {TextSet::English, path + ": held by another program", "Close the program that holds the controller",
        path + ": access denied", "re-plug the controller and try again"},
-      {TextSet::Chinese, path + "：被另一个程序占用", "请关闭占用手柄的程序", path + "：拒绝访问",
+      {TextSet::Chinese, path + "：另一个程序占用了手柄", "请关闭占用手柄的程序", path + "：拒绝访问",
        "重新插入手柄后再试"},
   };
   for (const auto& c : cases) {
