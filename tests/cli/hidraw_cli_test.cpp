@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "shared/sample_firmware.h"
 #include "cli/controllers/simulated_source.h"
+#include "device/reports.h"
 #include "fake_hidraw.h"
 #include "simulated_node.h"
 #include "manifest/manifest_writer.h"
@@ -147,6 +148,29 @@ TEST_F(CliOverHidraw, StrayReportBeforeAnAnswerDoesNotStopTheUpdate) {
 
 // The controller leaves the bus in the middle of writing a block. The run ends, and once it is
 // plugged in again a new run completes the update.
+// A comparison that stops midway says why, that nothing was written, and what to do next.
+TEST_F(CliOverHidraw, CheckStoppedMidwaySaysTheControllerIsAsItWas) {
+  const struct {
+    sim::FaultKind fault;
+    const char* why;
+  } cases[] = {{sim::FaultKind::Unplug, "the controller is gone (unplugged?)"},
+               {sim::FaultKind::NoAnswer, "the controller did not answer"}};
+  for (const auto& c : cases) {
+    m_controller.ClearFaults();
+    m_controller.Plug();
+    m_controller.AddFault({.kind = c.fault, .command = command_code::kCompareBlockCrc, .after = 4, .times = 3});
+    SimulatedNode node(m_bed, m_controller, m_numbers);
+    node.Plug();
+    ChildProcess child(Program({"check", m_image.string()}));
+    node.Follow(child, kRunBound);
+    const ChildResult run = child.Wait(1s);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find(std::string("The comparison stopped at block 4: ") + c.why), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("run the same check again"), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(CliOverHidraw, UpdateCutOffMidWriteIsCompletedByTheNextRun) {
   m_controller.AddFault({.kind = sim::FaultKind::Unplug, .command = 3, .after = 45});
   SimulatedNode node(m_bed, m_controller, m_numbers);

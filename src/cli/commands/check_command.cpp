@@ -89,8 +89,12 @@ int CheckedController::Compare(bool json) {
     if (stopped->result.kind == BlockEnd::ImageUnreadable) {
       PrintText(context.console, toStderr, kFirmwareFileErrorText);
     } else {  // its exchange failed; the notices have printed "crc error"
-      context.console.Err(FormatText(_("The comparison stopped at block %u: the controller did not answer."),
-                                     static_cast<unsigned>(stopped->block.index)));
+      const unsigned block = static_cast<unsigned>(stopped->block.index);
+      context.console.Err(stopped->result.exchange.kind == ExchangeEnd::Gone
+                              ? FormatText(_("The comparison stopped at block %u: the controller is gone (unplugged?)."), block)
+                              : FormatText(_("The comparison stopped at block %u: the controller did not answer."), block));
+      context.console.Err(_("Nothing was written: check only reads, so the controller is as it was. Check the cable "
+                            "and the USB port, then run the same check again."));
     }
     return kExitUpdateFailed;
   }
