@@ -2,7 +2,6 @@
 #include "shared/sample_firmware.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 namespace ombrix {
@@ -36,15 +35,21 @@ FirmwareHeader MakeSampleHeader(std::uint16_t version, std::uint16_t beta, std::
   return header;
 }
 
-std::string WriteSampleImage(const std::filesystem::path& path, const FirmwareHeader& header) {
+std::error_code WriteSampleImageFile(const std::filesystem::path& path, const FirmwareHeader& header) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot create " + path.string() + ": " + std::strerror(errno);
+  if (!out) return {errno != 0 ? errno : EIO, std::generic_category()};
   const std::vector<std::uint8_t> payload = SampleFirmware(header.imageSize);
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
   out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
   out.close();
-  if (!out) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  if (!out) return {errno != 0 ? errno : EIO, std::generic_category()};
   return {};
+}
+
+std::string WriteSampleImage(const std::filesystem::path& path, const FirmwareHeader& header) {
+  const std::error_code error = WriteSampleImageFile(path, header);
+  return error ? path.string() + ": " + error.message() : std::string();
 }
 
 }  // namespace ombrix

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "firmware/firmware_header.h"
@@ -30,7 +31,10 @@ FirmwareHeader MakeSampleHeader(std::uint16_t version, std::uint16_t beta, std::
                                 std::uint32_t productId);
 
 // Writes `header` and imageSize bytes of the sample firmware to `path` (replacing it).
-// Empty on success, else what went wrong, for the user.
+// No error on success, else the C library's reason (errno) the file could not be made or written.
+std::error_code WriteSampleImageFile(const std::filesystem::path& path, const FirmwareHeader& header);
+
+// The same, for the tests: empty on success, else what went wrong, in English.
 std::string WriteSampleImage(const std::filesystem::path& path, const FirmwareHeader& header);
 
 }  // namespace ombrix

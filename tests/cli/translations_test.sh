@@ -1,12 +1,13 @@
 #!/bin/bash
-# Every text ombrix-update can print has its translation, in the style of docs/translation.md: the texts marked in the sources are
-# extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
+# Every text ombrix-update and ombrix-make-image can print has its translation, in the style
+# of docs/translation.md: the texts marked in the sources are extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
 # missing, empty or fuzzy); the template in po/ must hold them all; and no sentence may reach
 # the console without passing through the catalog.
-# Usage: translations_test.sh SOURCE_ROOT OMBRIX_UPDATE
+# Usage: translations_test.sh SOURCE_ROOT OMBRIX_UPDATE OMBRIX_MAKE_IMAGE
 set -uo pipefail
 root=$1
 program=$2
+make_image=$3
 source "$root/scripts/lib/messages.sh"
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -66,6 +67,7 @@ for command in "" list info check flash; do
   LC_ALL=zh_CN.UTF-8 "$program" $command --help >"$work/help${command:+-$command}.help" 2>&1 ||
     fail "ombrix-update $command --help failed"
 done
+LC_ALL=zh_CN.UTF-8 "$make_image" --help >"$work/help-make-image.help" 2>&1 || fail "ombrix-make-image --help failed"
 # A positional is shown by the reader's word for it (升级文件), without the library's word for
 # its type after it.
 if grep -nE '^  [^- ][^ ]* (文本|整数|非负整数)( |$)' "$work"/*.help >"$work/typed.txt"; then

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/terminal/utf8_path.h"
+#include "cli/translation/translate.h"
 #include "firmware/firmware_header.h"
 #include "firmware/image_bytes.h"
 #include "manifest/manifest_limits.h"
@@ -26,18 +27,22 @@ std::string ReadAll(const std::filesystem::path& path, bool& ok) {
 }  // namespace
 
 ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const std::filesystem::path& image,
-                                 const std::string& notes) {
+                                 const std::string& notes, TextSet language) {
   ManifestWrite result;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(image, error);
   if (error || size > kMaxManifestImageBytes || size < kFirmwareHeaderSize) {
-    result.failure = ShownPath(image) + ": " + (error ? error.message() : std::string("not a firmware image"));
+    result.failure =
+        error ? FormatText(_("%s cannot be read (%s): check the path."), ShownPath(image).c_str(), error.message().c_str())
+              : FormatText(_("%s is not a firmware image (%llu bytes): give the .dat file of an image."),
+                           ShownPath(image).c_str(), static_cast<unsigned long long>(size));
     return result;
   }
   bool ok = false;
   const std::string bytes = ReadAll(image, ok);
   if (!ok || bytes.size() < kFirmwareHeaderSize) {
-    result.failure = ShownPath(image) + ": cannot be read";
+    result.failure = FormatText(_("%s cannot be read: check that you may read it, then run again."),
+                                ShownPath(image).c_str());
     return result;
   }
   FirmwareHeader header;
@@ -46,9 +51,10 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   // as incomplete (info says so too) is not put in.
   if (const std::uint64_t needed = kFirmwareHeaderSize + std::uint64_t{header.imageSize};
       needed > bytes.size() || needed > kLargestImageFile) {
-    result.failure = ShownPath(image) + ": not a complete image: its header announces " +
-                     std::to_string(header.imageSize) + " bytes of payload, the file holds " +
-                     std::to_string(bytes.size() - kFirmwareHeaderSize) + " (ombrix-update info tells more)";
+    result.failure = FormatText(_("%s is not a complete image: its header announces %u bytes of payload, the file "
+                                  "holds %zu. Give the whole file (ombrix-update info tells more)."),
+                                ShownPath(image).c_str(), static_cast<unsigned>(header.imageSize),
+                                bytes.size() - kFirmwareHeaderSize);
     return result;
   }
 
@@ -68,16 +74,20 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
   if (std::filesystem::exists(manifest, error)) {
     existing = ReadAll(manifest, ok);
     if (!ok) {
-      result.failure = ShownPath(manifest) + ": cannot be read";
+      result.failure = FormatText(_("%s cannot be read: check that you may read it, then run again."),
+                                  ShownPath(manifest).c_str());
       return result;
     }
   }
   const ManifestUpdate update = PutManifestEntry(existing, entry);
   if (update.error.Failed()) {
-    result.failure = update.error.field == "file"
-                         ? ShownPath(image) + ": must lie in the manifest's folder or below it (" +
-                               update.error.ProblemText() + ")"
-                         : ShownPath(manifest) + ": " + update.error.Text();
+    result.failure =
+        update.error.field == "file"
+            ? FormatText(_("%s: must lie in the manifest's folder or below it (%s): move it there, or the manifest "
+                           "beside it."),
+                         ShownPath(image).c_str(), update.error.ProblemText(language).c_str())
+            : FormatText(_("The manifest %s cannot be used: %s"), ShownPath(manifest).c_str(),
+                         update.error.Text(language).c_str());
     return result;
   }
   result.replaced = update.replaced;
@@ -90,14 +100,18 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);
-      result.failure = ShownPath(temporary) + ": cannot be written";
+      result.failure = FormatText(_("%s cannot be written: check that you may write in its folder and that the disk "
+                                    "has room; the manifest is unchanged."),
+                                  ShownPath(temporary).c_str());
       return result;
     }
   }
   std::filesystem::rename(temporary, manifest, error);
   if (error) {
     std::filesystem::remove(temporary, error);
-    result.failure = ShownPath(manifest) + ": cannot be written";
+    result.failure = FormatText(_("%s cannot be written: check that you may write in its folder and that the disk "
+                                  "has room; the manifest is unchanged."),
+                                ShownPath(manifest).c_str());
   }
   return result;
 }

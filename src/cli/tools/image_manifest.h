@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "texts/localized_texts.h"
+
 namespace ombrix::cli {
 
 struct ManifestWrite {
@@ -15,8 +17,8 @@ struct ManifestWrite {
 // Reads the image at `image` (its header gives the product id and version) and writes the
 // manifest at `manifest` (created when missing) with the entry for it. The image must lie in
 // the manifest's folder or below it. The manifest is replaced in one step: a failure leaves the
-// old one as it was.
+// old one as it was. The failure is in `language` (the one translation was started in).
 ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const std::filesystem::path& image,
-                                 const std::string& notes);
+                                 const std::string& notes, TextSet language);
 
 }  // namespace ombrix::cli

@@ -3,8 +3,10 @@
 #include "cli/translation/parser_words.h"
 
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "cli/translation/chinese_typography.h"
 #include "cli/translation/help_layout.h"
@@ -68,7 +70,6 @@ struct Form {
 
 // Every sentence the library builds for the options this program has.
 constexpr Form kForms[] = {
-    {CLI::ExitCodes::RequiredError, R"(^A subcommand is required$)", "", N_("A command is required: list, info, check or flash.")},
     {CLI::ExitCodes::RequiredError, R"(^(.+) is required$)", "1", N_("%s is required.")},
     {CLI::ExitCodes::ExtrasError, R"(^(?:.+: )?The following arguments? (?:was|were) not expected: (.+)$)", "1",
      N_("Unexpected arguments: %s.")},
@@ -102,6 +103,22 @@ std::string Figure(const CLI::App& app, const std::string& figure) {
 // The arguments left over, in the order given, as a list.
 std::string Extras(const CLI::App& app) { return JoinedList(app.remaining(true)); }
 
+// A missing command, in the language started, with the commands there are: the word given in
+// its place named (ombrix-update bogus), if one was. nullopt for any other error.
+std::optional<std::string> CommandSentence(const CLI::App& app, const CLI::Error& error) {
+  if (error.get_exit_code() != static_cast<int>(CLI::ExitCodes::RequiredError) ||
+      std::string(error.what()) != "A subcommand is required")
+    return std::nullopt;
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(command->get_name());
+  for (const std::string& given : app.remaining(true))
+    if (!given.empty() && given.front() != '-')
+      return WithoutSpacesBetweenWide(
+          FormatText(_("%s is not a command: give one of %s."), given.c_str(), JoinedList(names).c_str()));
+  return WithoutSpacesBetweenWide(FormatText(_("A command is required: give one of %s."), JoinedList(names).c_str()));
+}
+
 // Our sentence for the library's, in the language started: every one names what it is about.
 std::string Sentence(const CLI::App& app, const CLI::Error& error) {
   const std::string what = error.what();
@@ -129,9 +146,12 @@ void TranslateHelpLabels(CLI::App& app) {
 }
 
 void TranslateParseErrors(CLI::App& app, TextSet language) {
-  if (language == TextSet::English) return;  // the library's own words
-  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
-    return Sentence(*failed, error) + "\n" + _("Run with --help for more information.") + "\n";
+  app.failure_message([language](const CLI::App* failed, const CLI::Error& error) {
+    std::optional<std::string> sentence = CommandSentence(*failed, error);
+    // Other errors in English are the library's own words.
+    if (!sentence && language == TextSet::English) return CLI::FailureMessage::simple(failed, error);
+    if (!sentence) sentence = Sentence(*failed, error);
+    return *sentence + "\n" + _("Run with --help for more information.") + "\n";
   });
 }
 
