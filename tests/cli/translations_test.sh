@@ -1,8 +1,9 @@
 #!/bin/bash
 # Every text ombrix-update and ombrix-make-image can print has its translation, in the style
-# of docs/translation.md: the texts marked in the sources are extracted now, as they are, and each catalog of po/LINGUAS must translate every one (none
-# missing, empty or fuzzy); the template in po/ must hold them all; and no sentence may reach
-# the console without passing through the catalog.
+# of docs/translation.md: the texts marked in the sources are extracted now, as they are, and
+# each catalog of po/LINGUAS must translate every one (none missing, empty or fuzzy); the
+# template in po/ must hold them all; and no sentence may reach the console without passing
+# through the catalog.
 # Usage: translations_test.sh SOURCE_ROOT OMBRIX_UPDATE OMBRIX_MAKE_IMAGE
 set -uo pipefail
 root=$1
