@@ -6,6 +6,10 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "shared/build_info.h"
 #include "cli/commands/exit_codes.h"
