@@ -54,7 +54,7 @@ ManifestWrite PutImageInManifest(const std::filesystem::path& manifest, const st
     result.failure = FormatText(_("%s is not a complete image: its header announces %u bytes of payload, the file "
                                   "holds %zu. Give the whole file (ombrix-update info tells more)."),
                                 ShownPath(image).c_str(), static_cast<unsigned>(header.imageSize),
-                                bytes.size() - kFirmwareHeaderSize);
+                                static_cast<std::size_t>(bytes.size() - kFirmwareHeaderSize));
     return result;
   }
 
