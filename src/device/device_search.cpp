@@ -28,6 +28,12 @@ bool MayBeWanted(const HidError& error, const WantedIds& wanted) {
   return !error.ids || wanted.Match(*error.ids);
 }
 
+// A boot loader under another of its product ids than those wanted.
+bool OtherBootIds(const UsbIds& ids, const WantedIds& wanted) {
+  return ids.vendorId == kBootVendorId && !wanted.Match(ids) &&
+         std::find(g_bootProductIds.begin(), g_bootProductIds.end(), ids.productId) != g_bootProductIds.end();
+}
+
 }  // namespace
 
 DeviceSearch WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
@@ -46,7 +52,11 @@ DeviceSearch WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
     if (!IsBootInterface(described)) continue;
     // Ids the list knows without opening only spare us opening what cannot match; they never
     // stand in for the ids the open interface gives.
-    if (described.ids && !wanted.Match(*described.ids)) continue;
+    if (described.ids && !wanted.Match(*described.ids)) {
+      if (OtherBootIds(*described.ids, wanted))
+        search.passedOver.push_back({.path = described.path, .location = described.location, .ids = *described.ids});
+      continue;
+    }
     // Another controller with the same ids is never taken for the one chosen: nothing of it is
     // opened.
     if (!choice.path.empty() && described.path != choice.path) continue;
@@ -59,7 +69,11 @@ DeviceSearch WalkInterfaces(HidBackend& backend, const WantedIds& wanted,
       continue;
     }
     const std::optional<UsbIds> ids = opened.device.GetAttributes();
-    if (!ids || !wanted.Match(*ids)) continue;  // closed as `opened` goes
+    if (!ids || !wanted.Match(*ids)) {  // closed as `opened` goes
+      if (ids && OtherBootIds(*ids, wanted))
+        search.passedOver.push_back({.path = described.path, .location = described.location, .ids = *ids});
+      continue;
+    }
     FoundDevice found{.device = std::move(opened.device),
                       .path = std::move(described.path),
                       .ids = *ids,

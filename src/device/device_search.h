@@ -48,9 +48,18 @@ struct UnopenedInterface {
 // open, in the order of the walk (at most kMaxInterfaceIndex). A front end that found nothing
 // tells the user why from `unopened`: a controller is there, but this user or program may not
 // have it.
+// A boot loader the walk passed over for its ids: one of the boot loader's other product ids
+// (g_bootProductIds) than those searched for, as the list or the opened interface told them.
+struct PassedOverInterface {
+  std::string path{};
+  std::string location{};  // empty when the list does not say
+  UsbIds ids{};
+};
+
 struct DeviceSearch {
   std::optional<FoundDevice> found{};
   std::vector<UnopenedInterface> unopened{};
+  std::vector<PassedOverInterface> passedOver{};  // in the order of the walk
 };
 
 // Which interfaces a search may open at all; a field left empty does not narrow it.

@@ -185,6 +185,27 @@ FailureWords PreflightFailureWords(const PreflightOutcome& checked, TextSet set)
     case PreflightOutcomeKind::UpdateRunning: return {};
     case PreflightOutcomeKind::NoController: {
       if (const std::optional<Pairs> unopened = UnopenedPairs(checked.unopened)) return Filled(*unopened, set);
+      if (!checked.passedOver.empty()) {
+        const PassedOverInterface& other = checked.passedOver.front();
+        FailureWords words = Filled(
+            {{"a controller in boot mode is attached{where} as USB device {other}, but the update takes only a "
+              "controller that shows as {first}.",
+              "已连接一个处于 BOOT 模式的手柄{where}，显示为 USB 设备 {other}，但本程序只升级显示为 {first} 的手柄。"},
+             {"left as it is: nothing was sent to it.", "保持原样：程序没有向它发送任何数据。"},
+             {"ask the controller's maker how to update a controller that shows as {other}.",
+              "请向手柄厂商咨询如何升级显示为 {other} 的手柄。"}},
+            set);
+        const auto usbIds = [](const UsbIds& ids) { return FormatHexId(ids.vendorId) + ":" + FormatHexId(ids.productId); };
+        const std::string where = other.location.empty() ? std::string()
+                                  : set == TextSet::Chinese ? "（位置 " + other.location + "）"
+                                                             : " at " + other.location;
+        for (std::string* line : {&words.happened, &words.state, &words.next}) {
+          FillPlaceholder(*line, "{where}", where);
+          FillPlaceholder(*line, "{other}", usbIds(other.ids));
+          FillPlaceholder(*line, "{first}", usbIds({kBootVendorId, g_bootProductIds[0]}));
+        }
+        return words;
+      }
       FailureWords words = Filled({{"no controller in boot mode was found.", "未找到处于 BOOT 模式的手柄。"},
                                    {"none attached in boot mode, or not connected by USB.",
                                     "未以 BOOT 模式连接，或未通过 USB 连接。"},

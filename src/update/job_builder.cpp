@@ -50,6 +50,7 @@ JobBuild CheckController(BootLoaderPort& link, ImageBytes image, const DeviceCho
   JobBuild none = BuildUpdateJob(link, HidDevice{}, std::string{}, std::move(image));
   // Nothing found: what could not be opened tells the user why.
   none.outcome.unopened = std::move(search.unopened);
+  none.outcome.passedOver = std::move(search.passedOver);
   return none;
 }
 

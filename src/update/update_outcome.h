@@ -92,6 +92,9 @@ struct PreflightOutcome {
   // NoController: the boot loader interfaces the search could not open (see UnopenedInterface),
   // why there is none when one is plugged in.
   std::vector<UnopenedInterface> unopened{};
+  // NoController: the boot loaders the search passed over, under the boot loader's other USB
+  // product id (the update takes the first one only).
+  std::vector<PassedOverInterface> passedOver{};
 
   // The image's product id (the header's, 32 bits) for OtherProduct.
   std::uint32_t ImageProductId() const { return header.productId; }

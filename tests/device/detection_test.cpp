@@ -87,6 +87,19 @@ TEST_F(DetectionTest, OtherAnswersCloseTheHandleAndProbeTheSecondId) {
   }
 }
 
+// The update's search passes over a boot loader under the second product id, asks it nothing,
+// and says it saw it.
+TEST_F(DetectionTest, TheSearchTellsOfABootLoaderUnderTheOtherProductId) {
+  auto& other = AddBootLoader(0xC3B2, 0xC3BE);
+  const DeviceSearch search = FindDevice(backend, kBootVendorId, g_bootProductIds[0]);
+  EXPECT_FALSE(search.found);
+  ASSERT_EQ(search.passedOver.size(), 1U);
+  EXPECT_EQ(search.passedOver[0].ids, (UsbIds{kBootVendorId, 0xC3B2}));
+  EXPECT_EQ(search.passedOver[0].path, "loader-1/if2");
+  EXPECT_TRUE(other.Sent(command_code::kGetDevicePid).empty());
+  EXPECT_EQ(backend.OpenHandleCount(), 0);
+}
+
 TEST_F(DetectionTest, NoBootLoaderFindsNothingWithoutAMessage) {
   backend.AddDecoy({.path = "usb-e7a3-0a11/if2", .interfaceNumber = kBootInterfaceNumber}, kBootVendorId, 0x0A11);
   EXPECT_FALSE(device.detection.Detect());

@@ -120,6 +120,24 @@ TEST(FailureWordsTest, ACheckThatStoppedSaysWhyAndWhatToDo) {
   }
 }
 
+// A controller that shows only under the other product id is named, with what the update takes.
+TEST(FailureWordsTest, ABootLoaderUnderTheOtherProductIdIsNamedWithWhatTheUpdateTakes) {
+  PreflightOutcome checked;
+  checked.kind = PreflightOutcomeKind::NoController;
+  checked.passedOver.push_back({.path = "/dev/hidraw3", .location = "1-2", .ids = {kBootVendorId, 0xC3B2}});
+  const struct {
+    TextSet set;
+    std::vector<std::string> parts;
+  } cases[] = {{TextSet::English, {"attached at 1-2 as USB device e7a3:c3b2", "takes only a controller that shows as e7a3:c3a7",
+                                   "nothing was sent", "Ask the controller's maker"}},
+               {TextSet::Chinese, {"（位置 1-2）", "e7a3:c3b2", "只升级显示为 e7a3:c3a7 的手柄", "手柄厂商"}}};
+  for (const auto& c : cases) {
+    const FailureWords words = PreflightFailureWords(checked, c.set);
+    ExpectThreeLines(words, c.set);
+    for (const std::string& part : c.parts) EXPECT_NE(words.Text().find(part), std::string::npos) << part << " in\n" << words.Text();
+  }
+}
+
 TEST(FailureWordsTest, TheBootModeAdviceNamesBothUsbIdsInBothLanguages) {
   for (const TextSet set : {TextSet::English, TextSet::Chinese}) {
     const std::string advice = BootModeAdvice(set);
