@@ -13,10 +13,14 @@ namespace ombrix::cli {
 class TypedKeysHidden {
  public:
   TypedKeysHidden();
-  // Puts the terminal back (RestoreTypedKeys).
+  // Puts the terminal back (RestoreTypedKeys) when this one changed it: one made while another
+  // stands leaves it to that one.
   ~TypedKeysHidden();
   TypedKeysHidden(const TypedKeysHidden&) = delete;
   TypedKeysHidden& operator=(const TypedKeysHidden&) = delete;
+
+ private:
+  bool m_changed = false;
 };
 
 // Puts the terminal back as it was before the TypedKeysHidden, at once, if one stands and has

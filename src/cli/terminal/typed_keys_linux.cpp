@@ -30,9 +30,12 @@ TypedKeysHidden::TypedKeysHidden() {
   settings.c_cc[VTIME] = 0;
   g_hidden = 1;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) g_hidden = 0;
+  m_changed = g_hidden != 0;
 }
 
-TypedKeysHidden::~TypedKeysHidden() { RestoreTypedKeys(); }
+TypedKeysHidden::~TypedKeysHidden() {
+  if (m_changed) RestoreTypedKeys();
+}
 
 void RestoreTypedKeys() noexcept {
   if (g_hidden == 0) return;

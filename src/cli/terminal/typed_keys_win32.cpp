@@ -24,9 +24,12 @@ TypedKeysHidden::TypedKeysHidden() {
   g_savedMode = mode;
   g_hidden = true;
   if (!::SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT))) g_hidden = false;
+  m_changed = g_hidden;
 }
 
-TypedKeysHidden::~TypedKeysHidden() { RestoreTypedKeys(); }
+TypedKeysHidden::~TypedKeysHidden() {
+  if (m_changed) RestoreTypedKeys();
+}
 
 void RestoreTypedKeys() noexcept {
   if (!g_hidden.exchange(false)) return;

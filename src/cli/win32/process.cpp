@@ -84,6 +84,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     RestoreTypedKeys();
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_stopped, static_cast<DWORD>(std::strlen(g_stopped)), &written,
                 nullptr);
+    const char* line = LineAtInterrupt();
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
     ::ExitProcess(kExitUpdateFailed);
   }
   ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), g_warning, static_cast<DWORD>(std::strlen(g_warning)), &written,
